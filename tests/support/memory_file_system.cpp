@@ -1,0 +1,200 @@
+#include "support/memory_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quorlith::testing {
+namespace {
+
+constexpr int CODE_FILE_NOT_FOUND = 2;
+constexpr int CODE_ACCESS_DENIED = 5;
+constexpr int CODE_INVALID_HANDLE = 6;
+
+}  // namespace
+
+void MemoryFileSystem::add_file(const std::string& name, std::string_view bytes, bool read_only) {
+  files_[name] = File{std::string(bytes), read_only, false};
+}
+
+void MemoryFileSystem::add_directory(const std::string& name) {
+  files_[name] = File{"", false, true};
+}
+
+bool MemoryFileSystem::exists(const std::string& name) const {
+  return files_.count(name) != 0;
+}
+
+std::string MemoryFileSystem::contents(const std::string& name) const {
+  const auto file = files_.find(name);
+  EXPECT_NE(file, files_.end()) << "no file " << name;
+  return file == files_.end() ? std::string() : file->second.bytes;
+}
+
+void MemoryFileSystem::fail(const Fault& fault) {
+  faults_.push_back(ArmedFault{fault});
+}
+
+std::vector<CallRecord> MemoryFileSystem::calls_on(const std::string& name) const {
+  std::vector<CallRecord> result;
+  std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(result),
+               [&name](const CallRecord& record) { return record.name == name; });
+  return result;
+}
+
+const MemoryFileSystem::ArmedFault* MemoryFileSystem::fault_for(Call call,
+                                                                const std::string& name) {
+  for (ArmedFault& armed : faults_) {
+    if (armed.fault.call != call || armed.spent ||
+        (!armed.fault.name.empty() && armed.fault.name != name)) {
+      continue;
+    }
+    ++armed.seen;
+    if (armed.seen == armed.fault.nth || (armed.fault.persistent && armed.seen > armed.fault.nth)) {
+      armed.spent = !armed.fault.persistent;
+      return &armed;
+    }
+  }
+  return nullptr;
+}
+
+std::string MemoryFileSystem::name_of(int handle) const {
+  const auto open = handles_.find(handle);
+  return open == handles_.end() ? std::string() : open->second.name;
+}
+
+int MemoryFileSystem::open(Call call, const std::string& name, bool writing, int& handle) {
+  calls_.push_back(CallRecord{call, name, 0, 0});
+  if (const ArmedFault* armed = fault_for(call, name)) {
+    return armed->fault.code;
+  }
+  auto file = files_.find(name);
+  if (call == Call::create && file == files_.end()) {
+    file = files_.emplace(name, File{}).first;
+  }
+  if (file == files_.end()) {
+    return CODE_FILE_NOT_FOUND;
+  }
+  if (writing && (file->second.read_only || file->second.directory)) {
+    return CODE_ACCESS_DENIED;
+  }
+  handle = next_handle_++;
+  handles_[handle] = Handle{name, writing};
+  return 0;
+}
+
+int MemoryFileSystem::open_read(const std::string& name, int& handle) {
+  return open(Call::open_read, name, false, handle);
+}
+
+int MemoryFileSystem::open_write(const std::string& name, int& handle) {
+  return open(Call::open_write, name, true, handle);
+}
+
+int MemoryFileSystem::create(const std::string& name, int& handle) {
+  return open(Call::create, name, true, handle);
+}
+
+int MemoryFileSystem::read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::read, name, size, 0});
+  if (const ArmedFault* armed = fault_for(Call::read, name)) {
+    return armed->fault.code;
+  }
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || open->second.writing) {
+    return CODE_INVALID_HANDLE;
+  }
+  const File& file = files_.at(name);
+  if (file.directory) {
+    return CODE_ACCESS_DENIED;
+  }
+  const std::uint64_t position = std::min<std::uint64_t>(open->second.position, file.bytes.size());
+  got = std::min<std::size_t>(size, file.bytes.size() - static_cast<std::size_t>(position));
+  std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), got, buffer);
+  open->second.position = position + got;
+  calls_.back().done = got;
+  return 0;
+}
+
+int MemoryFileSystem::write(int handle, const unsigned char* data, std::size_t size,
+                            std::size_t& put) {
+  put = 0;
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::write, name, size, 0});
+  std::size_t take = size;
+  if (const ArmedFault* armed = fault_for(Call::write, name)) {
+    if (armed->fault.code != 0) {
+      return armed->fault.code;
+    }
+    take = std::min(size, armed->fault.take);
+  }
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.writing) {
+    return CODE_INVALID_HANDLE;
+  }
+  std::string& bytes = files_.at(name).bytes;
+  const auto position = static_cast<std::size_t>(open->second.position);
+  if (bytes.size() < position + take) {
+    bytes.resize(position + take);
+  }
+  std::copy_n(data, take, bytes.begin() + static_cast<std::ptrdiff_t>(position));
+  open->second.position += take;
+  put = take;
+  calls_.back().done = take;
+  return 0;
+}
+
+int MemoryFileSystem::seek(int handle, std::uint64_t offset) {
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::seek, name, static_cast<std::size_t>(offset), 0});
+  if (const ArmedFault* armed = fault_for(Call::seek, name)) {
+    return armed->fault.code;
+  }
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return CODE_INVALID_HANDLE;
+  }
+  open->second.position = offset;
+  return 0;
+}
+
+int MemoryFileSystem::set_length(int handle, std::uint64_t length) {
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::set_length, name, static_cast<std::size_t>(length), 0});
+  if (const ArmedFault* armed = fault_for(Call::set_length, name)) {
+    return armed->fault.code;
+  }
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.writing) {
+    return CODE_INVALID_HANDLE;
+  }
+  files_.at(name).bytes.resize(static_cast<std::size_t>(length));
+  return 0;
+}
+
+int MemoryFileSystem::close(int handle) {
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::close, name, 0, 0});
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    return CODE_INVALID_HANDLE;
+  }
+  handles_.erase(open);  // a failing close still releases the handle, as on a real system
+  if (const ArmedFault* armed = fault_for(Call::close, name)) {
+    return armed->fault.code;
+  }
+  return 0;
+}
+
+void StringConsole::write_line(std::string_view line) {
+  text.append(line);
+  text.push_back('\n');
+}
+
+void StringConsole::write(std::string_view bytes) {
+  text.append(bytes);
+}
+
+}  // namespace quorlith::testing

@@ -1,0 +1,110 @@
+// Test doubles for the platform seam: an in-memory file system that records every call and
+// fails on demand, a console that keeps what it was shown, and a settable tick source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "services/platform.h"
+
+namespace quorlith::testing {
+
+enum class Call { open_read, open_write, create, read, write, seek, set_length, close };
+
+struct CallRecord {
+  Call call;
+  std::string name;  // the file's name, for every call
+  std::size_t size;  // bytes asked for (read, write) or the offset (seek, set_length)
+  std::size_t done;  // bytes read or written
+};
+
+// A fault: the `nth` call of kind `call` (1 = the next one; counting starts when the fault
+// is added), and every later one when `persistent`, fails with the DOS extended error
+// `code`; with `code` 0 a write takes only `take` bytes instead.
+struct Fault {
+  Fault(Call failing, int nth_call, int error_code, bool every_later = false,
+        std::size_t bytes_taken = 0, std::string file = {})
+      : call(failing),
+        nth(nth_call),
+        code(error_code),
+        persistent(every_later),
+        take(bytes_taken),
+        name(std::move(file)) {}
+  Call call;
+  int nth;
+  int code;
+  bool persistent;
+  std::size_t take;
+  std::string name;  // when not empty, only calls on this file count
+};
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  struct File {
+    std::string bytes;
+    bool read_only = false;
+    bool directory = false;
+  };
+
+  void add_file(const std::string& name, std::string_view bytes, bool read_only = false);
+  void add_directory(const std::string& name);
+  bool exists(const std::string& name) const;
+  // The bytes of a file; fails the test when there is no such file.
+  std::string contents(const std::string& name) const;
+  void fail(const Fault& fault);
+
+  const std::vector<CallRecord>& calls() const { return calls_; }
+  std::vector<CallRecord> calls_on(const std::string& name) const;
+  std::size_t open_handles() const { return handles_.size(); }
+
+  int open_read(const std::string& name, int& handle) override;
+  int open_write(const std::string& name, int& handle) override;
+  int create(const std::string& name, int& handle) override;
+  int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override;
+  int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) override;
+  int seek(int handle, std::uint64_t offset) override;
+  int set_length(int handle, std::uint64_t length) override;
+  int close(int handle) override;
+
+ private:
+  struct Handle {
+    std::string name;
+    bool writing;
+    std::uint64_t position = 0;
+  };
+  struct ArmedFault {
+    Fault fault;
+    int seen = 0;
+    bool spent = false;
+  };
+  const ArmedFault* fault_for(Call call, const std::string& name);
+  int open(Call call, const std::string& name, bool writing, int& handle);
+  std::string name_of(int handle) const;
+
+  std::map<std::string, File> files_;
+  std::map<int, Handle> handles_;
+  std::vector<ArmedFault> faults_;
+  std::vector<CallRecord> calls_;
+  int next_handle_ = 5;
+};
+
+class StringConsole : public Console {
+ public:
+  void write_line(std::string_view text) override;
+  void write(std::string_view text) override;
+  std::string text;  // everything shown, a "\n" after each console line
+};
+
+class FixedClock : public TickSource {
+ public:
+  explicit FixedClock(std::uint32_t tick = 0) : tick_count(tick) {}
+  std::uint32_t ticks() override { return tick_count; }
+  std::uint32_t tick_count;
+};
+
+}  // namespace quorlith::testing
