@@ -10,7 +10,11 @@ namespace {
 constexpr std::string_view BANNER_FILE = "banner.txt";
 constexpr std::string_view BANNER_TEMPLATE_FILE = "info.bbs";
 constexpr std::string_view CONFIGURATION_FILE = "vpq.txt";
-enum : int { FORTUNES = 1, OUTPUT = 2, CONFIGURATION = 3, TEMPLATE = 4 };
+// The file numbers of this generator's files.
+constexpr int FORTUNES = 1;
+constexpr int OUTPUT = 2;
+constexpr int CONFIGURATION = 3;
+constexpr int TEMPLATE = 4;
 
 }  // namespace
 

@@ -9,7 +9,10 @@ namespace {
 
 constexpr std::string_view PLAIN_COOKIE_FILE = "cookie.asc";
 constexpr std::string_view CONFIGURATION_FILE = "vpq.txt";
-enum : int { FORTUNES = 1, OUTPUT = 2, CONFIGURATION = 3 };
+// The file numbers of this generator's files.
+constexpr int FORTUNES = 1;
+constexpr int OUTPUT = 2;
+constexpr int CONFIGURATION = 3;
 
 }  // namespace
 

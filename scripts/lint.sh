@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Static analysis of the program's sources: clang-tidy with the checks of .clang-tidy, and
+# cppcheck. Exits non-zero on any finding.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-lint}
+cd "$root"
+cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUORLITH_TESTS=OFF >/dev/null
+cmake --build "$build" >/dev/null  # generated sources, if any, exist before analysis
+
+mapfile -t sources < <(git ls-files 'src/*.cpp')
+echo "clang-tidy: ${#sources[@]} files"
+printf '%s\n' "${sources[@]}" |
+  xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null |
+  tee "$build/clang-tidy.log"
+if grep -qE '(warning|error):' "$build/clang-tidy.log"; then
+  echo "clang-tidy found problems" >&2
+  exit 1
+fi
+
+echo "cppcheck"
+cppcheck --enable=warning,performance,portability --std=c++20 --error-exitcode=1 \
+  --inline-suppr --quiet -I src src
+echo "static analysis clean"
