@@ -25,8 +25,8 @@ Extended make_extended(std::uint64_t magnitude, std::int32_t exponent = 0, bool 
 // The exact value of a finite single.
 Extended extend_single(float x);
 
-// The product and the sum, rounded to nearest, ties to even, to the 64-bit significand. An
-// exact zero sum is positive.
+// The product and the sum, rounded to nearest, ties to even, to the 64-bit significand. Two
+// terms that cancel exactly sum to positive zero.
 Extended multiply(const Extended& a, const Extended& b);
 Extended add(const Extended& a, const Extended& b);
 
