@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds quorlith and runs it once on a fresh copy of examples/bbs in run/ at the repository
+# root, then shows what it said and which display files it wrote.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath -m "${BUILD_DIR:-$root/build}")
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  generator=()
+  if command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  cmake -S "$root" -B "$build" "${generator[@]}"
+fi
+cmake --build "$build" --target quorlith
+
+run=$root/run
+rm -rf "$run"
+cp -R "$root/examples/bbs" "$run"
+rm -f "$run/.gitattributes"
+console=$(mktemp)
+stdout=$(mktemp)
+trap 'rm -f "$console" "$stdout"' EXIT
+
+echo "== quorlith in $run"
+status=0
+(cd "$run" && "$build/quorlith" >"$stdout" 2>"$console") || status=$?
+cat "$console"
+# The program ends an error report without a line break.
+if [[ -s $console && -n $(tail -c 1 "$console") ]]; then
+  echo
+fi
+if [[ -s $stdout ]]; then
+  echo "== standard output (expected to be empty)"
+  cat "$stdout"
+fi
+echo "== exit status $status"
+
+echo "== files written"
+wrote=0
+for name in cookie.ans cookie.asc banner.txt ren.asc; do
+  if [[ -e $run/$name ]]; then
+    printf '%8d bytes  %s\n' "$(stat -c %s "$run/$name")" "$name"
+    wrote=1
+  fi
+done
+if ((wrote == 0)); then
+  echo "(none)"
+fi
+exit "$status"
