@@ -1,0 +1,180 @@
+// Fuzzes the line reader over arbitrary bytes, taken through its 128-byte read block. A file
+// system of its own serves the file, in short reads when the input asks for them, and checks
+// the reader's calls: every read asks for one block, every refill first sets the position
+// to the byte after the old block, and nothing is read once the file has ended. The lines
+// are compared with a reference split of the whole file made here by the line rules.
+//
+// Input: five control bytes, then the file's bytes.
+//   0     bits 0-6, short reads: 0 serves every read whole, any other value cuts reads to
+//         varying sizes; bit 7, a run of one byte is inserted into the file, so a small input
+//         reaches lines around the longest allowed line
+//   1, 2  the length of the run (little-endian, up to 65535)
+//   3     where the run goes, as a fraction of the file: position = size x byte / 256
+//   4     the byte of the run
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "services/platform.h"
+#include "services/run_time_error.h"
+#include "services/text_files.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::size_t CONTROL_BYTES = 5;
+constexpr std::uint32_t ERROR_LINE_TOO_LONG = 15;
+constexpr std::uint32_t ERROR_READ_PAST_END = 62;
+constexpr int HANDLE = 7;
+constexpr int INVALID_FUNCTION = 1;
+
+// The lines a whole file holds, and the error that the read after the last one raises.
+struct Split {
+  std::vector<std::string> lines;
+  std::uint32_t error = ERROR_READ_PAST_END;
+};
+
+bool at_lf(const std::string& text, std::size_t i) {
+  return i < text.size() && text[i] == '\n';
+}
+
+Split split_lines(const std::string& bytes) {
+  Split split;
+  const std::string text = bytes.substr(0, bytes.find('\x1a'));
+  std::string line;
+  bool pending = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      split.lines.push_back(line);
+      line.clear();
+      pending = false;
+      i += at_lf(text, i + 1) ? 1 : 0;
+      continue;
+    }
+    if (line.size() == MAX_LINE_LENGTH) {
+      split.error = ERROR_LINE_TOO_LONG;
+      return split;
+    }
+    line.push_back(text[i]);
+    pending = true;
+  }
+  if (pending) {
+    split.lines.push_back(line);
+  }
+  return split;
+}
+
+// One file, served from memory; each call is checked against the reader's obligations.
+class CheckingFile : public FileSystem {
+ public:
+  CheckingFile(std::string bytes, int short_reads)
+      : bytes_(std::move(bytes)), short_reads_(static_cast<std::size_t>(short_reads)) {}
+
+  int open_read(const std::string&, int& handle) override {
+    FUZZ_CHECK(!opened_);
+    opened_ = true;
+    handle = HANDLE;
+    return 0;
+  }
+  int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
+    FUZZ_CHECK(handle == HANDLE);
+    FUZZ_CHECK(size == READ_BLOCK_SIZE);
+    FUZZ_CHECK(reads_ == 0 || sought_);  // a refill sets the position first
+    FUZZ_CHECK(!ended_);                 // nothing is read after the data has ended
+    sought_ = false;
+    ++reads_;
+    ++calls;
+    got = std::min(size, bytes_.size() - std::min(bytes_.size(), position_));
+    if (short_reads_ != 0 && got > 0) {
+      got = std::min(got, 1 + short_reads_ * reads_ % READ_BLOCK_SIZE);
+    }
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), got, buffer);
+    position_ += got;
+    ended_ = got == 0;
+    return 0;
+  }
+  int seek(int handle, std::uint64_t offset) override {
+    FUZZ_CHECK(handle == HANDLE);
+    FUZZ_CHECK(!sought_);
+    // The block that follows the old one starts where the last read stopped.
+    FUZZ_CHECK(offset == position_);
+    sought_ = true;
+    ++calls;
+    return 0;
+  }
+  int close(int handle) override {
+    FUZZ_CHECK(handle == HANDLE);
+    return 0;
+  }
+  int open_write(const std::string&, int&) override { return refuse(); }
+  int create(const std::string&, int&) override { return refuse(); }
+  int write(int, const unsigned char*, std::size_t, std::size_t&) override { return refuse(); }
+  int set_length(int, std::uint64_t) override { return refuse(); }
+
+  int calls = 0;  // reads and seeks so far
+
+ private:
+  static int refuse() {
+    FUZZ_FAIL("the reader only reads");
+    return INVALID_FUNCTION;
+  }
+
+  std::string bytes_;
+  std::size_t short_reads_;
+  std::size_t position_ = 0;
+  std::size_t reads_ = 0;
+  bool opened_ = false;
+  bool sought_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
+}  // namespace quorlith
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quorlith;
+  if (size < CONTROL_BYTES) {
+    return 0;
+  }
+  std::string bytes(reinterpret_cast<const char*>(data) + CONTROL_BYTES, size - CONTROL_BYTES);
+  if ((data[0] & 0x80) != 0) {
+    const std::size_t run_length = data[1] | static_cast<std::size_t>(data[2]) << 8;
+    bytes.insert(bytes.size() * data[3] / 256, run_length, static_cast<char>(data[4]));
+  }
+
+  const Split expected = split_lines(bytes);
+  CheckingFile file(bytes, data[0] & 0x7F);
+  FileTable files(file);
+  TextReader& reader = files.open_input(1, "fuzz.txt");
+  std::size_t count = 0;
+  std::uint32_t error = 0;
+  try {
+    for (;;) {
+      const std::string line = reader.read_line();
+      FUZZ_CHECK(count < expected.lines.size());
+      FUZZ_CHECK(line == expected.lines[count]);
+      ++count;
+    }
+  } catch (const RunTimeError& failure) {
+    error = failure.number;
+  }
+  FUZZ_CHECK(count == expected.lines.size());
+  FUZZ_CHECK(error == expected.error);
+  if (error == ERROR_READ_PAST_END) {
+    // The end is never passed: a further read fails alike and asks the file for nothing.
+    const int calls = file.calls;
+    bool raised = false;
+    try {
+      reader.read_line();
+    } catch (const RunTimeError& failure) {
+      raised = failure.number == ERROR_READ_PAST_END;
+    }
+    FUZZ_CHECK(raised);
+    FUZZ_CHECK(file.calls == calls);
+  }
+  files.close_file(1);
+  return 0;
+}

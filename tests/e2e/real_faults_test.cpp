@@ -1,0 +1,303 @@
+// The built program against failures that only a real file system produces: a device that is
+// always full, a directory where a display file should be, files that an unprivileged board
+// account may not read or write, and a fortune file of a gigabyte. Each run must end with
+// its report, keep what it wrote before the failure, and leave every file it never opened
+// exactly as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/program_entry.h"
+
+namespace quorlith {
+namespace {
+
+const std::string CONFIGURATION_LINES = "Proverb of the day\r\n~~~~\r\n";
+// A count of 1 draws entry 1 whatever the clock says.
+const std::string FORTUNES = "1\r\n*\r\n#1\r\nHaste makes waste.\r\n*\r\n";
+const std::string BANNER_TEMPLATE = "The harbour board\r\n*\r\n";
+const std::string ANSI_COOKIE =
+    "\x1b[40m\x1b[2J\r\n"
+    "\x1b[1;33mProverb of the day\r\n"
+    "\x1b[0;34m~~~~\r\n"
+    "\x1b[0;1mHaste makes waste.\r\n"
+    "\x1b[0;34m~~~~\r\n";
+const std::string PLAIN_COOKIE = "Proverb of the day\r\n~~~~\r\nHaste makes waste.\r\n~~~~\r\n";
+
+// What an earlier run left in a display file, with a time stamp that any write would change.
+const std::string OLD_DISPLAY = "left by an earlier run\r\n";
+constexpr time_t OLD_TIME = 946684800;  // 2000-01-01 00:00:00 UTC
+
+constexpr uid_t NOBODY = 65534;
+
+struct Outcome {
+  int status;       // the exit status, or -1 when the program did not exit by itself
+  std::string err;  // the console
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool reports_error(const std::string& console, int number) {
+  const std::string report = "\nError " + std::to_string(number) + " at pgm-ctr: ";
+  const std::size_t at = console.rfind(report);
+  return at != std::string::npos &&
+         console.find_first_not_of("0123456789", at + report.size()) == std::string::npos &&
+         console.size() > at + report.size();
+}
+
+// Runs `command` in `directory` with no input and the console captured; false when it could
+// not be started at all.
+Outcome run_in(const std::string& directory, std::vector<std::string> command,
+               const std::string& console_path) {
+  std::vector<char*> argv;
+  for (std::string& word : command) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int err = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(directory.c_str()) != 0 ||
+        ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+        ::dup2(err, STDERR_FILENO) < 0) {
+      ::_exit(126);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  if (child < 0 || ::waitpid(child, &wait_status, 0) != child) {
+    return Outcome{-1, ""};
+  }
+  return Outcome{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_all(console_path)};
+}
+
+class RealFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorlith-faults-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    board_ = root_ + "/bbs";
+    std::filesystem::create_directory(board_);
+    // An unprivileged account must reach the board and the program's copy inside it.
+    std::filesystem::permissions(root_, std::filesystem::perms(0755));
+    std::filesystem::permissions(board_, std::filesystem::perms(0755));
+    binary_ = root_ + "/quorlith";
+    std::filesystem::copy_file(QUORLITH_BINARY, binary_);
+    std::filesystem::permissions(binary_, std::filesystem::perms(0755));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(board_, std::filesystem::perms::all, ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return board_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  void set_up_board(const std::string& run_mode) const {
+    write("vpq.txt", run_mode + "\r\n" + CONFIGURATION_LINES);
+    write("fortunes.dat", FORTUNES);
+    write("info.bbs", BANNER_TEMPLATE);
+  }
+  // Display files as an earlier run left them, dated long ago.
+  void leave_old(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+      write(name, OLD_DISPLAY);
+      const struct timespec times[2] = {{OLD_TIME, 0}, {OLD_TIME, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0) << name;
+    }
+  }
+  // Never opened by the run: same bytes, same time stamp.
+  void expect_untouched(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+      struct stat status {};
+      ASSERT_EQ(::lstat(path(name).c_str(), &status), 0) << name;
+      EXPECT_EQ(status.st_mtim.tv_sec, OLD_TIME) << name << " was opened for writing";
+      EXPECT_EQ(read_all(path(name)), OLD_DISPLAY) << name;
+    }
+  }
+
+  Outcome run(const std::vector<std::string>& prefix = {}) const {
+    std::vector<std::string> command = prefix;
+    command.push_back(binary_);
+    return run_in(board_, command, root_ + "/console");
+  }
+
+  std::string root_;
+  std::string board_;
+  std::string binary_;
+};
+
+TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
+  const struct {
+    const char* what;
+    void (*arrange)(const std::string& cookie);
+    int error;
+    void (*check)(const std::string& cookie);
+  } cases[] = {
+      {"a link to a device that is always full",
+       [](const std::string& cookie) { std::filesystem::create_symlink("/dev/full", cookie); }, 61,
+       [](const std::string& cookie) {
+         // Written in place: the link is still there and still leads to the device.
+         EXPECT_TRUE(std::filesystem::is_symlink(cookie));
+         EXPECT_EQ(std::filesystem::read_symlink(cookie), "/dev/full");
+       }},
+      {"a directory",
+       [](const std::string& cookie) {
+         std::filesystem::create_directory(cookie);
+         std::ofstream(cookie + "/kept") << "kept";
+       },
+       75,
+       [](const std::string& cookie) {
+         EXPECT_TRUE(std::filesystem::is_directory(cookie));
+         EXPECT_EQ(read_all(cookie + "/kept"), "kept");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(board_);
+    std::filesystem::create_directory(board_);
+    set_up_board("1");
+    c.arrange(path("cookie.asc"));
+    leave_old({"banner.txt", "ren.asc"});
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.status, EXIT_FAILED);
+    EXPECT_TRUE(reports_error(outcome.err, c.error)) << outcome.err;
+    // The first generator finished before the second one failed; the last two never ran.
+    EXPECT_EQ(read_all(path("cookie.ans")), ANSI_COOKIE);
+    c.check(path("cookie.asc"));
+    expect_untouched({"banner.txt", "ren.asc"});
+  }
+}
+
+// The command that runs the program as the unprivileged account "nobody", empty when this
+// process cannot switch to it. A process that is not root is unprivileged already.
+std::optional<std::vector<std::string>> as_nobody(const std::string& scratch) {
+  if (::geteuid() != 0) {
+    return std::vector<std::string>{};
+  }
+  const std::vector<std::vector<std::string>> ways = {
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+      {"runuser", "-u", "nobody", "--"},
+  };
+  for (const auto& way : ways) {
+    std::vector<std::string> probe = way;
+    probe.insert(probe.end(), {"sh", "-c", "test \"$(id -u)\" = 65534"});
+    if (run_in(scratch, probe, scratch + "/probe").status == 0) {
+      return way;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(RealFaults, PermissionsOfAnUnprivilegedAccountStopTheRun) {
+  const std::optional<std::vector<std::string>> prefix = as_nobody(root_);
+  if (!prefix) {
+    GTEST_SKIP() << "running as root and cannot switch to the account nobody (uid " << NOBODY
+                 << ") with setpriv or runuser";
+  }
+  const struct {
+    const char* what;
+    const char* file;
+    std::filesystem::perms mode;
+  } cases[] = {
+      {"an unreadable fortune file", "fortunes.dat", std::filesystem::perms::none},
+      {"a read-only display file", "cookie.asc", std::filesystem::perms(0444)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up_board("3");
+    for (const char* name : {"vpq.txt", "fortunes.dat", "info.bbs"}) {
+      std::filesystem::permissions(path(name), std::filesystem::perms(0644));
+    }
+    leave_old({"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"});
+    std::filesystem::permissions(path(c.file), c.mode);
+    const Outcome outcome = run(*prefix);
+    EXPECT_EQ(outcome.status, EXIT_FAILED);
+    EXPECT_TRUE(reports_error(outcome.err, 75)) << outcome.err;
+    // In both cases the failing open comes before "cookie.asc" is emptied.
+    std::filesystem::permissions(path(c.file), std::filesystem::perms(0644));
+    expect_untouched({"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"});
+  }
+}
+
+// The program's peak resident memory in KiB, as /usr/bin/time reports it for its child: a
+// process that the small time program starts carries none of this test's own pages.
+std::optional<long> peak_memory_of_run(const std::string& board, const std::string& binary,
+                                       const std::string& scratch) {
+  const std::string figure = scratch + "/peak";
+  const Outcome outcome =
+      run_in(board, {"/usr/bin/time", "-f", "%M", "-o", figure, binary}, scratch + "/console");
+  if (outcome.status != 0) {
+    return std::nullopt;
+  }
+  return std::stol(read_all(figure));
+}
+
+// A fortune file that holds `prelude_bytes` of lines which the board never shows before its
+// one entry, written a block at a time.
+void write_long_fortune_file(const std::string& name, std::size_t prelude_bytes) {
+  constexpr std::size_t BLOCK = 1 << 20;
+  const std::string line = "Lines before the first separator are read past, never shown.\r\n";
+  std::string block;
+  while (block.size() + line.size() <= std::min(BLOCK, prelude_bytes)) {
+    block += line;
+  }
+  block.resize(std::min(BLOCK, prelude_bytes), '.');
+  std::ofstream out(name, std::ios::binary);
+  out << "1\r\n";
+  for (std::size_t written = 0; written < prelude_bytes; written += block.size()) {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  out << "\r\n*\r\n#1\r\nHaste makes waste.\r\n*\r\n";
+}
+
+// Memory stays flat however far the chosen entry lies: the reader holds one 128-byte block
+// and the line it is building. Takes ten to twenty seconds, so it runs only on request.
+TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
+  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
+    GTEST_SKIP() << "reads a gigabyte; set QUORLITH_SLOW_TESTS=1 to run it";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
+#endif
+  if (::access("/usr/bin/time", X_OK) != 0) {
+    GTEST_SKIP() << "/usr/bin/time is not installed";
+  }
+  set_up_board("3");
+  std::optional<long> peak[2];
+  const std::size_t sizes[2] = {1 << 10, std::size_t{1} << 30};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("prelude of " + std::to_string(sizes[i]) + " bytes");
+    write_long_fortune_file(path("fortunes.dat"), sizes[i]);
+    peak[i] = peak_memory_of_run(board_, binary_, root_);
+    ASSERT_TRUE(peak[i].has_value()) << read_all(root_ + "/console");
+    EXPECT_EQ(read_all(path("cookie.asc")), PLAIN_COOKIE);
+  }
+  std::filesystem::remove(path("fortunes.dat"));
+  EXPECT_LE(*peak[1], *peak[0] + 64)
+      << "peak resident KiB: " << *peak[0] << " for a kilobyte, " << *peak[1] << " for a gigabyte";
+}
+
+}  // namespace
+}  // namespace quorlith
