@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what a run costs: wall time (median of repeated runs), system calls of one run and
-# peak resident memory, for run modes 1 and 3, on the example board and on fortune files of
-# 250 KB, 1 MB and 100 MB. Beside the program, on the same files: the floor (floor.c, which
+# peak resident memory, for run modes 1 and 3, on the example board, on a collection of the
+# usual size (about 250 KB) and on fortune files of 250 KB, 1 MB and 100 MB whose one entry
+# ends the file. Beside the program, on the same files: the floor (floor.c, which
 # makes only the system calls that a run's rules prescribe) and the peer, fortune from the
 # fortune-mod package, on the same fortunes in its own format.
 #   bench/run.sh [work directory]     default: a fresh temporary directory, removed at the end

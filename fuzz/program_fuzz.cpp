@@ -67,7 +67,11 @@ constexpr std::size_t CONFIGURATION = 0;
 constexpr std::size_t FORTUNES = 1;
 constexpr std::size_t TEMPLATE = 2;
 constexpr std::size_t INPUTS = 3;
-enum Display : std::size_t { ANSI, PLAIN, BANNER, PIPE, DISPLAYS };
+// The display files, by index, in the order run mode 1 writes them; the plain file is 1.
+constexpr std::size_t ANSI = 0;
+constexpr std::size_t BANNER = 2;
+constexpr std::size_t PIPE = 3;
+constexpr std::size_t DISPLAYS = 4;
 constexpr std::array<const char*, INPUTS> INPUT_NAMES = {"vpq.txt", "fortunes.dat", "info.bbs"};
 constexpr std::array<const char*, DISPLAYS> DISPLAY_NAMES = {"cookie.ans", "cookie.asc",
                                                              "banner.txt", "ren.asc"};
@@ -232,7 +236,7 @@ float stored(std::string_view text) {
   }
 }
 
-void model_generator(Display display, const Board& board, ModelRun& run) {
+void model_generator(std::size_t display, const Board& board, ModelRun& run) {
   Lines fortunes(board.inputs[FORTUNES]);
   if (board.read_only[display]) {
     throw Stop{ERROR_ACCESS_DENIED};
@@ -292,8 +296,7 @@ ModelRun model_run(const Board& board) {
       run.configuration_message = true;
       return run;
     }
-    static constexpr std::array<Display, DISPLAYS> ALL = {ANSI, PLAIN, BANNER, PIPE};
-    for (const Display display : ALL) {
+    for (std::size_t display = ANSI; display < DISPLAYS; ++display) {
       if (run_mode == 1.0F || run_mode == static_cast<float>(display + 2)) {
         model_generator(display, board, run);
       }
