@@ -59,11 +59,12 @@ bool reports_error(const std::string& console, int number) {
          console.size() > at + report.size();
 }
 
-// Runs `command` in `directory` with no input and the console captured; false when it could
-// not be started at all.
+// Runs `command` in `directory` with no input and the console captured in `console_path`;
+// the status is -1 when the command did not exit by itself or could not be waited for.
 Outcome run_in(const std::string& directory, std::vector<std::string> command,
                const std::string& console_path) {
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (std::string& word : command) {
     argv.push_back(word.data());
   }
