@@ -1,20 +1,20 @@
 // The built program, run as a bulletin board runs it: in a directory of its own, with its
 // console on standard error, comparing every file it writes byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/run_binary.h"
 
 namespace quorlith {
 namespace {
@@ -96,16 +96,8 @@ const std::map<std::string, std::string> DISPLAY_FILES = {
 };
 const std::set<std::string> INPUT_FILES = {"vpq.txt", "fortunes.dat", "info.bbs"};
 
-struct Outcome {
-  int status;  // the exit status, or -1 when the program did not exit by itself
-  std::string out;
-  std::string err;
-};
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Outcome = testing::ProcessRun;
+using testing::read_file;
 
 // The error report after the banner: an empty row, "Error <number> at pgm-ctr: <location>",
 // and no line break. Returns the location, or 0 when `err` is not such a report.
@@ -145,7 +137,7 @@ class EndToEnd : public ::testing::Test {
     if (!std::filesystem::exists(board_ + "/" + name)) {
       return std::nullopt;
     }
-    return read_all(board_ + "/" + name);
+    return read_file(board_ + "/" + name);
   }
   std::set<std::string> files() const {
     std::set<std::string> names;
@@ -163,36 +155,7 @@ class EndToEnd : public ::testing::Test {
   // Runs `command` with the board as current directory and no input, and checks that
   // nothing reached standard output.
   Outcome run(std::vector<std::string> command) const {
-    const std::string out_path = root_ + "/stdout";
-    const std::string err_path = root_ + "/stderr";
-    std::vector<char*> argv;
-    for (std::string& word : command) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      // Only async-signal-safe calls between fork and exec; the program inherits no
-      // descriptor beyond its three standard ones.
-      const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (in < 0 || out < 0 || err < 0 || ::chdir(board_.c_str()) != 0 ||
-          ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
-          ::dup2(err, STDERR_FILENO) < 0) {
-        ::_exit(126);
-      }
-      ::execvp(argv[0], argv.data());
-      ::_exit(127);
-    }
-    if (child < 0) {
-      ADD_FAILURE() << "fork failed";
-      return Outcome{-1, "", ""};
-    }
-    int wait_status = 0;
-    EXPECT_EQ(::waitpid(child, &wait_status, 0), child);
-    Outcome outcome{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_all(out_path),
-                    read_all(err_path)};
+    Outcome outcome = testing::run_process(board_, std::move(command), root_ + "/std");
     EXPECT_EQ(outcome.out, "") << "the program writes nothing to standard output";
     return outcome;
   }

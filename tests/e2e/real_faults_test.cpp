@@ -7,18 +7,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "services/program_entry.h"
+#include "support/run_binary.h"
 
 namespace quorlith {
 namespace {
@@ -41,15 +40,9 @@ constexpr time_t OLD_TIME = 946684800;  // 2000-01-01 00:00:00 UTC
 
 constexpr uid_t NOBODY = 65534;
 
-struct Outcome {
-  int status;       // the exit status, or -1 when the program did not exit by itself
-  std::string err;  // the console
-};
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Outcome = testing::ProcessRun;
+using testing::read_file;
+using testing::run_process;
 
 bool reports_error(const std::string& console, int number) {
   const std::string report = "\nError " + std::to_string(number) + " at pgm-ctr: ";
@@ -57,37 +50,6 @@ bool reports_error(const std::string& console, int number) {
   return at != std::string::npos &&
          console.find_first_not_of("0123456789", at + report.size()) == std::string::npos &&
          console.size() > at + report.size();
-}
-
-// Runs `command` in `directory` with no input and the console captured in `console_path`;
-// the status is -1 when the command did not exit by itself or could not be waited for.
-Outcome run_in(const std::string& directory, std::vector<std::string> command,
-               const std::string& console_path) {
-  std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const int err = ::open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(directory.c_str()) != 0 ||
-        ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
-        ::dup2(err, STDERR_FILENO) < 0) {
-      ::_exit(126);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int wait_status = 0;
-  if (child < 0 || ::waitpid(child, &wait_status, 0) != child) {
-    return Outcome{-1, ""};
-  }
-  return Outcome{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_all(console_path)};
 }
 
 class RealFaults : public ::testing::Test {
@@ -134,14 +96,14 @@ class RealFaults : public ::testing::Test {
       struct stat status {};
       ASSERT_EQ(::lstat(path(name).c_str(), &status), 0) << name;
       EXPECT_EQ(status.st_mtim.tv_sec, OLD_TIME) << name << " was opened for writing";
-      EXPECT_EQ(read_all(path(name)), OLD_DISPLAY) << name;
+      EXPECT_EQ(read_file(path(name)), OLD_DISPLAY) << name;
     }
   }
 
   Outcome run(const std::vector<std::string>& prefix = {}) const {
     std::vector<std::string> command = prefix;
     command.push_back(binary_);
-    return run_in(board_, command, root_ + "/console");
+    return run_process(board_, command, root_ + "/console");
   }
 
   std::string root_;
@@ -171,7 +133,7 @@ TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
        75,
        [](const std::string& cookie) {
          EXPECT_TRUE(std::filesystem::is_directory(cookie));
-         EXPECT_EQ(read_all(cookie + "/kept"), "kept");
+         EXPECT_EQ(read_file(cookie + "/kept"), "kept");
        }},
   };
   for (const auto& c : cases) {
@@ -185,7 +147,7 @@ TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
     EXPECT_EQ(outcome.status, EXIT_FAILED);
     EXPECT_TRUE(reports_error(outcome.err, c.error)) << outcome.err;
     // The first generator finished before the second one failed; the last two never ran.
-    EXPECT_EQ(read_all(path("cookie.ans")), ANSI_COOKIE);
+    EXPECT_EQ(read_file(path("cookie.ans")), ANSI_COOKIE);
     c.check(path("cookie.asc"));
     expect_untouched({"banner.txt", "ren.asc"});
   }
@@ -204,7 +166,7 @@ std::optional<std::vector<std::string>> as_nobody(const std::string& scratch) {
   for (const auto& way : ways) {
     std::vector<std::string> probe = way;
     probe.insert(probe.end(), {"sh", "-c", "test \"$(id -u)\" = 65534"});
-    if (run_in(scratch, probe, scratch + "/probe").status == 0) {
+    if (run_process(scratch, probe, scratch + "/probe").status == 0) {
       return way;
     }
   }
@@ -248,11 +210,11 @@ std::optional<long> peak_memory_of_run(const std::string& board, const std::stri
                                        const std::string& scratch) {
   const std::string figure = scratch + "/peak";
   const Outcome outcome =
-      run_in(board, {"/usr/bin/time", "-f", "%M", "-o", figure, binary}, scratch + "/console");
+      run_process(board, {"/usr/bin/time", "-f", "%M", "-o", figure, binary}, scratch + "/console");
   if (outcome.status != 0) {
     return std::nullopt;
   }
-  return std::stol(read_all(figure));
+  return std::stol(read_file(figure));
 }
 
 // A fortune file that holds `prelude_bytes` of lines which the board never shows before its
@@ -292,8 +254,8 @@ TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
     SCOPED_TRACE("prelude of " + std::to_string(sizes[i]) + " bytes");
     write_long_fortune_file(path("fortunes.dat"), sizes[i]);
     peak[i] = peak_memory_of_run(board_, binary_, root_);
-    ASSERT_TRUE(peak[i].has_value()) << read_all(root_ + "/console");
-    EXPECT_EQ(read_all(path("cookie.asc")), PLAIN_COOKIE);
+    ASSERT_TRUE(peak[i].has_value()) << read_file(root_ + "/console.err");
+    EXPECT_EQ(read_file(path("cookie.asc")), PLAIN_COOKIE);
   }
   std::filesystem::remove(path("fortunes.dat"));
   EXPECT_LE(*peak[1], *peak[0] + 64)
