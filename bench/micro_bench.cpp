@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "services/number.h"
-#include "services/platform.h"
-#include "services/run_time_error.h"
-#include "services/text_files.h"
+#include "runtime/number.h"
+#include "platform/platform.h"
+#include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {

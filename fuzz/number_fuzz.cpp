@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "services/number.h"
-#include "services/run_time_error.h"
+#include "runtime/number.h"
+#include "runtime/run_time_error.h"
 
 namespace quorlith {
 namespace {

@@ -33,12 +33,13 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "services/number.h"
-#include "services/program_entry.h"
-#include "services/random_draw.h"
-#include "services/run_time_error.h"
-#include "services/runtime.h"
-#include "services/text_files.h"
+#include "runtime/number.h"
+#include "runtime/program_entry.h"
+#include "program/run_program.h"
+#include "runtime/random_draw.h"
+#include "runtime/run_time_error.h"
+#include "runtime/runtime.h"
+#include "runtime/text_files.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith {
@@ -341,7 +342,7 @@ ProgramRun run_program_on(const Board& board, bool with_fault) {
   {
     FileTable files(fs);
     Runtime runtime{files, console, clock};
-    run.status = program_entry(runtime);
+    run.status = program_entry(runtime, run_program);
     // The program's end closes everything it opened, unless closing fails (cutting an
     // output file at its end is part of closing it): then it stops there and leaves the rest
     // to the operating system.

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "services/platform.h"
-#include "services/run_time_error.h"
-#include "services/text_files.h"
+#include "platform/platform.h"
+#include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the table of 10^(8 * 2^i), i = 0..9, for src/services/number.cpp.
+"""Prints the table of 10^(8 * 2^i), i = 0..9, for src/runtime/number.cpp.
 
 Each power is rounded to nearest, ties to even, to a 64-bit significand, using exact
 integer arithmetic, so the table does not depend on any host floating-point type.

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "services/program_entry.h"
+#include "runtime/program_entry.h"
 #include "support/run_binary.h"
 
 namespace quorlith {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/run_time_error.h"
+#include "runtime/run_time_error.h"
 
 namespace quorlith::testing {
 

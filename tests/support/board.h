@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/runtime.h"
+#include "runtime/runtime.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith::testing {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/platform.h"
+#include "platform/platform.h"
 
 namespace quorlith::testing {
 

@@ -1,0 +1,53 @@
+#include "kit/check_tool.h"
+
+#include <string>
+#include <string_view>
+
+#include "kit/directory_check.h"
+#include "kit/report_text.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+constexpr std::string_view USAGE = "usage: quorlith-check [DIR]";
+
+int usage_error(Console& console, std::string_view why) {
+  console.write_line("quorlith-check: " + std::string(why));
+  console.write_line(USAGE);
+  return EXIT_USAGE;
+}
+
+}  // namespace
+
+int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+  Console& console = platform.console;
+  std::string directory = ".";
+  if (args.size() > 1) {
+    return usage_error(console, "too many arguments");
+  }
+  if (args.size() == 1) {
+    directory = args[0];
+    if (directory == "-h" || directory == "--help") {
+      platform.process.write_output(std::string(USAGE) + "\n");
+      return 0;
+    }
+    if (directory.empty() || directory[0] == '-') {
+      return usage_error(console, "unknown option " + directory);
+    }
+  }
+  if (const int code = platform.process.change_directory(directory); code != 0) {
+    return usage_error(console,
+                       "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
+  }
+  const std::vector<Finding> findings = check_directory(platform.files);
+  std::string report;
+  for (const Finding& finding : findings) {
+    report += finding_text(finding) + "\n";
+  }
+  platform.process.write_output(report);
+  return check_status(findings);
+}
+
+}  // namespace quorlith

@@ -1,0 +1,17 @@
+// quorlith-check [DIR]: reads a bulletin board directory (the current one by default) as the
+// program would and prints one finding a line. Exit status 0 when every draw of the selected
+// run mode works, 1 when something will fail, 2 for a usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quorlith {
+
+// Runs the tool with the command-line arguments `args` (without the program's name) on
+// `platform` and returns its exit status.
+int check_tool(KitPlatform& platform, const std::vector<std::string>& args);
+
+}  // namespace quorlith

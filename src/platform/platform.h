@@ -1,0 +1,101 @@
+// The platform seam: every call that the program and the sysop's tools make to the operating
+// system goes through these interfaces. host_platform.h gives the real implementations of
+// the host the build is for (platform/posix/ for POSIX); the tests use an in-memory file
+// system, a string console, a settable tick source and an in-memory process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorlith {
+
+// A failure for which the file system gives no reason (DOS extended error code 0).
+inline constexpr int FAILED_WITHOUT_CODE = -1;
+
+// The DOS extended error codes that the layers above the seam tell apart.
+inline constexpr int CODE_FILE_NOT_FOUND = 2;
+inline constexpr int CODE_PATH_NOT_FOUND = 3;
+
+// Byte-level file calls. Each returns 0 on success or the DOS extended error code of its
+// failure (2 file not found, 5 access denied, ..., or FAILED_WITHOUT_CODE), which the file
+// layer turns into a run-time error number.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading only.
+  virtual int open_read(const std::string& name, int& handle) = 0;
+  // Opens an existing file for writing only, at position 0; does not create it.
+  virtual int open_write(const std::string& name, int& handle) = 0;
+  // Creates an ordinary file (or opens it if it appeared meanwhile) for writing only.
+  virtual int create(const std::string& name, int& handle) = 0;
+  // Reads up to `size` bytes at the current position; `got` 0 means the data has ended.
+  virtual int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Writes `size` bytes at the current position. `put` < `size` with result 0 means the
+  // file system took fewer bytes than it was given (the disk is full).
+  virtual int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) = 0;
+  // Sets the position to `offset` bytes from the start.
+  virtual int seek(int handle, std::uint64_t offset) = 0;
+  // Sets the file's length to `length` bytes.
+  virtual int set_length(int handle, std::uint64_t length) = 0;
+  virtual int close(int handle) = 0;
+};
+
+// The text screen. Raises nothing: a console that cannot be written is no reason to stop.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Shows `text` and moves to the start of the next line.
+  virtual void write_line(std::string_view text) = 0;
+  // Shows `text` and stays right after it.
+  virtual void write(std::string_view text) = 0;
+};
+
+// The count of timer ticks since local midnight, 1193180/65536 ticks a second, 0 to 1573039.
+class TickSource {
+ public:
+  virtual ~TickSource() = default;
+  virtual std::uint32_t ticks() = 0;
+};
+
+// DOS extended error code 80: a file of the target name exists already.
+inline constexpr int CODE_FILE_EXISTS = 80;
+
+// Calls on names in a directory, which only the sysop's tools make. Each returns 0 on success
+// or the DOS extended error code of its failure, as the FileSystem calls do.
+class DirectoryCalls {
+ public:
+  virtual ~DirectoryCalls() = default;
+  // Gives the file `from` the name `to` in one step, so `to` is never seen half written.
+  // With `replace` false an existing `to` stays as it is and the call fails with
+  // CODE_FILE_EXISTS.
+  virtual int rename_file(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual int remove_file(const std::string& name) = 0;
+};
+
+// The process a tool runs in: its standard input and output, its working directory and its
+// number. The console (standard error) is a Console of its own.
+class Process {
+ public:
+  virtual ~Process() = default;
+  // Reads up to `size` bytes of standard input; `got` 0 means it has ended. Returns 0 or the
+  // DOS extended error code.
+  virtual int read_input(unsigned char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Writes `text` to standard output; a closed or full output stops it quietly.
+  virtual void write_output(std::string_view text) = 0;
+  // Makes `path` the working directory; returns 0 or the DOS extended error code.
+  virtual int change_directory(const std::string& path) = 0;
+  // The process's own number, unique among the processes running now.
+  virtual std::uint32_t process_number() = 0;
+};
+
+// Everything a tool of the kit works with.
+struct KitPlatform {
+  FileSystem& files;
+  DirectoryCalls& directory;
+  Process& process;
+  Console& console;
+};
+
+}  // namespace quorlith

@@ -1,0 +1,47 @@
+// The real platform: POSIX files, the console on standard error, and the tick count from the
+// local time of day.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace quorlith {
+
+// Files through open(2), read(2), write(2), lseek(2), ftruncate(2) and close(2); errno is
+// turned into a DOS extended error code.
+class PosixFileSystem : public FileSystem {
+ public:
+  int open_read(const std::string& name, int& handle) override;
+  int open_write(const std::string& name, int& handle) override;
+  int create(const std::string& name, int& handle) override;
+  int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override;
+  int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) override;
+  int seek(int handle, std::uint64_t offset) override;
+  int set_length(int handle, std::uint64_t length) override;
+  int close(int handle) override;
+};
+
+// Console lines on standard error, each followed by "\n"; standard output stays unused.
+class StderrConsole : public Console {
+ public:
+  void write_line(std::string_view text) override;
+  void write(std::string_view text) override;
+};
+
+// Ticks from the local time of day (CLOCK_REALTIME in the local time zone).
+class LocalClock : public TickSource {
+ public:
+  std::uint32_t ticks() override;
+};
+
+// Ticks for a time of day: floor(seconds since midnight x 1193180 / 65536), held at the
+// day's last tick, 1573039.
+std::uint32_t ticks_of_day(std::uint32_t seconds_of_day, std::uint32_t nanoseconds);
+
+// The DOS extended error code for an errno value of a failed call; `writing` tells a
+// write fault from a read fault.
+int extended_code_for_errno(int error, bool writing);
+
+}  // namespace quorlith

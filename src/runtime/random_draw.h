@@ -1,0 +1,33 @@
+// The clock-seeded random draw of an entry number: a 32-bit linear congruential generator
+// seeded from the time of day just before each draw.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/number.h"
+#include "platform/platform.h"
+
+namespace quorlith {
+
+// The binary64 value nearest to 65536/1193180 (bit pattern 3FAC1F31BA31008B).
+inline constexpr double SECONDS_PER_TICK = 0.05492549321979919;
+inline constexpr std::uint32_t RANDOM_MULTIPLIER = 134775813;  // 08088405 hexadecimal
+inline constexpr std::uint32_t RANDOM_INCREMENT = 1;
+
+// Seconds since midnight: the tick count read once from `clock`, times SECONDS_PER_TICK.
+Extended clock_seconds(TickSource& clock);
+
+// Sets `random_state` to the binary32 encoding of `x` rounded to single precision.
+void seed_random(std::uint32_t& random_state, const Extended& x);
+
+// Advances `random_state` one step and returns (state >> 1) / 2^31, in [0, 1).
+Extended next_random(std::uint32_t& random_state);
+
+// The largest whole number not greater than `x`.
+Extended floor_real(const Extended& x);
+
+// Draws an entry number for the count `n`: floor(r x n) + 1 with r the first value after
+// seeding from the clock, stored as a single. For a whole n >= 1 the result lies in 1..n.
+float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n);
+
+}  // namespace quorlith

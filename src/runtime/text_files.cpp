@@ -1,0 +1,296 @@
+// The line reader takes bytes from a 128-byte read block and refills it, after setting the
+// file position to the byte that follows the old block, whenever the block is used up. A CR
+// completes the line and takes one LF after it, which may be the first byte of the next
+// block: the refill happens before that byte is looked at. The byte 0x1A completes the line
+// without being consumed, so the reader stays on it and every later read finds the file
+// ended.
+#include "runtime/text_files.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "runtime/run_time_error.h"
+
+namespace quorlith {
+namespace {
+
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char END_OF_TEXT = 0x1A;
+constexpr std::size_t MAX_NAME_LENGTH = 255;
+
+constexpr std::uint32_t ERROR_OUT_OF_MEMORY = 7;
+constexpr std::uint32_t ERROR_LINE_TOO_LONG = 15;
+constexpr std::uint32_t ERROR_FILE_NUMBER_FREE = 52;
+constexpr std::uint32_t ERROR_WRONG_MODE = 54;
+constexpr std::uint32_t ERROR_FILE_NUMBER_OPEN = 55;
+constexpr std::uint32_t ERROR_DISK_FULL = 61;
+constexpr std::uint32_t ERROR_READ_PAST_END = 62;
+constexpr std::uint32_t ERROR_BAD_FILE_NAME = 64;
+
+// Run-time error numbers for DOS extended error codes 0 to 33; 34 and above give 75.
+constexpr std::array<std::uint8_t, 34> ERROR_FOR_CODE = {
+    51, 75, 53, 76, 67, 75, 51, 242, 7,  242, 242, 51, 51, 51, 68, 68, 75,
+    74, 53, 70, 68, 71, 51, 72, 51,  72, 72,  72,  27, 72, 72, 57, 70, 70,
+};
+
+void check(int code, const SourcePlace& where) {
+  if (code != 0) {
+    raise_error(error_number_for_code(code), where);
+  }
+}
+
+}  // namespace
+
+std::uint32_t error_number_for_code(int extended_code) {
+  if (extended_code == FAILED_WITHOUT_CODE) {
+    return ERROR_FOR_CODE[0];
+  }
+  if (extended_code < 0 || static_cast<std::size_t>(extended_code) >= ERROR_FOR_CODE.size()) {
+    return 75;
+  }
+  return ERROR_FOR_CODE[static_cast<std::size_t>(extended_code)];
+}
+
+// ---- Reading ------------------------------------------------------------------------
+
+bool TextReader::fill_block(std::uint64_t offset, const SourcePlace& where) {
+  std::size_t got = 0;
+  check(fs_.read(handle_, block_.data(), block_.size(), got), where);
+  block_offset_ = offset;
+  block_length_ = got;
+  block_position_ = 0;
+  data_ended_ = got == 0;
+  return !data_ended_;
+}
+
+// Gives the next byte without consuming it; false when the file's data has ended.
+bool TextReader::take_byte(unsigned char& byte, const SourcePlace& where) {
+  if (block_position_ == block_length_) {
+    if (data_ended_) {
+      return false;
+    }
+    const std::uint64_t next = block_offset_ + block_length_;
+    check(fs_.seek(handle_, next), where);
+    if (!fill_block(next, where)) {
+      return false;
+    }
+  }
+  byte = block_[block_position_];
+  return true;
+}
+
+std::string TextReader::read_line(const SourcePlace& where) {
+  try {
+    std::string line;
+    unsigned char byte = 0;
+    while (take_byte(byte, where)) {
+      if (byte == END_OF_TEXT) {
+        break;
+      }
+      ++block_position_;
+      if (byte == CR) {
+        if (take_byte(byte, where) && byte == LF) {
+          ++block_position_;
+        }
+        return line;
+      }
+      if (line.size() == MAX_LINE_LENGTH) {
+        raise_error(ERROR_LINE_TOO_LONG, where);
+      }
+      line.push_back(static_cast<char>(byte));
+    }
+    if (line.empty()) {
+      raise_error(ERROR_READ_PAST_END, where);
+    }
+    return line;
+  } catch (const std::bad_alloc&) {
+    raise_error(ERROR_OUT_OF_MEMORY, where);
+  }
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+void TextWriter::write_piece(std::string_view piece, const SourcePlace& where) {
+  if (piece.empty()) {
+    return;
+  }
+  std::size_t put = 0;
+  const int code =
+      fs_.write(handle_, reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), put);
+  position_ += put;
+  check(code, where);
+  if (put < piece.size()) {
+    raise_error(ERROR_DISK_FULL, where);
+  }
+}
+
+// Each "&" takes the next text whole; any other byte of the template stands for itself.
+void TextWriter::write_template(std::string_view line_template, const std::string_view* texts,
+                                std::size_t count, const SourcePlace& where) {
+  std::size_t next_text = 0;
+  std::size_t literal_start = 0;
+  for (std::size_t i = 0; i <= line_template.size(); ++i) {
+    if (i < line_template.size() && line_template[i] != '&') {
+      continue;
+    }
+    write_piece(line_template.substr(literal_start, i - literal_start), where);
+    literal_start = i + 1;
+    if (i < line_template.size() && next_text < count) {
+      write_piece(texts[next_text++], where);
+    }
+  }
+  write_piece("\r\n", where);
+}
+
+void TextWriter::write_line(std::string_view line_template, std::string_view text,
+                            const SourcePlace& where) {
+  write_template(line_template, &text, 1, where);
+}
+
+void TextWriter::write_line(std::string_view line_template, std::string_view first,
+                            std::string_view second, const SourcePlace& where) {
+  const std::array<std::string_view, 2> texts = {first, second};
+  write_template(line_template, texts.data(), texts.size(), where);
+}
+
+// ---- The file table -----------------------------------------------------------------
+
+FileTable::~FileTable() {
+  close_all_files();
+}
+
+std::vector<FileTable::Entry>::iterator FileTable::find(int number) {
+  return std::find_if(entries_.begin(), entries_.end(),
+                      [number](const Entry& entry) { return entry.number == number; });
+}
+
+bool FileTable::is_open(int number) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [number](const Entry& entry) { return entry.number == number; });
+}
+
+// The name as the file system receives it: at most 255 bytes. The DOS name check looks at
+// the name in capitals; the lower-case name itself is what is opened.
+std::string FileTable::checked_name(int number, std::string_view name, const SourcePlace& where) {
+  name = name.substr(0, std::min(name.size(), MAX_NAME_LENGTH));
+  if (name.empty() || name.find_first_of("*?") != std::string_view::npos) {
+    raise_error(ERROR_BAD_FILE_NAME, where);
+  }
+  if (is_open(number)) {
+    raise_error(ERROR_FILE_NUMBER_OPEN, where);
+  }
+  try {
+    return std::string(name);
+  } catch (const std::bad_alloc&) {
+    raise_error(ERROR_OUT_OF_MEMORY, where);
+  }
+}
+
+TextReader& FileTable::open_input(int number, std::string_view name, const SourcePlace& where) {
+  const std::string path = checked_name(number, name, where);
+  int handle = -1;
+  check(fs_.open_read(path, handle), where);
+  try {
+    auto reader = std::make_unique<TextReader>(fs_, handle);
+    reader->fill_block(0, where);
+    entries_.reserve(entries_.size() + 1);
+    TextReader& result = *reader;
+    entries_.push_back(Entry{number, std::move(reader), nullptr});
+    return result;
+  } catch (const std::bad_alloc&) {
+    fs_.close(handle);
+    raise_error(ERROR_OUT_OF_MEMORY, where);
+  } catch (const RunTimeError&) {
+    fs_.close(handle);
+    throw;
+  }
+}
+
+TextWriter& FileTable::open_output(int number, std::string_view name, const SourcePlace& where) {
+  const std::string path = checked_name(number, name, where);
+  int handle = -1;
+  int code = fs_.open_write(path, handle);
+  if (code == CODE_FILE_NOT_FOUND) {
+    code = fs_.create(path, handle);
+  }
+  check(code, where);
+  try {
+    check(fs_.set_length(handle, 0), where);
+    auto writer = std::make_unique<TextWriter>(fs_, handle);
+    entries_.reserve(entries_.size() + 1);
+    TextWriter& result = *writer;
+    entries_.push_back(Entry{number, nullptr, std::move(writer)});
+    return result;
+  } catch (const std::bad_alloc&) {
+    fs_.close(handle);
+    raise_error(ERROR_OUT_OF_MEMORY, where);
+  } catch (const RunTimeError&) {
+    fs_.close(handle);
+    throw;
+  }
+}
+
+TextReader& FileTable::reader(int number, const SourcePlace& where) {
+  const auto entry = find(number);
+  if (entry == entries_.end()) {
+    raise_error(ERROR_FILE_NUMBER_FREE, where);
+  }
+  if (!entry->input) {
+    raise_error(ERROR_WRONG_MODE, where);
+  }
+  return *entry->input;
+}
+
+TextWriter& FileTable::writer(int number, const SourcePlace& where) {
+  const auto entry = find(number);
+  if (entry == entries_.end()) {
+    raise_error(ERROR_FILE_NUMBER_FREE, where);
+  }
+  if (!entry->output) {
+    raise_error(ERROR_WRONG_MODE, where);
+  }
+  return *entry->output;
+}
+
+void FileTable::close_file(int number, const SourcePlace& where) {
+  const auto entry = find(number);
+  if (entry == entries_.end()) {
+    return;
+  }
+  const Entry closing = std::move(*entry);
+  entries_.erase(entry);
+  if (closing.output) {
+    const int code = fs_.set_length(closing.output->handle_, closing.output->position_);
+    if (code != 0) {
+      fs_.close(closing.output->handle_);
+      check(code, where);
+    }
+    check(fs_.close(closing.output->handle_), where);
+  } else {
+    check(fs_.close(closing.input->handle_), where);
+  }
+}
+
+void FileTable::close_all_files() noexcept {
+  try {
+    while (!entries_.empty()) {
+      close_file(entries_.back().number);
+    }
+  } catch (const RunTimeError&) {
+    // The file system failed: whatever is still open is closed when the process ends.
+  }
+}
+
+// ---- Lines and the console ----------------------------------------------------------
+
+bool lines_equal(std::string_view a, std::string_view b) {
+  return a == b;
+}
+
+void write_console_line(Console& console, std::string_view text) {
+  console.write_line(text);
+}
+
+}  // namespace quorlith

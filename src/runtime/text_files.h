@@ -1,0 +1,122 @@
+// DOS text files known by file number, read and written a line at a time, and console lines.
+//
+// On reading, CR or CR LF ends a line, a lone LF is data, and the byte 0x1A ends the file;
+// on writing, every line ends in CR LF. Nothing is buffered on output, so each line is in
+// its file as soon as write_line returns. Every failure raises a RunTimeError located at
+// the caller's place in the program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/run_time_error.h"
+
+namespace quorlith {
+
+inline constexpr std::size_t READ_BLOCK_SIZE = 128;
+inline constexpr std::size_t MAX_LINE_LENGTH = 32750;
+
+// A file opened for input, with its read block.
+class TextReader {
+ public:
+  TextReader(FileSystem& fs, int handle) : fs_(fs), handle_(handle) {}
+
+  // The next text line, without its line end; never holds 0x0D or 0x1A. Raises 62 when
+  // nothing is left to read and 15 for a line longer than MAX_LINE_LENGTH bytes.
+  std::string read_line(const SourcePlace& where = SourcePlace());
+
+ private:
+  friend class FileTable;
+  bool take_byte(unsigned char& byte, const SourcePlace& where);
+  bool fill_block(std::uint64_t offset, const SourcePlace& where);
+
+  FileSystem& fs_;
+  int handle_;
+  std::array<unsigned char, READ_BLOCK_SIZE> block_{};
+  std::size_t block_length_ = 0;
+  std::size_t block_position_ = 0;
+  // 64 bits rather than DOS's 32, so a file over 4 GiB is read on instead of from its start.
+  std::uint64_t block_offset_ = 0;
+  bool data_ended_ = false;
+};
+
+// A file opened for output. It keeps no buffer: each piece is handed to the file system
+// at once.
+class TextWriter {
+ public:
+  TextWriter(FileSystem& fs, int handle) : fs_(fs), handle_(handle) {}
+
+  // Writes the line template "&" with `text`: the text's bytes, then CR LF.
+  void write_line(std::string_view line_template, std::string_view text,
+                  const SourcePlace& where = SourcePlace());
+  // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
+  void write_line(std::string_view line_template, std::string_view first, std::string_view second,
+                  const SourcePlace& where = SourcePlace());
+
+ private:
+  friend class FileTable;
+  void write_template(std::string_view line_template, const std::string_view* texts,
+                      std::size_t count, const SourcePlace& where);
+  void write_piece(std::string_view piece, const SourcePlace& where);
+
+  FileSystem& fs_;
+  int handle_;
+  std::uint64_t position_ = 0;
+};
+
+// The open files by file number, newest first. One table serves the whole program.
+class FileTable {
+ public:
+  explicit FileTable(FileSystem& fs) : fs_(fs) {}
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+  ~FileTable();
+
+  // Opens an existing file for reading and reads its first block. Raises 64 for an empty
+  // name or one holding "*" or "?", 55 when `number` is open, 53 for a missing file.
+  TextReader& open_input(int number, std::string_view name,
+                         const SourcePlace& where = SourcePlace());
+  // Opens the file for writing, creating it if it does not exist, and empties it. Raises
+  // 64 and 55 as open_input; 75 for a file that cannot be written.
+  TextWriter& open_output(int number, std::string_view name,
+                          const SourcePlace& where = SourcePlace());
+  // The reader or writer open under `number`: raises 52 for a free number, 54 for one open
+  // in the other mode.
+  TextReader& reader(int number, const SourcePlace& where = SourcePlace());
+  TextWriter& writer(int number, const SourcePlace& where = SourcePlace());
+  // Closes `number`; a free number is no error. The entry is gone even when closing fails.
+  void close_file(int number, const SourcePlace& where = SourcePlace());
+  // Closes every open file, newest first; stops quietly at the first failure.
+  void close_all_files() noexcept;
+
+  bool is_open(int number) const;
+
+ private:
+  struct Entry {
+    int number;
+    std::unique_ptr<TextReader> input;
+    std::unique_ptr<TextWriter> output;
+  };
+  std::vector<Entry>::iterator find(int number);
+  std::string checked_name(int number, std::string_view name, const SourcePlace& where);
+
+  FileSystem& fs_;
+  std::vector<Entry> entries_;  // oldest first; the newest stands last
+};
+
+// True when both lines hold the same bytes.
+bool lines_equal(std::string_view a, std::string_view b);
+
+// Shows `text` as one line on the console.
+void write_console_line(Console& console, std::string_view text);
+
+// The run-time error number for a DOS extended error code.
+std::uint32_t error_number_for_code(int extended_code);
+
+}  // namespace quorlith

@@ -1,0 +1,317 @@
+#include "runtime/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "support/memory_file_system.h"
+
+namespace quorlith {
+namespace {
+
+using testing::Call;
+using testing::Fault;
+using testing::MemoryFileSystem;
+
+// Reads lines until the reader raises; returns the lines and the error number.
+struct ReadOutcome {
+  std::vector<std::string> lines;
+  std::uint32_t error;
+};
+
+ReadOutcome read_all(const std::string& content) {
+  MemoryFileSystem fs;
+  fs.add_file("in", content);
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in");
+  ReadOutcome outcome{{}, 0};
+  try {
+    for (;;) {
+      outcome.lines.push_back(reader.read_line());
+    }
+  } catch (const RunTimeError& error) {
+    outcome.error = error.number;
+  }
+  return outcome;
+}
+
+template <typename F>
+std::uint32_t error_of(F&& operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    EXPECT_GT(error.location, 0u);
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(ReadLine, LineEndsAndEndOfText) {
+  const struct {
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\r\n\nB\r\n", {"A", "\nB"}},
+      {"A\r\r\n", {"A", ""}},
+      {"\r\n\r\n", {"", ""}},
+      {"", {}},
+      {"\x1a"
+       "A\r\n",
+       {}},
+      {"A\x1a"
+       "B\r\n",
+       {"A"}},
+      {"A\r\x1a", {"A"}},
+      {std::string("A\0\x1b\x80\t\xff", 6), {std::string("A\0\x1b\x80\t\xff", 6)}},
+      // A CR at offset 127 takes the LF that opens the next block.
+      {std::string(127, 'x') + "\r\nB\r\n", {std::string(127, 'x'), "B"}},
+      {std::string(127, 'x') + "\r\n\nB", {std::string(127, 'x'), "\nB"}},
+      {std::string(200, 'y') + "\n" + std::string(55, 'z'),
+       {std::string(200, 'y') + "\n" + std::string(55, 'z')}},
+      {std::string(MAX_LINE_LENGTH, 'q') + "\r\n", {std::string(MAX_LINE_LENGTH, 'q')}},
+  };
+  for (const auto& c : cases) {
+    const ReadOutcome outcome = read_all(c.content);
+    EXPECT_EQ(outcome.lines, c.lines) << "content of " << c.content.size() << " bytes";
+    EXPECT_EQ(outcome.error, 62u) << "content of " << c.content.size() << " bytes";
+  }
+}
+
+TEST(ReadLine, LineOverTheLimitRaises15) {
+  const ReadOutcome outcome = read_all(std::string(MAX_LINE_LENGTH + 1, 'q') + "\r\n");
+  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_EQ(outcome.error, 15u);
+}
+
+TEST(ReadLine, ReadsInBlocksWithASeekBeforeEachRefill) {
+  MemoryFileSystem fs;
+  fs.add_file("in", std::string(300, 'a') + "\r\n");
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in");
+  EXPECT_EQ(reader.read_line(), std::string(300, 'a'));
+  EXPECT_EQ(error_of([&] { reader.read_line(); }), 62u);
+  EXPECT_EQ(error_of([&] { reader.read_line(); }), 62u);
+
+  std::vector<std::pair<Call, std::size_t>> seen;
+  for (const auto& record : fs.calls()) {
+    seen.emplace_back(record.call, record.size);
+  }
+  const std::vector<std::pair<Call, std::size_t>> expected = {
+      {Call::open_read, 0}, {Call::read, 128}, {Call::seek, 128}, {Call::read, 128},
+      {Call::seek, 256},    {Call::read, 128}, {Call::seek, 302}, {Call::read, 128},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(ReadLine, ReadFailureRaisesMappedNumber) {
+  MemoryFileSystem fs;
+  fs.add_file("in", std::string(200, 'a'));
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in");
+  fs.fail(Fault{Call::read, 1, 30});  // read fault
+  EXPECT_EQ(error_of([&] { reader.read_line(); }), 72u);
+}
+
+std::string written(const std::function<void(TextWriter&)>& write) {
+  MemoryFileSystem fs;
+  FileTable files(fs);
+  write(files.open_output(2, "out"));
+  return fs.contents("out");
+}
+
+TEST(WriteLine, TemplatesPassEveryByteUnchanged) {
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", ""); }), "\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "", ""); }), "\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "&_!\\#"); }), "&_!\\#\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "\x1b[1m", "T"); }), "\x1b[1mT\r\n");
+  const std::string every_byte = [] {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+      bytes.push_back(static_cast<char>(b));
+    }
+    return bytes;
+  }();
+  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&", every_byte); }), every_byte + "\r\n");
+  const std::string long_text(MAX_LINE_LENGTH, 'L');
+  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&&", "|15", long_text); }),
+            "|15" + long_text + "\r\n");
+}
+
+TEST(WriteLine, EachPieceIsOneWriteAndInTheFileAtOnce) {
+  MemoryFileSystem fs;
+  FileTable files(fs);
+  TextWriter& writer = files.open_output(2, "out");
+  writer.write_line("&&", "AB", "");
+  EXPECT_EQ(fs.contents("out"), "AB\r\n");
+  writer.write_line("&&", "C", "D");
+  EXPECT_EQ(fs.contents("out"), "AB\r\nCD\r\n");
+  std::vector<std::size_t> writes;
+  for (const auto& record : fs.calls()) {
+    if (record.call == Call::write) {
+      writes.push_back(record.size);
+    }
+  }
+  EXPECT_EQ(writes, (std::vector<std::size_t>{2, 2, 1, 1, 2}));
+}
+
+TEST(WriteLine, ShortWriteRaises61AndKeepsWhatWasTaken) {
+  MemoryFileSystem fs;
+  FileTable files(fs);
+  TextWriter& writer = files.open_output(2, "out");
+  writer.write_line("&", "first");
+  fs.fail(Fault{Call::write, 2, 0, false, 0});
+  EXPECT_EQ(error_of([&] { writer.write_line("&&", "|14", "second"); }), 61u);
+  EXPECT_EQ(fs.contents("out"), "first\r\n|14");
+}
+
+TEST(WriteLine, FailingWriteRaisesMappedNumber) {
+  const struct {
+    int code;
+    std::uint32_t number;
+  } cases[] = {{19, 70}, {29, 72}, {5, 75}, {31, 57}, {4, 67}};
+  for (const auto& c : cases) {
+    MemoryFileSystem fs;
+    FileTable files(fs);
+    TextWriter& writer = files.open_output(2, "out");
+    fs.fail(Fault{Call::write, 1, c.code});
+    EXPECT_EQ(error_of([&] { writer.write_line("&", "x"); }), c.number) << "code " << c.code;
+  }
+}
+
+TEST(FileTable, OpeningErrors) {
+  MemoryFileSystem fs;
+  fs.add_file("in", "A\r\n");
+  fs.add_file("locked", "old", /*read_only=*/true);
+  FileTable files(fs);
+  EXPECT_EQ(error_of([&] { files.open_input(1, ""); }), 64u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "f*.dat"); }), 64u);
+  EXPECT_EQ(error_of([&] { files.open_output(1, "what?"); }), 64u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "missing"); }), 53u);
+  EXPECT_FALSE(files.is_open(1));
+  EXPECT_EQ(error_of([&] { files.open_output(2, "locked"); }), 75u);
+  EXPECT_EQ(fs.contents("locked"), "old");
+
+  files.open_input(1, "in");
+  EXPECT_EQ(error_of([&] { files.open_input(1, "in"); }), 55u);
+  EXPECT_EQ(error_of([&] { files.open_output(1, "new"); }), 55u);
+  EXPECT_FALSE(fs.exists("new"));
+  files.close_file(1);
+  EXPECT_EQ(files.open_input(1, "in").read_line(), "A");
+}
+
+TEST(FileTable, ReaderAndWriterCheckTheNumber) {
+  MemoryFileSystem fs;
+  fs.add_file("in", "A");
+  FileTable files(fs);
+  files.open_input(1, "in");
+  files.open_output(2, "out");
+  EXPECT_EQ(error_of([&] { files.reader(3); }), 52u);
+  EXPECT_EQ(error_of([&] { files.writer(3); }), 52u);
+  EXPECT_EQ(error_of([&] { files.writer(1); }), 54u);
+  EXPECT_EQ(error_of([&] { files.reader(2); }), 54u);
+  EXPECT_EQ(files.reader(1).read_line(), "A");
+}
+
+TEST(FileTable, OpeningForOutputCreatesOrEmpties) {
+  MemoryFileSystem fs;
+  fs.add_file("old", std::string(1000, 'o'));
+  FileTable files(fs);
+  files.open_output(2, "new");
+  EXPECT_EQ(fs.contents("new"), "");
+  files.open_output(3, "old");
+  EXPECT_EQ(fs.contents("old"), "");
+  files.close_file(3);
+  EXPECT_EQ(fs.contents("old"), "");
+}
+
+TEST(FileTable, ClosingFreeNumbersAndEverything) {
+  MemoryFileSystem fs;
+  fs.add_file("in", "A");
+  FileTable files(fs);
+  files.close_file(4);
+  files.open_input(1, "in");
+  files.open_output(2, "out");
+  files.close_file(1);
+  files.close_file(1);
+  EXPECT_FALSE(files.is_open(1));
+  files.open_input(3, "in");
+  files.close_all_files();
+  EXPECT_EQ(fs.open_handles(), 0u);
+  // Newest first: file 3, then file 2.
+  std::vector<std::string> closed;
+  for (const auto& record : fs.calls()) {
+    if (record.call == Call::close) {
+      closed.push_back(record.name);
+    }
+  }
+  EXPECT_EQ(closed, (std::vector<std::string>{"in", "in", "out"}));
+}
+
+TEST(FileTable, FailingCloseRaisesButFreesTheNumber) {
+  MemoryFileSystem fs;
+  fs.add_file("in", "A");
+  FileTable files(fs);
+  files.open_input(1, "in");
+  fs.fail(Fault{Call::close, 1, 6});
+  EXPECT_EQ(error_of([&] { files.close_file(1); }), 51u);
+  EXPECT_FALSE(files.is_open(1));
+}
+
+TEST(FileTable, FailingFirstReadLeavesTheNumberFree) {
+  MemoryFileSystem fs;
+  fs.add_directory("dir");
+  FileTable files(fs);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "dir"); }), 75u);
+  EXPECT_EQ(error_of([&] { files.open_output(2, "dir"); }), 75u);
+  EXPECT_FALSE(files.is_open(1));
+  EXPECT_EQ(fs.open_handles(), 0u);
+}
+
+TEST(FileTable, ExtendedCodesReachTheirNumbers) {
+  const struct {
+    int code;
+    std::uint32_t number;
+  } cases[] = {{FAILED_WITHOUT_CODE, 51},
+               {2, 53},
+               {3, 76},
+               {4, 67},
+               {5, 75},
+               {7, 242},
+               {8, 7},
+               {15, 68},
+               {17, 74},
+               {19, 70},
+               {21, 71},
+               {23, 72},
+               {28, 27},
+               {31, 57},
+               {32, 70},
+               {33, 70},
+               {34, 75},
+               {200, 75}};
+  for (const auto& c : cases) {
+    MemoryFileSystem fs;
+    fs.add_file("in", "A");
+    FileTable files(fs);
+    fs.fail(Fault{Call::open_read, 1, c.code});
+    EXPECT_EQ(error_of([&] { files.open_input(1, "in"); }), c.number) << "code " << c.code;
+  }
+}
+
+TEST(LinesEqual, ComparesBytesExactly) {
+  EXPECT_TRUE(lines_equal("*", "*"));
+  EXPECT_TRUE(lines_equal("", ""));
+  EXPECT_FALSE(lines_equal("*", "* "));
+  EXPECT_FALSE(lines_equal("*", " *"));
+  EXPECT_FALSE(lines_equal("*", "**"));
+  EXPECT_FALSE(lines_equal("A", "a"));
+}
+
+}  // namespace
+}  // namespace quorlith
