@@ -70,16 +70,16 @@ void read_line_through_file(benchmark::State& state) {
   FileTable files(file);
   std::int64_t lines = 0;
   for (auto _ : state) {
-    TextReader& reader = files.open_input(1, "lines.txt");
+    TextReader& reader = files.open_input(1, "lines.txt", UNREPORTED);
     try {
       for (;;) {
-        benchmark::DoNotOptimize(reader.read_line());
+        benchmark::DoNotOptimize(reader.read_line(UNREPORTED));
         ++lines;
       }
     } catch (const RunTimeError&) {
       // the end of the file
     }
-    files.close_file(1);
+    files.close_file(1, UNREPORTED);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
   state.SetItemsProcessed(lines);
@@ -101,7 +101,7 @@ void parse_number_and_store(benchmark::State& state) {
   const std::string& text = NUMBER_TEXTS[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(text);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(store_single(parse_number(text)));
+    benchmark::DoNotOptimize(store_single(parse_number(text), UNREPORTED));
   }
 }
 BENCHMARK(parse_number_and_store)->DenseRange(0, static_cast<int>(NUMBER_TEXTS.size()) - 1);

@@ -175,13 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A value other than zero is normalised: the top bit of its significand is set.
   FUZZ_CHECK(parsed.significand == 0 || (parsed.significand >> 63) == 1);
 
+  constexpr Location STORE{126};
   bool overflowed = false;
   float stored = 0.0F;
   try {
-    stored = store_single(parsed);
+    stored = store_single(parsed, STORE);
   } catch (const RunTimeError& error) {
     FUZZ_CHECK(error.number == OVERFLOW_ERROR);
-    FUZZ_CHECK(error.location > 0);
+    FUZZ_CHECK(error.location == STORE.number);
     overflowed = true;
   }
   FUZZ_CHECK(overflowed || std::isfinite(stored));

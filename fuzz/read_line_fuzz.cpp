@@ -148,12 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Split expected = split_lines(bytes);
   CheckingFile file(bytes, data[0] & 0x7F);
   FileTable files(file);
-  TextReader& reader = files.open_input(1, "fuzz.txt");
+  TextReader& reader = files.open_input(1, "fuzz.txt", UNREPORTED);
   std::size_t count = 0;
   std::uint32_t error = 0;
   try {
     for (;;) {
-      const std::string line = reader.read_line();
+      const std::string line = reader.read_line(UNREPORTED);
       FUZZ_CHECK(count < expected.lines.size());
       FUZZ_CHECK(line == expected.lines[count]);
       ++count;
@@ -168,13 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int calls = file.calls;
     bool raised = false;
     try {
-      reader.read_line();
+      reader.read_line(UNREPORTED);
     } catch (const RunTimeError& failure) {
       raised = failure.number == ERROR_READ_PAST_END;
     }
     FUZZ_CHECK(raised);
     FUZZ_CHECK(file.calls == calls);
   }
-  files.close_file(1);
+  files.close_file(1, UNREPORTED);
   return 0;
 }

@@ -50,13 +50,14 @@ struct DisplayFile {
   bool reads_template;  // the generator also reads BANNER_TEMPLATE_FILE
 };
 
+inline constexpr DisplayFile ANSI_COOKIE{ANSI_COOKIE_FILE, 2, false};
+inline constexpr DisplayFile PLAIN_COOKIE{PLAIN_COOKIE_FILE, 3, false};
+inline constexpr DisplayFile BANNER{BANNER_FILE, 4, true};
+inline constexpr DisplayFile PIPE_COOKIE{PIPE_COOKIE_FILE, 5, false};
+
 // In the order run mode 1 writes them.
-inline constexpr std::array<DisplayFile, 4> DISPLAY_FILES = {{
-    {ANSI_COOKIE_FILE, 2, false},
-    {PLAIN_COOKIE_FILE, 3, false},
-    {BANNER_FILE, 4, true},
-    {PIPE_COOKIE_FILE, 5, false},
-}};
+inline constexpr std::array<DisplayFile, 4> DISPLAY_FILES = {
+    ANSI_COOKIE, PLAIN_COOKIE, BANNER, PIPE_COOKIE};
 
 // True when a run in `run_mode` (a whole number) writes `file`.
 constexpr bool writes(int run_mode, const DisplayFile& file) {

@@ -210,14 +210,14 @@ BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t mos
   FileTable files(fs);
   TextReader* reader = nullptr;
   try {
-    reader = &files.open_input(1, name);
+    reader = &files.open_input(1, name, UNREPORTED);
   } catch (const RunTimeError& error) {
     file.open_error = error.number;
     return file;
   }
   try {
     while (file.lines.size() < most_lines) {
-      file.lines.push_back(reader->read_line());
+      file.lines.push_back(reader->read_line(UNREPORTED));
     }
   } catch (const RunTimeError& error) {
     file.end_error = error.number;
@@ -352,7 +352,7 @@ std::string display_files_of(int mode) {
 void check_run_mode(Check& check, const std::string& text) {
   float mode = 0.0F;
   try {
-    mode = store_single(parse_number(text));
+    mode = store_single(parse_number(text), UNREPORTED);
   } catch (const RunTimeError& error) {
     check.add(CONFIGURATION_FILE, 1,
               "The run mode " + quoted(text) +
@@ -513,7 +513,7 @@ std::vector<Drawn> draws_of_day(float count) {
   std::vector<float> entries(TICKS_PER_DAY);
   for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
     clock.tick = tick;
-    entries[tick] = draw_entry_number(clock, random_state, count);
+    entries[tick] = draw_entry_number(clock, random_state, count, UNREPORTED);
   }
   std::sort(entries.begin(), entries.end());
   std::vector<Drawn> drawn;
@@ -562,7 +562,7 @@ void check_count(Check& check, const Fortunes& fortunes, std::size_t entries) {
   const std::string& text = fortunes.file.lines[0];
   float count = 0.0F;
   try {
-    count = store_single(parse_number(text));
+    count = store_single(parse_number(text), UNREPORTED);
   } catch (const RunTimeError& error) {
     check.add(FORTUNE_FILE, 1,
               "The count " + quoted(text) + " is too large for the program's numbers, so " +

@@ -393,11 +393,11 @@ std::string write_fortune_file(FileSystem& fs, DirectoryCalls& directory,
   std::uint32_t error = 0;
   try {
     if (const int code = fs.set_length(handle, 0); code != 0) {
-      raise_error(error_number_for_code(code), SourcePlace());
+      raise_error(error_number_for_code(code), UNREPORTED);
     }
     TextWriter writer(fs, handle);
     for (const std::string& line : lines) {
-      writer.write_line("&", line);
+      writer.write_line("&", line, UNREPORTED);
     }
   } catch (const RunTimeError& failure) {
     error = failure.number;

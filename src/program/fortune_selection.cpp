@@ -7,28 +7,60 @@
 
 namespace quorlith {
 
-float draw_fortune(Runtime& runtime, TextReader& fortunes) {
-  const std::string count_line = fortunes.read_line();
-  const float count = store_single(parse_number(count_line));
-  return draw_entry_number(runtime.clock, runtime.random_state, count);
+float draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
+  const std::string count_line = fortunes.read_line(at(stage, Step::read_count));
+  const float count = store_single(parse_number(count_line), at(stage, Step::store_count));
+  return draw_entry_number(runtime.clock, runtime.random_state, count,
+                           at(stage, Step::draw_entry));
 }
 
-void copy_fortune(TextReader& fortunes, float entry, const FortuneSink& sink) {
+void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneSink& sink) {
   // The separator count is a single like every number of the program: it stops growing at
   // 2^24, so an entry number beyond that is never reached and the scan reads to the end.
   float separators = 0.0F;
   do {
-    if (lines_equal(fortunes.read_line(), SEPARATOR_LINE)) {
+    if (lines_equal(fortunes.read_line(at(stage, Step::scan_for_entry)), SEPARATOR_LINE)) {
       separators = separators + 1.0F;
     }
   } while (separators != entry);
-  fortunes.read_line();  // the skipped line, never shown, even when it is a separator
+  // The skipped line is never shown, even when it is a separator.
+  fortunes.read_line(at(stage, Step::read_skipped_line));
   for (;;) {
-    const std::string line = fortunes.read_line();
+    const std::string line = fortunes.read_line(at(stage, Step::read_entry_line));
     if (lines_equal(line, SEPARATOR_LINE)) {
       return;
     }
     sink(line);
+  }
+}
+
+GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display) {
+  const Stage stage = stage_of(display);
+  FileTable& files = runtime.files;
+  TextReader& fortunes =
+      files.open_input(FORTUNE_FILE_NUMBER, FORTUNE_FILE, at(stage, Step::open_fortunes));
+  TextWriter& output =
+      files.open_output(DISPLAY_FILE_NUMBER, display.name, at(stage, Step::open_display));
+  TextReader& configuration = files.open_input(CONFIGURATION_FILE_NUMBER, CONFIGURATION_FILE,
+                                               at(stage, Step::open_configuration));
+  TextReader* banner_template = nullptr;
+  if (display.reads_template) {
+    banner_template = &files.open_input(TEMPLATE_FILE_NUMBER, BANNER_TEMPLATE_FILE,
+                                        at(Stage::banner, Step::open_template));
+  }
+  configuration.read_line(at(stage, Step::read_run_mode));  // already read and checked
+  const float entry = draw_fortune(runtime, fortunes, stage);
+  return GeneratorFiles{fortunes, output, configuration, banner_template, entry};
+}
+
+void close_generator_files(Runtime& runtime, const DisplayFile& display) {
+  const Stage stage = stage_of(display);
+  FileTable& files = runtime.files;
+  files.close_file(FORTUNE_FILE_NUMBER, at(stage, Step::close_fortunes));
+  files.close_file(DISPLAY_FILE_NUMBER, at(stage, Step::close_display));
+  files.close_file(CONFIGURATION_FILE_NUMBER, at(stage, Step::close_configuration));
+  if (display.reads_template) {
+    files.close_file(TEMPLATE_FILE_NUMBER, at(Stage::banner, Step::close_template));
   }
 }
 

@@ -7,39 +7,26 @@
 namespace quorlith {
 namespace {
 
-constexpr std::string_view PIPE_COOKIE_FILE = "ren.asc";
-constexpr std::string_view CONFIGURATION_FILE = "vpq.txt";
-// The file numbers of this generator's files.
-constexpr int FORTUNES = 1;
-constexpr int OUTPUT = 2;
-constexpr int CONFIGURATION = 3;
+constexpr Stage STAGE = Stage::pipe;
 
 }  // namespace
 
 void write_pipe_cookie(Runtime& runtime) {
-  FileTable& files = runtime.files;
-  TextReader& fortunes = files.open_input(FORTUNES, FORTUNE_FILE);
-  TextWriter& output = files.open_output(OUTPUT, PIPE_COOKIE_FILE);
-  TextReader& configuration = files.open_input(CONFIGURATION, CONFIGURATION_FILE);
-  configuration.read_line();  // the run mode, already read and checked
-  const float entry = draw_fortune(runtime, fortunes);
-
+  const GeneratorFiles files = open_generator_files(runtime, PIPE_COOKIE);
+  TextWriter& output = files.output;
   // The header is read before the opening code is written, so a one-line configuration
   // leaves the file empty.
-  const std::string header = configuration.read_line();
-  output.write_line("&", PIPE_OPENING_CODE);
-  output.write_line("&&", PIPE_HEADER_COLOUR, header);
-  const std::string frame = configuration.read_line();
-  output.write_line("&&", PIPE_FRAME_COLOUR, frame);
-  copy_fortune(fortunes, entry, [&output](std::string_view line) {
-    output.write_line("&&", PIPE_TEXT_COLOUR, line);
+  const std::string header = files.configuration.read_line(at(STAGE, Step::read_header));
+  output.write_line("&", PIPE_OPENING_CODE, at(STAGE, Step::write_opening_line));
+  output.write_line("&&", PIPE_HEADER_COLOUR, header, at(STAGE, Step::write_header));
+  const std::string frame = files.configuration.read_line(at(STAGE, Step::read_frame));
+  output.write_line("&&", PIPE_FRAME_COLOUR, frame, at(STAGE, Step::write_frame));
+  copy_fortune(files.fortunes, files.entry, STAGE, [&output](std::string_view line) {
+    output.write_line("&&", PIPE_TEXT_COLOUR, line, at(STAGE, Step::write_entry_line));
   });
-  output.write_line("&&", PIPE_FRAME_COLOUR, frame);
-  output.write_line("&", PIPE_CLOSING_CODE);
-
-  files.close_file(FORTUNES);
-  files.close_file(OUTPUT);
-  files.close_file(CONFIGURATION);
+  output.write_line("&&", PIPE_FRAME_COLOUR, frame, at(STAGE, Step::write_closing_frame));
+  output.write_line("&", PIPE_CLOSING_CODE, at(STAGE, Step::write_closing_code));
+  close_generator_files(runtime, PIPE_COOKIE);
 }
 
 }  // namespace quorlith

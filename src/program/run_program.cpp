@@ -7,12 +7,13 @@
 #include "program/banner.h"
 #include "program/pipe_cookie.h"
 #include "program/plain_cookie.h"
+#include "program/locations.h"
 #include "runtime/number.h"
 
 namespace quorlith {
 namespace {
 
-constexpr std::array<std::string_view, 7> BANNER = {
+constexpr std::array<std::string_view, 7> BANNER_LINES = {
     "Quorlith version 1.0",
     "Nimbrel software release #1",
     "(C) 1994 Nimbrel Software. All rights reserved.",
@@ -22,35 +23,31 @@ constexpr std::array<std::string_view, 7> BANNER = {
     "Nimbrel Support BBS, (555) 014-2296",
 };
 
-constexpr std::string_view CONFIGURATION_FILE = "vpq.txt";
-constexpr std::string_view CONFIGURATION_MESSAGE = "error in con.fig file";
-constexpr int CONFIGURATION_FILE_NUMBER = 1;
-
 using Generator = void (*)(Runtime&);
 
-// The generators of each run mode 1 to 5, in the order they run.
-struct Dispatch {
-  float run_mode;
-  std::array<Generator, 4> generators;
+// The generator of each display file, in the order run mode 1 calls them.
+struct GeneratorRow {
+  const DisplayFile& display;
+  Generator write;
 };
-const std::array<Dispatch, 5> DISPATCH = {{
-    {1.0F, {write_ansi_cookie, write_plain_cookie, write_banner, write_pipe_cookie}},
-    {2.0F, {write_ansi_cookie, nullptr, nullptr, nullptr}},
-    {3.0F, {write_plain_cookie, nullptr, nullptr, nullptr}},
-    {4.0F, {write_banner, nullptr, nullptr, nullptr}},
-    {5.0F, {write_pipe_cookie, nullptr, nullptr, nullptr}},
+constexpr std::array<GeneratorRow, 4> GENERATORS = {{
+    {ANSI_COOKIE, write_ansi_cookie},
+    {PLAIN_COOKIE, write_plain_cookie},
+    {BANNER, write_banner},
+    {PIPE_COOKIE, write_pipe_cookie},
 }};
 
 }  // namespace
 
 RunMode read_run_mode(Runtime& runtime) {
-  TextReader& configuration =
-      runtime.files.open_input(CONFIGURATION_FILE_NUMBER, CONFIGURATION_FILE);
-  const std::string line = configuration.read_line();
-  runtime.files.close_file(CONFIGURATION_FILE_NUMBER);
-  const float value = store_single(parse_number(line));
+  constexpr Stage STAGE = Stage::configuration;
+  TextReader& configuration = runtime.files.open_input(RUN_MODE_FILE_NUMBER, CONFIGURATION_FILE,
+                                                       at(STAGE, Step::open_configuration));
+  const std::string line = configuration.read_line(at(STAGE, Step::read_run_mode));
+  runtime.files.close_file(RUN_MODE_FILE_NUMBER, at(STAGE, Step::close_configuration));
+  const float value = store_single(parse_number(line), at(STAGE, Step::store_run_mode));
   // Written as two tests so that a value that is not a number at all fails both ways.
-  if (1.0F > value || 6.0F < value) {
+  if (static_cast<float>(LOWEST_RUN_MODE) > value || static_cast<float>(HIGHEST_RUN_MODE) < value) {
     write_console_line(runtime.console, CONFIGURATION_MESSAGE);
     return RunMode{value, false};
   }
@@ -58,20 +55,18 @@ RunMode read_run_mode(Runtime& runtime) {
 }
 
 RunOutcome run_program(Runtime& runtime) {
-  for (const std::string_view line : BANNER) {
+  for (const std::string_view line : BANNER_LINES) {
     write_console_line(runtime.console, line);
   }
   const RunMode mode = read_run_mode(runtime);
   if (!mode.in_range) {
     return RunOutcome::configuration_error;
   }
-  for (const Dispatch& row : DISPATCH) {
-    if (row.run_mode == mode.value) {
-      for (const Generator generator : row.generators) {
-        if (generator != nullptr) {
-          generator(runtime);
-        }
-      }
+  // Each comparison is exact, so a run mode that is not a whole number selects nothing.
+  const bool all = mode.value == static_cast<float>(RUN_MODE_ALL);
+  for (const GeneratorRow& row : GENERATORS) {
+    if (all || mode.value == static_cast<float>(row.display.run_mode)) {
+      row.write(runtime);
     }
   }
   return RunOutcome::completed;

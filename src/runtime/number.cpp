@@ -405,7 +405,7 @@ Extended parse_number(std::string_view text) {
   return read_decimal(in);
 }
 
-float store_single(const Extended& value, const SourcePlace& where) {
+float store_single(const Extended& value, Location where) {
   const std::uint32_t sign = value.negative ? 0x80000000 : 0;
   if (value.significand == 0) {
     return std::bit_cast<float>(sign);

@@ -37,6 +37,6 @@ Extended parse_number(std::string_view text);
 // Stores an extended real into a single-precision variable, rounding to nearest, ties to
 // even. Raises RunTimeError 6 (overflow), located at `where`, when the rounded magnitude
 // exceeds the largest single.
-float store_single(const Extended& value, const SourcePlace& where = SourcePlace());
+float store_single(const Extended& value, Location where);
 
 }  // namespace quorlith

@@ -20,8 +20,8 @@ Extended clock_seconds(TickSource& clock) {
   return multiply(make_extended(clock.ticks()), seconds_per_tick());
 }
 
-void seed_random(std::uint32_t& random_state, const Extended& x) {
-  random_state = std::bit_cast<std::uint32_t>(store_single(x));
+void seed_random(std::uint32_t& random_state, const Extended& x, Location where) {
+  random_state = std::bit_cast<std::uint32_t>(store_single(x, where));
 }
 
 Extended next_random(std::uint32_t& random_state) {
@@ -43,13 +43,13 @@ Extended floor_real(const Extended& x) {
   return make_extended(whole + (x.negative && has_fraction ? 1 : 0), 0, x.negative);
 }
 
-float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n) {
-  seed_random(random_state, clock_seconds(clock));
+float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n, Location where) {
+  seed_random(random_state, clock_seconds(clock), where);
   const Extended r = next_random(random_state);
   // r has at most 31 significant bits and n 24, so the product is exact: r x n < n holds
   // exactly and the draw never reaches n + 1.
   const Extended whole = floor_real(multiply(r, extend_single(n)));
-  return store_single(add(whole, make_extended(1)));
+  return store_single(add(whole, make_extended(1)), where);
 }
 
 }  // namespace quorlith

@@ -17,8 +17,9 @@ inline constexpr std::uint32_t RANDOM_INCREMENT = 1;
 // Seconds since midnight: the tick count read once from `clock`, times SECONDS_PER_TICK.
 Extended clock_seconds(TickSource& clock);
 
-// Sets `random_state` to the binary32 encoding of `x` rounded to single precision.
-void seed_random(std::uint32_t& random_state, const Extended& x);
+// Sets `random_state` to the binary32 encoding of `x` rounded to single precision; raises 6
+// at `where` for an `x` beyond the single range, which no clock value is.
+void seed_random(std::uint32_t& random_state, const Extended& x, Location where);
 
 // Advances `random_state` one step and returns (state >> 1) / 2^31, in [0, 1).
 Extended next_random(std::uint32_t& random_state);
@@ -28,6 +29,7 @@ Extended floor_real(const Extended& x);
 
 // Draws an entry number for the count `n`: floor(r x n) + 1 with r the first value after
 // seeding from the clock, stored as a single. For a whole n >= 1 the result lies in 1..n.
-float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n);
+// `where` is the place of the draw; no count of the single range makes it fail.
+float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n, Location where);
 
 }  // namespace quorlith

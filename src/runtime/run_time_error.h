@@ -6,27 +6,23 @@
 
 namespace quorlith {
 
-// A place in the program's code. As the default argument of an operation that can fail it
-// names the place the operation is called from, which is what a report shows.
-struct SourcePlace {
-  constexpr explicit SourcePlace(const char* file_name = __builtin_FILE(),
-                                 std::uint32_t line = __builtin_LINE())
-      : file(file_name), line_number(line) {}
-  const char* file;
-  std::uint32_t line_number;
+// A place in the program: the number that a report shows after "pgm-ctr:". Every operation
+// that can fail takes the place it is called from; the program's places and their fixed
+// numbers are listed in program/locations.h.
+struct Location {
+  std::uint32_t number;
 };
+
+// For the sysop's tools, which report an error by its number alone: no report of the program
+// ever shows it.
+inline constexpr Location UNREPORTED{0};
 
 struct RunTimeError {
   std::uint32_t number;    // 1 to 255
-  std::uint32_t location;  // the place in the program's own code; always > 0
+  std::uint32_t location;  // the place in the program; always > 0 in a run of the program
 };
 
-// A fixed number > 0 for a place in the program's code: the unit's code times 10000 plus
-// the line. The unit is known by its file's base name, so the number does not depend on
-// where the source tree was built.
-std::uint32_t location_of(const SourcePlace& where);
-
-// Raises RunTimeError `number` at the place `where`.
-[[noreturn]] void raise_error(std::uint32_t number, const SourcePlace& where);
+// Raises RunTimeError `number` at `where`.
+[[noreturn]] void raise_error(std::uint32_t number, Location where);
 
 }  // namespace quorlith

@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 34> ERROR_FOR_CODE = {
     74, 53, 70, 68, 71, 51, 72, 51,  72, 72,  72,  27, 72, 72, 57, 70, 70,
 };
 
-void check(int code, const SourcePlace& where) {
+void check(int code, Location where) {
   if (code != 0) {
     raise_error(error_number_for_code(code), where);
   }
@@ -55,7 +55,7 @@ std::uint32_t error_number_for_code(int extended_code) {
 
 // ---- Reading ------------------------------------------------------------------------
 
-bool TextReader::fill_block(std::uint64_t offset, const SourcePlace& where) {
+bool TextReader::fill_block(std::uint64_t offset, Location where) {
   std::size_t got = 0;
   check(fs_.read(handle_, block_.data(), block_.size(), got), where);
   block_offset_ = offset;
@@ -66,7 +66,7 @@ bool TextReader::fill_block(std::uint64_t offset, const SourcePlace& where) {
 }
 
 // Gives the next byte without consuming it; false when the file's data has ended.
-bool TextReader::take_byte(unsigned char& byte, const SourcePlace& where) {
+bool TextReader::take_byte(unsigned char& byte, Location where) {
   if (block_position_ == block_length_) {
     if (data_ended_) {
       return false;
@@ -81,7 +81,7 @@ bool TextReader::take_byte(unsigned char& byte, const SourcePlace& where) {
   return true;
 }
 
-std::string TextReader::read_line(const SourcePlace& where) {
+std::string TextReader::read_line(Location where) {
   try {
     std::string line;
     unsigned char byte = 0;
@@ -112,7 +112,7 @@ std::string TextReader::read_line(const SourcePlace& where) {
 
 // ---- Writing ------------------------------------------------------------------------
 
-void TextWriter::write_piece(std::string_view piece, const SourcePlace& where) {
+void TextWriter::write_piece(std::string_view piece, Location where) {
   if (piece.empty()) {
     return;
   }
@@ -128,7 +128,7 @@ void TextWriter::write_piece(std::string_view piece, const SourcePlace& where) {
 
 // Each "&" takes the next text whole; any other byte of the template stands for itself.
 void TextWriter::write_template(std::string_view line_template, const std::string_view* texts,
-                                std::size_t count, const SourcePlace& where) {
+                                std::size_t count, Location where) {
   std::size_t next_text = 0;
   std::size_t literal_start = 0;
   for (std::size_t i = 0; i <= line_template.size(); ++i) {
@@ -145,12 +145,12 @@ void TextWriter::write_template(std::string_view line_template, const std::strin
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view text,
-                            const SourcePlace& where) {
+                            Location where) {
   write_template(line_template, &text, 1, where);
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view first,
-                            std::string_view second, const SourcePlace& where) {
+                            std::string_view second, Location where) {
   const std::array<std::string_view, 2> texts = {first, second};
   write_template(line_template, texts.data(), texts.size(), where);
 }
@@ -173,7 +173,7 @@ bool FileTable::is_open(int number) const {
 
 // The name as the file system receives it: at most 255 bytes. The DOS name check looks at
 // the name in capitals; the lower-case name itself is what is opened.
-std::string FileTable::checked_name(int number, std::string_view name, const SourcePlace& where) {
+std::string FileTable::checked_name(int number, std::string_view name, Location where) {
   name = name.substr(0, std::min(name.size(), MAX_NAME_LENGTH));
   if (name.empty() || name.find_first_of("*?") != std::string_view::npos) {
     raise_error(ERROR_BAD_FILE_NAME, where);
@@ -188,7 +188,7 @@ std::string FileTable::checked_name(int number, std::string_view name, const Sou
   }
 }
 
-TextReader& FileTable::open_input(int number, std::string_view name, const SourcePlace& where) {
+TextReader& FileTable::open_input(int number, std::string_view name, Location where) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
   check(fs_.open_read(path, handle), where);
@@ -208,7 +208,7 @@ TextReader& FileTable::open_input(int number, std::string_view name, const Sourc
   }
 }
 
-TextWriter& FileTable::open_output(int number, std::string_view name, const SourcePlace& where) {
+TextWriter& FileTable::open_output(int number, std::string_view name, Location where) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
   int code = fs_.open_write(path, handle);
@@ -232,7 +232,7 @@ TextWriter& FileTable::open_output(int number, std::string_view name, const Sour
   }
 }
 
-TextReader& FileTable::reader(int number, const SourcePlace& where) {
+TextReader& FileTable::reader(int number, Location where) {
   const auto entry = find(number);
   if (entry == entries_.end()) {
     raise_error(ERROR_FILE_NUMBER_FREE, where);
@@ -243,7 +243,7 @@ TextReader& FileTable::reader(int number, const SourcePlace& where) {
   return *entry->input;
 }
 
-TextWriter& FileTable::writer(int number, const SourcePlace& where) {
+TextWriter& FileTable::writer(int number, Location where) {
   const auto entry = find(number);
   if (entry == entries_.end()) {
     raise_error(ERROR_FILE_NUMBER_FREE, where);
@@ -254,7 +254,7 @@ TextWriter& FileTable::writer(int number, const SourcePlace& where) {
   return *entry->output;
 }
 
-void FileTable::close_file(int number, const SourcePlace& where) {
+void FileTable::close_file(int number, Location where) {
   const auto entry = find(number);
   if (entry == entries_.end()) {
     return;
@@ -276,7 +276,7 @@ void FileTable::close_file(int number, const SourcePlace& where) {
 void FileTable::close_all_files() noexcept {
   try {
     while (!entries_.empty()) {
-      close_file(entries_.back().number);
+      close_file(entries_.back().number, UNREPORTED);
     }
   } catch (const RunTimeError&) {
     // The file system failed: whatever is still open is closed when the process ends.

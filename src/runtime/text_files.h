@@ -29,12 +29,12 @@ class TextReader {
 
   // The next text line, without its line end; never holds 0x0D or 0x1A. Raises 62 when
   // nothing is left to read and 15 for a line longer than MAX_LINE_LENGTH bytes.
-  std::string read_line(const SourcePlace& where = SourcePlace());
+  std::string read_line(Location where);
 
  private:
   friend class FileTable;
-  bool take_byte(unsigned char& byte, const SourcePlace& where);
-  bool fill_block(std::uint64_t offset, const SourcePlace& where);
+  bool take_byte(unsigned char& byte, Location where);
+  bool fill_block(std::uint64_t offset, Location where);
 
   FileSystem& fs_;
   int handle_;
@@ -54,16 +54,16 @@ class TextWriter {
 
   // Writes the line template "&" with `text`: the text's bytes, then CR LF.
   void write_line(std::string_view line_template, std::string_view text,
-                  const SourcePlace& where = SourcePlace());
+                  Location where);
   // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
   void write_line(std::string_view line_template, std::string_view first, std::string_view second,
-                  const SourcePlace& where = SourcePlace());
+                  Location where);
 
  private:
   friend class FileTable;
   void write_template(std::string_view line_template, const std::string_view* texts,
-                      std::size_t count, const SourcePlace& where);
-  void write_piece(std::string_view piece, const SourcePlace& where);
+                      std::size_t count, Location where);
+  void write_piece(std::string_view piece, Location where);
 
   FileSystem& fs_;
   int handle_;
@@ -81,17 +81,17 @@ class FileTable {
   // Opens an existing file for reading and reads its first block. Raises 64 for an empty
   // name or one holding "*" or "?", 55 when `number` is open, 53 for a missing file.
   TextReader& open_input(int number, std::string_view name,
-                         const SourcePlace& where = SourcePlace());
+                         Location where);
   // Opens the file for writing, creating it if it does not exist, and empties it. Raises
   // 64 and 55 as open_input; 75 for a file that cannot be written.
   TextWriter& open_output(int number, std::string_view name,
-                          const SourcePlace& where = SourcePlace());
+                          Location where);
   // The reader or writer open under `number`: raises 52 for a free number, 54 for one open
   // in the other mode.
-  TextReader& reader(int number, const SourcePlace& where = SourcePlace());
-  TextWriter& writer(int number, const SourcePlace& where = SourcePlace());
+  TextReader& reader(int number, Location where);
+  TextWriter& writer(int number, Location where);
   // Closes `number`; a free number is no error. The entry is gone even when closing fails.
-  void close_file(int number, const SourcePlace& where = SourcePlace());
+  void close_file(int number, Location where);
   // Closes every open file, newest first; stops quietly at the first failure.
   void close_all_files() noexcept;
 
@@ -104,7 +104,7 @@ class FileTable {
     std::unique_ptr<TextWriter> output;
   };
   std::vector<Entry>::iterator find(int number);
-  std::string checked_name(int number, std::string_view name, const SourcePlace& where);
+  std::string checked_name(int number, std::string_view name, Location where);
 
   FileSystem& fs_;
   std::vector<Entry> entries_;  // oldest first; the newest stands last

@@ -12,10 +12,15 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "support/test_location.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
+
+using testing::TEST_HERE;
+
+using testing::TEST_HERE;
 
 TEST(TicksOfDay, FollowTheTimerRateAndHoldAtTheLastTick) {
   const struct {
@@ -80,38 +85,38 @@ std::uint32_t error_of(const std::function<void()>& operation) {
 TEST_F(RealDisk, WritesAndReadsBackDosLines) {
   {
     FileTable files(fs_);
-    TextWriter& writer = files.open_output(2, path("out"));
-    writer.write_line("&&", "|14", std::string(300, 'x'));
-    writer.write_line("&", "");
-    files.close_file(2);
+    TextWriter& writer = files.open_output(2, path("out"), TEST_HERE);
+    writer.write_line("&&", "|14", std::string(300, 'x'), TEST_HERE);
+    writer.write_line("&", "", TEST_HERE);
+    files.close_file(2, TEST_HERE);
   }
   std::ifstream in(path("out"), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(bytes, "|14" + std::string(300, 'x') + "\r\n\r\n");
 
   FileTable files(fs_);
-  TextReader& reader = files.open_input(1, path("out"));
-  EXPECT_EQ(reader.read_line(), "|14" + std::string(300, 'x'));
-  EXPECT_EQ(reader.read_line(), "");
-  EXPECT_EQ(error_of([&] { reader.read_line(); }), 62u);
+  TextReader& reader = files.open_input(1, path("out"), TEST_HERE);
+  EXPECT_EQ(reader.read_line(TEST_HERE), "|14" + std::string(300, 'x'));
+  EXPECT_EQ(reader.read_line(TEST_HERE), "");
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
 }
 
 TEST_F(RealDisk, OutputReplacesAnOldFileWhole) {
   std::ofstream(path("old"), std::ios::binary) << std::string(1000, 'o');
   FileTable files(fs_);
-  files.open_output(2, path("old")).write_line("&", "new");
-  files.close_file(2);
+  files.open_output(2, path("old"), TEST_HERE).write_line("&", "new", TEST_HERE);
+  files.close_file(2, TEST_HERE);
   EXPECT_EQ(std::filesystem::file_size(path("old")), 5u);
 }
 
 TEST_F(RealDisk, FailuresGiveTheirNumbers) {
   std::filesystem::create_directory(path("dir"));
   FileTable files(fs_);
-  EXPECT_EQ(error_of([&] { files.open_input(1, path("missing")); }), 53u);
-  EXPECT_EQ(error_of([&] { files.open_input(1, path("nowhere/file")); }), 53u);
-  EXPECT_EQ(error_of([&] { files.open_input(1, path("dir")); }), 75u);
-  EXPECT_EQ(error_of([&] { files.open_output(2, path("dir")); }), 75u);
-  EXPECT_EQ(error_of([&] { files.open_output(2, path("dir/missing/out")); }), 53u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, path("missing"), TEST_HERE); }), 53u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, path("nowhere/file"), TEST_HERE); }), 53u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, path("dir"), TEST_HERE); }), 75u);
+  EXPECT_EQ(error_of([&] { files.open_output(2, path("dir"), TEST_HERE); }), 75u);
+  EXPECT_EQ(error_of([&] { files.open_output(2, path("dir/missing/out"), TEST_HERE); }), 53u);
 }
 
 TEST_F(RealDisk, FullDeviceIsAShortWrite) {
@@ -119,8 +124,8 @@ TEST_F(RealDisk, FullDeviceIsAShortWrite) {
     GTEST_SKIP() << "no /dev/full here";
   }
   FileTable files(fs_);
-  TextWriter& writer = files.open_output(2, "/dev/full");
-  EXPECT_EQ(error_of([&] { writer.write_line("&", "x"); }), 61u);
+  TextWriter& writer = files.open_output(2, "/dev/full", TEST_HERE);
+  EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), 61u);
 }
 
 }  // namespace

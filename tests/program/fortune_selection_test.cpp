@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/test_location.h"
 
 namespace quorlith {
 namespace {
+
+using testing::TEST_HERE;
+
+using testing::TEST_HERE;
 
 using testing::Board;
 
@@ -23,8 +28,8 @@ CopyOutcome copy_from(const std::string& content, float entry) {
   board.fs.add_file("fortunes.dat", content);
   CopyOutcome outcome{{}, 0};
   outcome.error = board.run([&](Runtime& runtime) {
-    TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat");
-    copy_fortune(fortunes, entry,
+    TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat", TEST_HERE);
+    copy_fortune(fortunes, entry, Stage::plain,
                  [&outcome](std::string_view line) { outcome.lines.emplace_back(line); });
   });
   return outcome;
@@ -68,8 +73,8 @@ TEST(CopyFortune, HandsEachLineOverBeforeReadingTheNext) {
   board.fs.add_file("fortunes.dat", "*\r\n#1\r\n" + std::string(119, 'a') + "\r\nB\r\n*\r\n");
   std::vector<std::size_t> reads_seen;
   board.run([&](Runtime& runtime) {
-    TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat");
-    copy_fortune(fortunes, 1, [&](std::string_view) {
+    TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat", TEST_HERE);
+    copy_fortune(fortunes, 1, Stage::plain, [&](std::string_view) {
       std::size_t reads = 0;
       for (const auto& record : board.fs.calls()) {
         reads += record.call == testing::Call::read ? 1 : 0;
@@ -104,7 +109,7 @@ TEST(DrawFortune, ReadsTheCountLineAndDraws) {
     board.fs.add_file("fortunes.dat", c.file);
     float entry = 0;
     const std::uint32_t error = board.run([&](Runtime& runtime) {
-      entry = draw_fortune(runtime, runtime.files.open_input(1, "fortunes.dat"));
+      entry = draw_fortune(runtime, runtime.files.open_input(1, "fortunes.dat", TEST_HERE), Stage::plain);
     });
     EXPECT_EQ(error, c.error) << c.file;
     if (c.error == 0) {

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
+#include "support/test_location.h"
 
 namespace quorlith {
 namespace {
+
+using testing::TEST_HERE;
 
 std::uint32_t bits_of(float x) {
   return std::bit_cast<std::uint32_t>(x);
@@ -328,7 +331,7 @@ TEST(ParseNumber, StoredSingles) {
       {" &H10", 16.0f},
   };
   for (const StoredCase& c : cases) {
-    EXPECT_EQ(bits_of(store_single(parse_number(c.text))), bits_of(c.expected))
+    EXPECT_EQ(bits_of(store_single(parse_number(c.text), TEST_HERE)), bits_of(c.expected))
         << '"' << c.text.substr(0, 40) << '"';
   }
 }
@@ -336,14 +339,13 @@ TEST(ParseNumber, StoredSingles) {
 TEST(StoreSingle, OverflowRaisesErrorSixAtTheStore) {
   for (const char* text :
        {"1e39", "-1e39", "3.5e38", "3.40282356779733662e38", "1e4095", "1e4096", "1e4931"}) {
-    const SourcePlace here;
+    constexpr Location STORE{417};
     try {
-      store_single(parse_number(text), here);
+      store_single(parse_number(text), STORE);
       ADD_FAILURE() << text << " was stored";
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.number, 6u) << text;
-      EXPECT_GT(error.location, 0u) << text;
-      EXPECT_EQ(error.location, location_of(here)) << text;
+      EXPECT_EQ(error.location, STORE.number) << text;
     }
   }
 }
@@ -366,16 +368,16 @@ TEST(StoreSingle, RoundsToNearestEvenAcrossBinadesAndSubnormals) {
       {make_extended(0x3FFFFFD, 102), 0x7F7FFFFF},  // just below the rounding to infinity
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(bits_of(store_single(c.value)), c.bits) << describe(c.value);
+    EXPECT_EQ(bits_of(store_single(c.value, TEST_HERE)), c.bits) << describe(c.value);
   }
   // The tie between the largest single and 2^128 goes to the even one, out of range.
-  EXPECT_THROW(store_single(make_extended(0x1FFFFFF, 103)), RunTimeError);
+  EXPECT_THROW(store_single(make_extended(0x1FFFFFF, 103), TEST_HERE), RunTimeError);
 }
 
 TEST(ExtendSingle, StoreGivesBackTheSameBits) {
   for (const std::uint32_t bits : {0x00000000u, 0x80000000u, 0x00000001u, 0x007FFFFFu, 0x00800000u,
                                    0x3F800000u, 0xC0490FDBu, 0x7F7FFFFFu}) {
-    EXPECT_EQ(bits_of(store_single(extend_single(single(bits)))), bits) << std::hex << bits;
+    EXPECT_EQ(bits_of(store_single(extend_single(single(bits)), TEST_HERE)), bits) << std::hex << bits;
   }
 }
 

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "runtime/number.h"
+#include "support/test_location.h"
 #include "platform/platform.h"
 
 namespace quorlith {
 namespace {
+
+using testing::TEST_HERE;
 
 constexpr std::uint32_t TICKS_PER_DAY = 1573040;
 
@@ -77,7 +80,7 @@ TEST(SeedRandom, EveryTickOfTheDaySeedsTheNearestSingle) {
   for (std::uint32_t tick = 1; tick < TICKS_PER_DAY; ++tick) {
     clock.now = tick;
     std::uint32_t state = 0;
-    seed_random(state, clock_seconds(clock));
+    seed_random(state, clock_seconds(clock), TEST_HERE);
     ASSERT_EQ(state, nearest_single_to_seconds(tick)) << "tick " << tick;
     // Positive singles order as their encodings, so a rising state differs from the last.
     ASSERT_GT(state, previous) << "tick " << tick;
@@ -107,12 +110,12 @@ TEST(DrawEntryNumber, WorkedDraws) {
   for (const WorkedDraw& d : draws) {
     clock.now = d.tick;
     std::uint32_t state = 0xDEADBEEF;
-    seed_random(state, clock_seconds(clock));
+    seed_random(state, clock_seconds(clock), TEST_HERE);
     EXPECT_EQ(state, d.seed_state) << "tick " << d.tick;
     EXPECT_NEAR(approximate(next_random(state)), d.r, 5e-11) << "tick " << d.tick;
     EXPECT_EQ(state, d.next_state) << "tick " << d.tick;
-    EXPECT_EQ(draw_entry_number(clock, state, 10), d.draw_of_10) << "tick " << d.tick;
-    EXPECT_EQ(draw_entry_number(clock, state, 100), d.draw_of_100) << "tick " << d.tick;
+    EXPECT_EQ(draw_entry_number(clock, state, 10, TEST_HERE), d.draw_of_10) << "tick " << d.tick;
+    EXPECT_EQ(draw_entry_number(clock, state, 100, TEST_HERE), d.draw_of_100) << "tick " << d.tick;
   }
 }
 
@@ -141,7 +144,7 @@ TEST(DrawEntryNumber, UnusualCounts) {
   for (const Case& c : cases) {
     clock.now = c.tick;
     std::uint32_t state = 0;
-    EXPECT_EQ(draw_entry_number(clock, state, c.n), c.expected)
+    EXPECT_EQ(draw_entry_number(clock, state, c.n, TEST_HERE), c.expected)
         << "tick " << c.tick << ", n " << c.n;
   }
 }
@@ -175,7 +178,7 @@ TEST(NextRandom, LargestValueKeepsTheDrawBelowTheCount) {
   for (const float n : {16777215.0f, 1.0f, 2.5f, -5.0f}) {
     const Extended drawn = add(floor_real(multiply(r, extend_single(n))), one);
     const float expected = n == 2.5f ? 3.0f : n < 0 ? -4.0f : n;
-    EXPECT_EQ(store_single(drawn), expected) << n;
+    EXPECT_EQ(store_single(drawn, TEST_HERE), expected) << n;
   }
 }
 

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
+#include "support/test_location.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith {
 namespace {
+
+using testing::TEST_HERE;
+
+using testing::TEST_HERE;
 
 using testing::Call;
 using testing::Fault;
@@ -25,11 +30,11 @@ ReadOutcome read_all(const std::string& content) {
   MemoryFileSystem fs;
   fs.add_file("in", content);
   FileTable files(fs);
-  TextReader& reader = files.open_input(1, "in");
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
   ReadOutcome outcome{{}, 0};
   try {
     for (;;) {
-      outcome.lines.push_back(reader.read_line());
+      outcome.lines.push_back(reader.read_line(TEST_HERE));
     }
   } catch (const RunTimeError& error) {
     outcome.error = error.number;
@@ -93,10 +98,10 @@ TEST(ReadLine, ReadsInBlocksWithASeekBeforeEachRefill) {
   MemoryFileSystem fs;
   fs.add_file("in", std::string(300, 'a') + "\r\n");
   FileTable files(fs);
-  TextReader& reader = files.open_input(1, "in");
-  EXPECT_EQ(reader.read_line(), std::string(300, 'a'));
-  EXPECT_EQ(error_of([&] { reader.read_line(); }), 62u);
-  EXPECT_EQ(error_of([&] { reader.read_line(); }), 62u);
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
+  EXPECT_EQ(reader.read_line(TEST_HERE), std::string(300, 'a'));
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
 
   std::vector<std::pair<Call, std::size_t>> seen;
   for (const auto& record : fs.calls()) {
@@ -113,23 +118,23 @@ TEST(ReadLine, ReadFailureRaisesMappedNumber) {
   MemoryFileSystem fs;
   fs.add_file("in", std::string(200, 'a'));
   FileTable files(fs);
-  TextReader& reader = files.open_input(1, "in");
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
   fs.fail(Fault{Call::read, 1, 30});  // read fault
-  EXPECT_EQ(error_of([&] { reader.read_line(); }), 72u);
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 72u);
 }
 
 std::string written(const std::function<void(TextWriter&)>& write) {
   MemoryFileSystem fs;
   FileTable files(fs);
-  write(files.open_output(2, "out"));
+  write(files.open_output(2, "out", TEST_HERE));
   return fs.contents("out");
 }
 
 TEST(WriteLine, TemplatesPassEveryByteUnchanged) {
-  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", ""); }), "\r\n");
-  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "", ""); }), "\r\n");
-  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "&_!\\#"); }), "&_!\\#\r\n");
-  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "\x1b[1m", "T"); }), "\x1b[1mT\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "", TEST_HERE); }), "\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "", "", TEST_HERE); }), "\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "&_!\\#", TEST_HERE); }), "&_!\\#\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "\x1b[1m", "T", TEST_HERE); }), "\x1b[1mT\r\n");
   const std::string every_byte = [] {
     std::string bytes;
     for (int b = 0; b < 256; ++b) {
@@ -137,19 +142,19 @@ TEST(WriteLine, TemplatesPassEveryByteUnchanged) {
     }
     return bytes;
   }();
-  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&", every_byte); }), every_byte + "\r\n");
+  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&", every_byte, TEST_HERE); }), every_byte + "\r\n");
   const std::string long_text(MAX_LINE_LENGTH, 'L');
-  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&&", "|15", long_text); }),
+  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&&", "|15", long_text, TEST_HERE); }),
             "|15" + long_text + "\r\n");
 }
 
 TEST(WriteLine, EachPieceIsOneWriteAndInTheFileAtOnce) {
   MemoryFileSystem fs;
   FileTable files(fs);
-  TextWriter& writer = files.open_output(2, "out");
-  writer.write_line("&&", "AB", "");
+  TextWriter& writer = files.open_output(2, "out", TEST_HERE);
+  writer.write_line("&&", "AB", "", TEST_HERE);
   EXPECT_EQ(fs.contents("out"), "AB\r\n");
-  writer.write_line("&&", "C", "D");
+  writer.write_line("&&", "C", "D", TEST_HERE);
   EXPECT_EQ(fs.contents("out"), "AB\r\nCD\r\n");
   std::vector<std::size_t> writes;
   for (const auto& record : fs.calls()) {
@@ -163,10 +168,10 @@ TEST(WriteLine, EachPieceIsOneWriteAndInTheFileAtOnce) {
 TEST(WriteLine, ShortWriteRaises61AndKeepsWhatWasTaken) {
   MemoryFileSystem fs;
   FileTable files(fs);
-  TextWriter& writer = files.open_output(2, "out");
-  writer.write_line("&", "first");
+  TextWriter& writer = files.open_output(2, "out", TEST_HERE);
+  writer.write_line("&", "first", TEST_HERE);
   fs.fail(Fault{Call::write, 2, 0, false, 0});
-  EXPECT_EQ(error_of([&] { writer.write_line("&&", "|14", "second"); }), 61u);
+  EXPECT_EQ(error_of([&] { writer.write_line("&&", "|14", "second", TEST_HERE); }), 61u);
   EXPECT_EQ(fs.contents("out"), "first\r\n|14");
 }
 
@@ -178,9 +183,9 @@ TEST(WriteLine, FailingWriteRaisesMappedNumber) {
   for (const auto& c : cases) {
     MemoryFileSystem fs;
     FileTable files(fs);
-    TextWriter& writer = files.open_output(2, "out");
+    TextWriter& writer = files.open_output(2, "out", TEST_HERE);
     fs.fail(Fault{Call::write, 1, c.code});
-    EXPECT_EQ(error_of([&] { writer.write_line("&", "x"); }), c.number) << "code " << c.code;
+    EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), c.number) << "code " << c.code;
   }
 }
 
@@ -189,44 +194,44 @@ TEST(FileTable, OpeningErrors) {
   fs.add_file("in", "A\r\n");
   fs.add_file("locked", "old", /*read_only=*/true);
   FileTable files(fs);
-  EXPECT_EQ(error_of([&] { files.open_input(1, ""); }), 64u);
-  EXPECT_EQ(error_of([&] { files.open_input(1, "f*.dat"); }), 64u);
-  EXPECT_EQ(error_of([&] { files.open_output(1, "what?"); }), 64u);
-  EXPECT_EQ(error_of([&] { files.open_input(1, "missing"); }), 53u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "", TEST_HERE); }), 64u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "f*.dat", TEST_HERE); }), 64u);
+  EXPECT_EQ(error_of([&] { files.open_output(1, "what?", TEST_HERE); }), 64u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "missing", TEST_HERE); }), 53u);
   EXPECT_FALSE(files.is_open(1));
-  EXPECT_EQ(error_of([&] { files.open_output(2, "locked"); }), 75u);
+  EXPECT_EQ(error_of([&] { files.open_output(2, "locked", TEST_HERE); }), 75u);
   EXPECT_EQ(fs.contents("locked"), "old");
 
-  files.open_input(1, "in");
-  EXPECT_EQ(error_of([&] { files.open_input(1, "in"); }), 55u);
-  EXPECT_EQ(error_of([&] { files.open_output(1, "new"); }), 55u);
+  files.open_input(1, "in", TEST_HERE);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "in", TEST_HERE); }), 55u);
+  EXPECT_EQ(error_of([&] { files.open_output(1, "new", TEST_HERE); }), 55u);
   EXPECT_FALSE(fs.exists("new"));
-  files.close_file(1);
-  EXPECT_EQ(files.open_input(1, "in").read_line(), "A");
+  files.close_file(1, TEST_HERE);
+  EXPECT_EQ(files.open_input(1, "in", TEST_HERE).read_line(TEST_HERE), "A");
 }
 
 TEST(FileTable, ReaderAndWriterCheckTheNumber) {
   MemoryFileSystem fs;
   fs.add_file("in", "A");
   FileTable files(fs);
-  files.open_input(1, "in");
-  files.open_output(2, "out");
-  EXPECT_EQ(error_of([&] { files.reader(3); }), 52u);
-  EXPECT_EQ(error_of([&] { files.writer(3); }), 52u);
-  EXPECT_EQ(error_of([&] { files.writer(1); }), 54u);
-  EXPECT_EQ(error_of([&] { files.reader(2); }), 54u);
-  EXPECT_EQ(files.reader(1).read_line(), "A");
+  files.open_input(1, "in", TEST_HERE);
+  files.open_output(2, "out", TEST_HERE);
+  EXPECT_EQ(error_of([&] { files.reader(3, TEST_HERE); }), 52u);
+  EXPECT_EQ(error_of([&] { files.writer(3, TEST_HERE); }), 52u);
+  EXPECT_EQ(error_of([&] { files.writer(1, TEST_HERE); }), 54u);
+  EXPECT_EQ(error_of([&] { files.reader(2, TEST_HERE); }), 54u);
+  EXPECT_EQ(files.reader(1, TEST_HERE).read_line(TEST_HERE), "A");
 }
 
 TEST(FileTable, OpeningForOutputCreatesOrEmpties) {
   MemoryFileSystem fs;
   fs.add_file("old", std::string(1000, 'o'));
   FileTable files(fs);
-  files.open_output(2, "new");
+  files.open_output(2, "new", TEST_HERE);
   EXPECT_EQ(fs.contents("new"), "");
-  files.open_output(3, "old");
+  files.open_output(3, "old", TEST_HERE);
   EXPECT_EQ(fs.contents("old"), "");
-  files.close_file(3);
+  files.close_file(3, TEST_HERE);
   EXPECT_EQ(fs.contents("old"), "");
 }
 
@@ -234,13 +239,13 @@ TEST(FileTable, ClosingFreeNumbersAndEverything) {
   MemoryFileSystem fs;
   fs.add_file("in", "A");
   FileTable files(fs);
-  files.close_file(4);
-  files.open_input(1, "in");
-  files.open_output(2, "out");
-  files.close_file(1);
-  files.close_file(1);
+  files.close_file(4, TEST_HERE);
+  files.open_input(1, "in", TEST_HERE);
+  files.open_output(2, "out", TEST_HERE);
+  files.close_file(1, TEST_HERE);
+  files.close_file(1, TEST_HERE);
   EXPECT_FALSE(files.is_open(1));
-  files.open_input(3, "in");
+  files.open_input(3, "in", TEST_HERE);
   files.close_all_files();
   EXPECT_EQ(fs.open_handles(), 0u);
   // Newest first: file 3, then file 2.
@@ -257,9 +262,9 @@ TEST(FileTable, FailingCloseRaisesButFreesTheNumber) {
   MemoryFileSystem fs;
   fs.add_file("in", "A");
   FileTable files(fs);
-  files.open_input(1, "in");
+  files.open_input(1, "in", TEST_HERE);
   fs.fail(Fault{Call::close, 1, 6});
-  EXPECT_EQ(error_of([&] { files.close_file(1); }), 51u);
+  EXPECT_EQ(error_of([&] { files.close_file(1, TEST_HERE); }), 51u);
   EXPECT_FALSE(files.is_open(1));
 }
 
@@ -267,8 +272,8 @@ TEST(FileTable, FailingFirstReadLeavesTheNumberFree) {
   MemoryFileSystem fs;
   fs.add_directory("dir");
   FileTable files(fs);
-  EXPECT_EQ(error_of([&] { files.open_input(1, "dir"); }), 75u);
-  EXPECT_EQ(error_of([&] { files.open_output(2, "dir"); }), 75u);
+  EXPECT_EQ(error_of([&] { files.open_input(1, "dir", TEST_HERE); }), 75u);
+  EXPECT_EQ(error_of([&] { files.open_output(2, "dir", TEST_HERE); }), 75u);
   EXPECT_FALSE(files.is_open(1));
   EXPECT_EQ(fs.open_handles(), 0u);
 }
@@ -300,7 +305,7 @@ TEST(FileTable, ExtendedCodesReachTheirNumbers) {
     fs.add_file("in", "A");
     FileTable files(fs);
     fs.fail(Fault{Call::open_read, 1, c.code});
-    EXPECT_EQ(error_of([&] { files.open_input(1, "in"); }), c.number) << "code " << c.code;
+    EXPECT_EQ(error_of([&] { files.open_input(1, "in", TEST_HERE); }), c.number) << "code " << c.code;
   }
 }
 

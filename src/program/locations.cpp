@@ -1,0 +1,36 @@
+#include "program/locations.h"
+
+#include <algorithm>
+
+namespace quorlith {
+
+std::vector<Place> all_places() {
+  std::vector<Place> places;
+  for (const StepInfo& info : STEPS) {
+    for (std::uint32_t stage = 1; stage <= static_cast<std::uint32_t>(Stage::pipe); ++stage) {
+      if ((info.stages & (StageSet{1} << stage)) == 0) {
+        continue;
+      }
+      const auto number = stage * 100 + static_cast<std::uint32_t>(info.step);
+      const std::string_view file =
+          !info.file.empty() ? info.file
+          : stage >= static_cast<std::uint32_t>(Stage::ansi)
+              ? DISPLAY_FILES[stage - static_cast<std::uint32_t>(Stage::ansi)].name
+              : std::string_view();
+      places.push_back(Place{number, file, &info});
+    }
+  }
+  std::sort(places.begin(), places.end(),
+            [](const Place& a, const Place& b) { return a.number < b.number; });
+  return places;
+}
+
+const Place* find_place(std::uint32_t number) {
+  static const std::vector<Place> places = all_places();
+  const auto found = std::lower_bound(
+      places.begin(), places.end(), number,
+      [](const Place& place, std::uint32_t wanted) { return place.number < wanted; });
+  return found != places.end() && found->number == number ? &*found : nullptr;
+}
+
+}  // namespace quorlith
