@@ -7,7 +7,6 @@
 namespace quorlith::testing {
 namespace {
 
-constexpr int CODE_FILE_NOT_FOUND = 2;
 constexpr int CODE_ACCESS_DENIED = 5;
 constexpr int CODE_INVALID_HANDLE = 6;
 
@@ -195,6 +194,54 @@ void StringConsole::write_line(std::string_view line) {
 
 void StringConsole::write(std::string_view bytes) {
   text.append(bytes);
+}
+
+int MemoryFileSystem::rename(const std::string& from, const std::string& to, bool replace) {
+  const auto source = files_.find(from);
+  if (source == files_.end()) {
+    return CODE_FILE_NOT_FOUND;
+  }
+  if (!replace && files_.count(to) != 0) {
+    return CODE_FILE_EXISTS;
+  }
+  File moved = source->second;
+  files_.erase(source);
+  files_[to] = std::move(moved);
+  return 0;
+}
+
+int MemoryFileSystem::remove(const std::string& name) {
+  return files_.erase(name) == 1 ? 0 : CODE_FILE_NOT_FOUND;
+}
+
+int MemoryDirectoryCalls::rename_file(const std::string& from, const std::string& to,
+                                      bool replace) {
+  renamed.push_back(from + " -> " + to);
+  return fs_.rename(from, to, replace);
+}
+
+int MemoryDirectoryCalls::remove_file(const std::string& name) {
+  removed.push_back(name);
+  return fs_.remove(name);
+}
+
+int MemoryProcess::read_input(unsigned char* buffer, std::size_t size, std::size_t& got) {
+  got = std::min(size, input.size() - input_read);
+  std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(input_read), got, buffer);
+  input_read += got;
+  return 0;
+}
+
+void MemoryProcess::write_output(std::string_view text) {
+  output += text;
+}
+
+int MemoryProcess::change_directory(const std::string& path) {
+  if (path != "." && std::find(directories.begin(), directories.end(), path) == directories.end()) {
+    return CODE_PATH_NOT_FOUND;
+  }
+  directory = path;
+  return 0;
 }
 
 }  // namespace quorlith::testing

@@ -57,6 +57,10 @@ class MemoryFileSystem : public FileSystem {
   // The bytes of a file; fails the test when there is no such file.
   std::string contents(const std::string& name) const;
   void fail(const Fault& fault);
+  // Moves a file to a new name; with `replace` false a taken name fails with
+  // CODE_FILE_EXISTS. Returns 0 or the DOS extended error code, as the seam's calls do.
+  int rename(const std::string& from, const std::string& to, bool replace);
+  int remove(const std::string& name);
 
   const std::vector<CallRecord>& calls() const { return calls_; }
   std::vector<CallRecord> calls_on(const std::string& name) const;
@@ -98,6 +102,36 @@ class StringConsole : public Console {
   void write_line(std::string_view text) override;
   void write(std::string_view text) override;
   std::string text;  // everything shown, a "\n" after each console line
+};
+
+// Renames and removes on a MemoryFileSystem, each recorded as "from -> to" or the name.
+class MemoryDirectoryCalls : public DirectoryCalls {
+ public:
+  explicit MemoryDirectoryCalls(MemoryFileSystem& fs) : fs_(fs) {}
+  int rename_file(const std::string& from, const std::string& to, bool replace) override;
+  int remove_file(const std::string& name) override;
+  std::vector<std::string> renamed;
+  std::vector<std::string> removed;
+
+ private:
+  MemoryFileSystem& fs_;
+};
+
+// A tool's process in memory: standard input from a string, standard output into one, the
+// working directory as a name that change_directory sets.
+class MemoryProcess : public Process {
+ public:
+  int read_input(unsigned char* buffer, std::size_t size, std::size_t& got) override;
+  void write_output(std::string_view text) override;
+  int change_directory(const std::string& path) override;
+  std::uint32_t process_number() override { return number; }
+
+  std::string input;
+  std::size_t input_read = 0;
+  std::string output;
+  std::string directory = ".";
+  std::vector<std::string> directories;  // the names that change_directory accepts
+  std::uint32_t number = 4242;
 };
 
 class FixedClock : public TickSource {
