@@ -5,6 +5,7 @@
 
 #include "kit/directory_check.h"
 #include "kit/report_text.h"
+#include "program/command_line.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -33,13 +34,17 @@ int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
       platform.process.write_output(std::string(USAGE) + "\n");
       return 0;
     }
+    if (directory == "--version") {
+      platform.process.write_output(version_text("quorlith-check"));
+      return 0;
+    }
     if (directory.empty() || directory[0] == '-') {
       return usage_error(console, "unknown option " + directory);
     }
   }
   if (const int code = platform.process.change_directory(directory); code != 0) {
-    return usage_error(console,
-                       "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
+    return usage_error(
+        console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
   const std::vector<Finding> findings = check_directory(platform.files);
   std::string report;
