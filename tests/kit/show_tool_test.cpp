@@ -24,9 +24,6 @@ namespace {
 // own inverse).
 constexpr std::array<int, 8> PC_OF_ANSI = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int LIGHT_GREY = 7;
-constexpr int BLUE = 1;
-constexpr int YELLOW = 14;
-constexpr int WHITE = 15;
 
 struct Cell {
   char32_t character = U' ';
