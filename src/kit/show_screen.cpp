@@ -172,6 +172,10 @@ class Screen {
   }
 
   void obey_sequence(std::string_view sequence) {
+    // Cut short by the line end, it would take the sysop's line end into it.
+    if (sequence.size() < 3 || sequence.back() < 0x40 || sequence.back() > 0x7E) {
+      return;
+    }
     if (sequence == ANSI_CLEAR) {
       clear();
       return;

@@ -336,6 +336,7 @@ TEST(ShowScreen, LineEndsMoveTheCursorAsOnACallersTerminal) {
        "a",
        {"←a"}},
       {"an ANSI sequence moves the cursor", "a\x1b[3Cb", {"a   b"}},
+      {"a sequence cut short by the line end is dropped", "a\x1b[1;3\r\nb", {"a", "b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shown(c.bytes).rows(), c.rows) << c.what;
