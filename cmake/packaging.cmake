@@ -5,6 +5,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/man/quorlith.1
   ${PROJECT_SOURCE_DIR}/docs/man/quorlith-check.1
   ${PROJECT_SOURCE_DIR}/docs/man/quorlith-import.1
+  ${PROJECT_SOURCE_DIR}/docs/man/quorlith-show.1
   DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)

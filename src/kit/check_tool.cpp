@@ -5,6 +5,7 @@
 
 #include "kit/directory_check.h"
 #include "kit/report_text.h"
+#include "program/command_line.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -31,6 +32,10 @@ int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
     directory = args[0];
     if (directory == "-h" || directory == "--help") {
       platform.process.write_output(std::string(USAGE) + "\n");
+      return 0;
+    }
+    if (directory == "--version") {
+      platform.process.write_output(version_text("quorlith-check"));
       return 0;
     }
     if (directory.empty() || directory[0] == '-') {

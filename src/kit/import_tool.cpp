@@ -7,6 +7,7 @@
 
 #include "kit/fortune_import.h"
 #include "kit/whole_file.h"
+#include "program/command_line.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -25,6 +26,7 @@ struct Arguments {
   std::string target{DEFAULT_TARGET};
   bool force = false;
   bool help = false;
+  bool version = false;
   ImportOptions options;
   std::vector<std::string> files;
   std::string error;  // what is wrong with the command line; empty when nothing is
@@ -67,6 +69,8 @@ void take_option(const std::vector<std::string>& args, std::size_t& i, Arguments
     parsed.force = true;
   } else if (arg == "-h" || arg == "--help") {
     parsed.help = true;
+  } else if (arg == "--version") {
+    parsed.version = true;
   } else if (option_value(args, i, "-o", value, parsed.error) ||
              option_value(args, i, "--output", value, parsed.error)) {
     parsed.target = value;
@@ -147,6 +151,10 @@ int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
   }
   if (arguments.help) {
     platform.process.write_output(std::string(USAGE) + "\n");
+    return EXIT_WRITTEN;
+  }
+  if (arguments.version) {
+    platform.process.write_output(version_text("quorlith-import"));
     return EXIT_WRITTEN;
   }
   FileSystem& file_system = platform.files;

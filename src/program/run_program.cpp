@@ -5,6 +5,7 @@
 
 #include "program/ansi_cookie.h"
 #include "program/banner.h"
+#include "program/command_line.h"
 #include "program/pipe_cookie.h"
 #include "program/plain_cookie.h"
 #include "program/locations.h"
@@ -14,7 +15,7 @@ namespace quorlith {
 namespace {
 
 constexpr std::array<std::string_view, 7> BANNER_LINES = {
-    "Quorlith version 1.0",
+    BANNER_VERSION_LINE,
     "Nimbrel software release #1",
     "(C) 1994 Nimbrel Software. All rights reserved.",
     "For support, contact Orrin Vale",

@@ -9,7 +9,7 @@
 namespace quorlith::testing {
 namespace {
 
-const char* const PROGRAMS[] = {"quorlith", "quorlith-check", "quorlith-import"};
+const char* const PROGRAMS[] = {"quorlith", "quorlith-check", "quorlith-import", "quorlith-show"};
 
 bool is_executable_file(const std::string& path) {
   struct stat status {};

@@ -1,0 +1,30 @@
+#include "program/command_line.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::string_view PROGRAM_NAME = "quorlith";
+constexpr std::string_view USAGE = "usage: quorlith\n";
+
+}  // namespace
+
+std::string version_text(std::string_view program) {
+  return std::string(program) + " " + std::string(RELEASE) + "\n";
+}
+
+std::optional<std::string> command_line_answer(const std::vector<std::string>& args) {
+  // A board's event line may hand the program words of its own; only a lone request is heard,
+  // so that no such line stops the screens from being written.
+  if (args.size() != 1) {
+    return std::nullopt;
+  }
+  if (args[0] == "--help") {
+    return std::string(USAGE);
+  }
+  if (args[0] == "--version") {
+    return version_text(PROGRAM_NAME);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorlith

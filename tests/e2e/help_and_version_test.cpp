@@ -1,0 +1,111 @@
+// --help and --version of the built programs, and quorlith-show on the screens a real run
+// wrote, each run in a board directory of its own.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "kit/scratch_directory.h"
+#include "support/board.h"
+
+namespace quorlith::testing {
+namespace {
+
+const std::string QUORLITH = program(QUORLITH_BINARY);
+const std::string SHOW = program(QUORLITH_SHOW_BINARY);
+
+// A board on which every draw gives entry 1 and run mode 1 writes every display file.
+void set_up_board(const ScratchDirectory& scratch) {
+  scratch.write("vpq.txt", dos_lines({"1", "Fortune of the day", "\xc4\xc4\xc4"}));
+  scratch.write("fortunes.dat",
+                dos_lines({"1", "*", "#1", "A stitch in time", "saves nine.", "*"}));
+  scratch.write("info.bbs", dos_lines({"Welcome", "*"}));
+}
+
+// Every file of the board directory with its bytes.
+std::map<std::string, std::string> board_files(const ScratchDirectory& scratch) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : scratch.names()) {
+    files[name] = scratch.read(name);
+  }
+  return files;
+}
+
+TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
+  ScratchDirectory scratch;
+  set_up_board(scratch);
+  scratch.write("cookie.asc", "an earlier screen\r\n");
+  const std::map<std::string, std::string> before = board_files(scratch);
+  const struct {
+    const char* option;
+    const char* out;
+  } cases[] = {{"--help", "usage: quorlith\n"}, {"--version", "quorlith 1.0\n"}};
+  for (const auto& c : cases) {
+    const ToolRun run = scratch.run(QUORLITH + " " + c.option);
+    EXPECT_EQ(run.status, 0) << c.option;
+    EXPECT_EQ(run.out, c.out) << c.option;
+    EXPECT_EQ(run.err, "") << c.option << ": no banner either";
+    EXPECT_EQ(board_files(scratch), before) << c.option;
+  }
+  // With anything beside it the request is one more ignored argument, and the run goes on.
+  const ToolRun run = scratch.run(QUORLITH + " --help extra");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("Quorlith version 1.0\n", 0), 0u) << run.err;
+  EXPECT_EQ(scratch.read("cookie.asc"),
+            dos_lines({"Fortune of the day", "\xc4\xc4\xc4", "A stitch in time", "saves nine.",
+                       "\xc4\xc4\xc4"}));
+}
+
+TEST(HelpAndVersion, EveryProgramNamesTheSameRelease) {
+  const ScratchDirectory scratch;
+  const std::map<std::string, std::string> programs = {
+      {"quorlith", QUORLITH_BINARY},
+      {"quorlith-check", QUORLITH_CHECK_BINARY},
+      {"quorlith-import", QUORLITH_IMPORT_BINARY},
+      {"quorlith-show", QUORLITH_SHOW_BINARY},
+  };
+  for (const auto& [name, path] : programs) {
+    const ToolRun version = scratch.run(program(path.c_str()) + " --version");
+    EXPECT_EQ(version.status, 0) << name;
+    EXPECT_EQ(version.out, name + " 1.0\n");
+    const ToolRun help = scratch.run(program(path.c_str()) + " --help");
+    EXPECT_EQ(help.status, 0) << name;
+    EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "") << name;
+  }
+}
+
+// What the sysop sees of the plain screen: its CP437 frame as box lines, one line a row,
+// and the colours reset at the end.
+TEST(ShowProgram, ShowsTheScreensARunWrote) {
+  ScratchDirectory scratch;
+  set_up_board(scratch);
+  ASSERT_EQ(scratch.run(QUORLITH).status, 0);
+  const ToolRun plain = scratch.run(SHOW + " cookie.asc");
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Fortune of the day\n───\nA stitch in time\nsaves nine.\n───\n\x1b[0m");
+  EXPECT_EQ(plain.err, "");
+
+  // Without names, the four screens in the order the run wrote them.
+  const ToolRun all = scratch.run(SHOW + " --no-clear");
+  EXPECT_EQ(all.status, 0) << all.err;
+  std::string each;
+  for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
+    each += scratch.run(SHOW + " --no-clear " + name).out;
+  }
+  EXPECT_EQ(all.out, each);
+  EXPECT_EQ(output_lines(all.out).size(), 6u + 5u + 6u + 7u + 1u) << "and the last reset";
+
+  std::string no_screens = SHOW;
+  for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
+    no_screens = "rm " + std::string(name) + " && " + no_screens;
+  }
+  const ToolRun none = scratch.run(no_screens);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "quorlith-show: no display file here to show\n");
+}
+
+}  // namespace
+}  // namespace quorlith::testing
