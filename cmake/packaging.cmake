@@ -1,26 +1,57 @@
-# The manual pages, installed beside the programs (whose install rules stand with their
-# targets), and the .deb package of all three.
+# The manual pages, the documentation and the example board, installed beside the programs
+# (whose install rules stand with their targets), and the .deb package of it all. Debian
+# keeps manual pages and changelogs compressed, so they are installed gzipped (without a
+# time stamp, so that two builds of one source give the same package).
 
-install(FILES
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith.1
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith-check.1
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith-import.1
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith-show.1
-  DESTINATION share/man/man1)
+set(QUORLITH_MANUAL_PAGES quorlith quorlith-check quorlith-import quorlith-show)
+set(QUORLITH_DOC_DIR share/doc/quorlith)
+
+find_program(QUORLITH_GZIP gzip)
+set(compressed_pages)
+foreach(page IN LISTS QUORLITH_MANUAL_PAGES)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1)
+  if(QUORLITH_GZIP)
+    set(target ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+    add_custom_command(OUTPUT ${target}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+                       COMMAND ${QUORLITH_GZIP} -9nc ${source} > ${target}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND compressed_pages ${target})
+  else()
+    list(APPEND compressed_pages ${source})
+  endif()
+endforeach()
+if(QUORLITH_GZIP)
+  set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${changelog}
+                     COMMAND ${QUORLITH_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+                             > ${changelog}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
+  add_custom_target(quorlith_documents ALL DEPENDS ${compressed_pages} ${changelog})
+  install(FILES ${changelog} DESTINATION ${QUORLITH_DOC_DIR})
+endif()
+install(FILES ${compressed_pages} DESTINATION share/man/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${QUORLITH_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs DESTINATION ${QUORLITH_DOC_DIR}/examples
+        PATTERN .gitattributes EXCLUDE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorlith)
 set(CPACK_PACKAGE_VENDOR "Nimbrel Software")
 set(CPACK_PACKAGE_CONTACT "Orrin Vale <orrin.vale@nimbrel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fortune display files for a bulletin board system")
-set(CPACK_PACKAGE_DESCRIPTION
-    "quorlith picks one fortune at random and writes it into the ANSI, plain, banner and \
-pipe-code display files of a bulletin board; quorlith-check tells what a run in a board \
-directory will do, and quorlith-import converts Unix fortune files.")
+# Lines of the long description stay under 80 columns, as Debian's tools want them.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "quorlith picks one fortune at random and writes it into the ANSI, plain,
+banner and pipe-code display files of a bulletin board. quorlith-check tells
+what a run in a board directory will do, quorlith-import converts Unix
+fortune files, and quorlith-show shows a display file as a caller sees it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(QUORLITH_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORLITH_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
