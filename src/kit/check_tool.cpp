@@ -38,8 +38,8 @@ int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
     }
   }
   if (const int code = platform.process.change_directory(directory); code != 0) {
-    return usage_error(console,
-                       "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
+    return usage_error(
+        console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
   const std::vector<Finding> findings = check_directory(platform.files);
   std::string report;
