@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/board.h"
 #include "kit/scratch_directory.h"
+#include "support/board.h"
 
 namespace quorlith::testing {
 namespace {
