@@ -284,19 +284,20 @@ TEST(CheckWording, TheEntries) {
                  "and wrap on an 80-column screen."}});
 }
 
+constexpr RunModes BANNER_RUN_MODES = run_mode_bit(1) | run_mode_bit(4);
+
 TEST(CheckWording, TheBannerTemplate) {
-  const RunModes banner = run_mode_bit(1) | run_mode_bit(4);
   expect_words("info.bbs", 2, Kind::template_line_too_wide,
                {{[](Finding& f) { f.amount = 85; },
                  "info.bbs:2: This template line is 85 columns wide, so it wraps on an 80-column "
                  "screen."}});
   expect_words("info.bbs", 0, Kind::template_not_ended,
-               {{[banner](Finding& f) { modes(f, 62, banner); },
+               {{[](Finding& f) { modes(f, 62, BANNER_RUN_MODES); },
                  "info.bbs: The file has no separator line \"*\" to end the template part, so run "
                  "modes 1 and 4 end with error 62 (read past the end) after copying all of it to "
                  "\"banner.txt\"."}});
   expect_words("info.bbs", 2, Kind::template_reading_stops,
-               {{[banner](Finding& f) { modes(f, 15, banner); },
+               {{[](Finding& f) { modes(f, 15, BANNER_RUN_MODES); },
                  "info.bbs:2: This line is longer than 32,750 bytes before the template part has "
                  "ended, so run modes 1 and 4 end with error 15 (line too long)."}});
 }
