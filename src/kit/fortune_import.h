@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/report_text.h"
 #include "platform/platform.h"
+#include "kit/report_text.h"
 
 namespace quorlith {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/scratch_directory.h"
 #include "support/board.h"
+#include "kit/scratch_directory.h"
 
 namespace quorlith::testing {
 namespace {
