@@ -10,9 +10,11 @@ set(QUORLITH_FUZZ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set(QUORLITH_FUZZ_TARGETS number read_line program)
 option(QUORLITH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
-# The whole-program target runs the program over the in-memory file system of the tests,
-# whose failure reports go through GoogleTest.
-set(QUORLITH_FUZZ_SUPPORT ${QUORLITH_FUZZ_ROOT}/tests/support/memory_file_system.cpp)
+# The whole-program target builds its board with the decoder it shares with the check's
+# differential test, and runs the program over the in-memory file system of the tests, whose
+# failure reports go through GoogleTest.
+set(QUORLITH_FUZZ_SUPPORT ${QUORLITH_FUZZ_ROOT}/fuzz/board_input.cpp
+                          ${QUORLITH_FUZZ_ROOT}/tests/support/memory_file_system.cpp)
 
 function(quorlith_fuzz_sources name out)
   set(sources ${QUORLITH_FUZZ_ROOT}/fuzz/${name}_fuzz.cpp)

@@ -10,19 +10,7 @@
 // as a list of pieces. It shares only the number conversion and the random draw with the
 // program; both have fuzz targets and tests of their own.
 //
-// Input layout:
-//   0-3  the tick, little-endian, modulo the ticks of a day
-//   4    the failing call: value % 9, 0 for none, else the kind of call (Call order) + 1
-//   5    it fails on its nth occurrence (0 counts as 1)
-//   6    with the DOS code value % 41; code 0 makes a write short (elsewhere it is a failure
-//        without a code)
-//   7    bits 0-6: how many bytes a short write takes; bit 7: every later such call fails too
-//   8    the file the failure is limited to: value % 8, 0 for any, else FILE_NAMES[value - 1]
-//   9    display files: bit i, display file i is left from an earlier run; bit i + 4, it is
-//        read-only as well
-//   10   input files: bits 0-2, "vpq.txt", "fortunes.dat", "info.bbs" are missing; bits 3-5,
-//        the name is a directory
-//   then the bytes of "vpq.txt", "fortunes.dat" and "info.bbs", separated by SECTION_MARK
+// The input's layout is board_input.h's.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -32,10 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board.h"
+#include "board_input.h"
 #include "fuzz_check.h"
+#include "program/run_program.h"
 #include "runtime/number.h"
 #include "runtime/program_entry.h"
-#include "program/run_program.h"
 #include "runtime/random_draw.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
@@ -45,112 +35,38 @@
 namespace quorlith {
 namespace {
 
+using fuzzing::BoardInput;
+using fuzzing::DISPLAYS;
+using fuzzing::InputFile;
+using fuzzing::INPUTS;
 using testing::Call;
 using testing::CallRecord;
-using testing::Fault;
 using testing::FixedClock;
 using testing::MemoryFileSystem;
 using testing::StringConsole;
 
-constexpr std::size_t CONTROL_BYTES = 11;
-constexpr std::string_view SECTION_MARK = "\n~#~\n";
-constexpr std::uint32_t TICKS_PER_DAY = 1573040;
-constexpr int KINDS_OF_CALL = 8;
-constexpr int DOS_CODES = 41;
+using Board = BoardInput;
 
-constexpr std::uint32_t ERROR_LINE_TOO_LONG = 15;
-constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 53;
-constexpr std::uint32_t ERROR_READ_PAST_END = 62;
-constexpr std::uint32_t ERROR_ACCESS_DENIED = 75;
-
-// The input files, by index.
-constexpr std::size_t CONFIGURATION = 0;
-constexpr std::size_t FORTUNES = 1;
-constexpr std::size_t TEMPLATE = 2;
-constexpr std::size_t INPUTS = 3;
+constexpr std::size_t CONFIGURATION = fuzzing::CONFIGURATION_INPUT;
+constexpr std::size_t FORTUNES = fuzzing::FORTUNE_INPUT;
+constexpr std::size_t TEMPLATE = fuzzing::TEMPLATE_INPUT;
 // The display files, by index, in the order run mode 1 writes them; the plain file is 1.
 constexpr std::size_t ANSI = 0;
 constexpr std::size_t BANNER = 2;
 constexpr std::size_t PIPE = 3;
-constexpr std::size_t DISPLAYS = 4;
-constexpr std::array<const char*, INPUTS> INPUT_NAMES = {"vpq.txt", "fortunes.dat", "info.bbs"};
-constexpr std::array<const char*, DISPLAYS> DISPLAY_NAMES = {"cookie.ans", "cookie.asc",
-                                                             "banner.txt", "ren.asc"};
-constexpr std::array<const char*, INPUTS + DISPLAYS> FILE_NAMES = {
-    "vpq.txt", "fortunes.dat", "info.bbs", "cookie.ans", "cookie.asc", "banner.txt", "ren.asc"};
-const std::string OLD_DISPLAY = "shown by an earlier run\r\n";
+const std::string OLD_DISPLAY(fuzzing::OLD_DISPLAY);
 
-// The display bytes, as the board's callers see them.
-constexpr std::string_view ANSI_CLEAR = "\x1b[40m\x1b[2J";
-constexpr std::string_view ANSI_HEADER = "\x1b[1;33m";
-constexpr std::string_view ANSI_FRAME = "\x1b[0;34m";
-constexpr std::string_view ANSI_TEXT = "\x1b[0;1m";
-constexpr std::string_view PIPE_OPENING = "%CL";
-constexpr std::string_view PIPE_HEADER = "|14";
-constexpr std::string_view PIPE_FRAME = "|01";
-constexpr std::string_view PIPE_TEXT = "|15";
-constexpr std::string_view PIPE_CLOSING = "%PA";
-constexpr std::string_view CONFIGURATION_MESSAGE = "error in con.fig file\n";
+std::string input_name(std::size_t input) {
+  return std::string(fuzzing::INPUT_NAMES[input]);
+}
+std::string display_name(std::size_t display) {
+  return std::string(DISPLAY_FILES[display].name);
+}
+
 constexpr std::array<std::string_view, 3> FIXED_BANNER_LINES = {
     "Quorlith version 1.0", "Nimbrel software release #1", "         &                   "};
 constexpr std::array<std::size_t, 3> FIXED_BANNER_ROWS = {0, 1, 5};
 constexpr std::size_t BANNER_ROWS = 7;
-
-struct InputFile {
-  enum State { file, missing, directory } state = file;
-  std::string bytes;
-};
-
-struct Board {
-  std::uint32_t tick = 0;
-  bool faulty = false;
-  Fault fault{Call::read, 1, 0};
-  std::array<InputFile, INPUTS> inputs;
-  std::array<bool, DISPLAYS> left_over{};
-  std::array<bool, DISPLAYS> read_only{};
-};
-
-Board board_from(const std::uint8_t* data, std::size_t size) {
-  std::array<std::uint8_t, CONTROL_BYTES> control{};
-  std::copy_n(data, std::min(size, CONTROL_BYTES), control.begin());
-  Board board;
-  board.tick = (control[0] | std::uint32_t{control[1]} << 8 | std::uint32_t{control[2]} << 16 |
-                std::uint32_t{control[3]} << 24) %
-               TICKS_PER_DAY;
-  const int kind = control[4] % (KINDS_OF_CALL + 1);
-  board.faulty = kind != 0;
-  if (board.faulty) {
-    const auto call = static_cast<Call>(kind - 1);
-    int code = control[6] % DOS_CODES;
-    if (code == 0 && call != Call::write) {
-      code = FAILED_WITHOUT_CODE;
-    }
-    const std::size_t file = control[8] % (FILE_NAMES.size() + 1);
-    board.fault = Fault(call, std::max(1, int{control[5]}), code, (control[7] & 0x80) != 0,
-                        control[7] & 0x7F, file == 0 ? "" : FILE_NAMES[file - 1]);
-  }
-  for (std::size_t i = 0; i < DISPLAYS; ++i) {
-    board.read_only[i] = (control[9] >> (i + 4) & 1) != 0;
-    board.left_over[i] = board.read_only[i] || (control[9] >> i & 1) != 0;
-  }
-  std::string_view rest;
-  if (size > CONTROL_BYTES) {
-    rest =
-        std::string_view(reinterpret_cast<const char*>(data) + CONTROL_BYTES, size - CONTROL_BYTES);
-  }
-  for (std::size_t i = 0; i < INPUTS; ++i) {
-    const std::size_t mark = rest.find(SECTION_MARK);
-    board.inputs[i].bytes = std::string(rest.substr(0, mark));
-    rest = mark == std::string_view::npos ? std::string_view()
-                                          : rest.substr(mark + SECTION_MARK.size());
-    if ((control[10] >> (i + 3) & 1) != 0) {
-      board.inputs[i].state = InputFile::directory;
-    } else if ((control[10] >> i & 1) != 0) {
-      board.inputs[i].state = InputFile::missing;
-    }
-  }
-  return board;
-}
 
 // ---- The reference model --------------------------------------------------------------
 
@@ -256,35 +172,38 @@ void model_generator(std::size_t display, const Board& board, ModelRun& run) {
   const float entry = draw_entry_number(clock, random_state, count, UNREPORTED);
 
   if (display == ANSI) {
-    out.line(ANSI_CLEAR);
+    out.line(ANSI_CLEAR_LINE);
   }
   if (banner_template) {
-    for (std::string line = banner_template->read(); line != "*"; line = banner_template->read()) {
+    for (std::string line = banner_template->read(); line != SEPARATOR_LINE;
+         line = banner_template->read()) {
       out.line(line);
     }
   }
   const std::string header = configuration.read();
-  static constexpr std::array<std::string_view, DISPLAYS> HEADER = {ANSI_HEADER, "", "",
-                                                                    PIPE_HEADER};
-  static constexpr std::array<std::string_view, DISPLAYS> FRAME = {ANSI_FRAME, "", "", PIPE_FRAME};
-  static constexpr std::array<std::string_view, DISPLAYS> TEXT = {ANSI_TEXT, "", "", PIPE_TEXT};
+  static constexpr std::array<std::string_view, DISPLAYS> HEADER = {ANSI_HEADER_COLOUR, "", "",
+                                                                    PIPE_HEADER_COLOUR};
+  static constexpr std::array<std::string_view, DISPLAYS> FRAME = {ANSI_FRAME_COLOUR, "", "",
+                                                                   PIPE_FRAME_COLOUR};
+  static constexpr std::array<std::string_view, DISPLAYS> TEXT = {ANSI_TEXT_COLOUR, "", "",
+                                                                  PIPE_TEXT_COLOUR};
   if (display == PIPE) {
-    out.line(PIPE_OPENING);
+    out.line(PIPE_OPENING_CODE);
   }
   out.line(HEADER[display], header);
   const std::string frame = configuration.read();
   out.line(FRAME[display], frame);
   std::int64_t separators = 0;
   do {
-    separators += fortunes.read() == "*" ? 1 : 0;
+    separators += fortunes.read() == SEPARATOR_LINE ? 1 : 0;
   } while (static_cast<double>(separators) != static_cast<double>(entry));
   fortunes.read();
-  for (std::string line = fortunes.read(); line != "*"; line = fortunes.read()) {
+  for (std::string line = fortunes.read(); line != SEPARATOR_LINE; line = fortunes.read()) {
     out.line(TEXT[display], line);
   }
   out.line(FRAME[display], frame);
   if (display == PIPE) {
-    out.line(PIPE_CLOSING);
+    out.line(PIPE_CLOSING_CODE);
   }
 }
 
@@ -293,12 +212,14 @@ ModelRun model_run(const Board& board) {
   try {
     Lines configuration(board.inputs[CONFIGURATION]);
     const float run_mode = stored(configuration.read());
-    if (1.0F > run_mode || 6.0F < run_mode) {
+    if (static_cast<float>(LOWEST_RUN_MODE) > run_mode ||
+        static_cast<float>(HIGHEST_RUN_MODE) < run_mode) {
       run.configuration_message = true;
       return run;
     }
     for (std::size_t display = ANSI; display < DISPLAYS; ++display) {
-      if (run_mode == 1.0F || run_mode == static_cast<float>(display + 2)) {
+      if (run_mode == static_cast<float>(RUN_MODE_ALL) ||
+          run_mode == static_cast<float>(DISPLAY_FILES[display].run_mode)) {
         model_generator(display, board, run);
       }
     }
@@ -320,19 +241,7 @@ struct ProgramRun {
 
 ProgramRun run_program_on(const Board& board, bool with_fault) {
   MemoryFileSystem fs;
-  for (std::size_t i = 0; i < INPUTS; ++i) {
-    const InputFile& input = board.inputs[i];
-    if (input.state == InputFile::file) {
-      fs.add_file(INPUT_NAMES[i], input.bytes);
-    } else if (input.state == InputFile::directory) {
-      fs.add_directory(INPUT_NAMES[i]);
-    }
-  }
-  for (std::size_t i = 0; i < DISPLAYS; ++i) {
-    if (board.left_over[i]) {
-      fs.add_file(DISPLAY_NAMES[i], OLD_DISPLAY, board.read_only[i]);
-    }
-  }
+  fuzzing::lay_out(board, fs);
   if (with_fault) {
     fs.fail(board.fault);
   }
@@ -353,12 +262,12 @@ ProgramRun run_program_on(const Board& board, bool with_fault) {
   // No input file changes, whatever happens.
   for (std::size_t i = 0; i < INPUTS; ++i) {
     const InputFile& input = board.inputs[i];
-    FUZZ_CHECK(fs.exists(INPUT_NAMES[i]) == (input.state != InputFile::missing));
-    FUZZ_CHECK(input.state != InputFile::file || fs.contents(INPUT_NAMES[i]) == input.bytes);
+    FUZZ_CHECK(fs.exists(input_name(i)) == (input.state != InputFile::missing));
+    FUZZ_CHECK(input.state != InputFile::file || fs.contents(input_name(i)) == input.bytes);
   }
   for (std::size_t i = 0; i < DISPLAYS; ++i) {
-    run.exists[i] = fs.exists(DISPLAY_NAMES[i]);
-    run.displays[i] = run.exists[i] ? fs.contents(DISPLAY_NAMES[i]) : "";
+    run.exists[i] = fs.exists(display_name(i));
+    run.displays[i] = run.exists[i] ? fs.contents(display_name(i)) : "";
   }
   run.console = console.text;
   run.calls = fs.calls();
@@ -379,7 +288,7 @@ std::uint32_t check_console(const std::string& text, bool& configuration_message
     start = end + 1;
   }
   const std::string_view rest = std::string_view(text).substr(start);
-  configuration_message = rest == CONFIGURATION_MESSAGE;
+  configuration_message = rest == std::string(CONFIGURATION_MESSAGE) + "\n";
   if (rest.empty() || configuration_message) {
     return 0;
   }
@@ -400,7 +309,8 @@ std::uint32_t check_console(const std::string& text, bool& configuration_message
 }
 
 bool is_display(const std::string& name) {
-  return std::find(DISPLAY_NAMES.begin(), DISPLAY_NAMES.end(), name) != DISPLAY_NAMES.end();
+  return std::any_of(DISPLAY_FILES.begin(), DISPLAY_FILES.end(),
+                     [&name](const DisplayFile& file) { return file.name == name; });
 }
 
 // Reading takes one 128-byte read per block, each refill after setting the position to the
@@ -456,7 +366,7 @@ void check_against_model(const Board& board, const ProgramRun& program, const Mo
     FUZZ_CHECK(program.exists[i] && program.displays[i] == expected.bytes());
     std::vector<std::size_t> writes;
     for (const CallRecord& record : program.calls) {
-      if (record.call == Call::write && record.name == DISPLAY_NAMES[i]) {
+      if (record.call == Call::write && record.name == DISPLAY_FILES[i].name) {
         writes.push_back(record.size);
       }
     }
@@ -535,7 +445,7 @@ void check_faulty_run(const Board& board, const ProgramRun& faulty, const Progra
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorlith;
-  const Board board = board_from(data, size);
+  const Board board = fuzzing::board_from(data, size);
   const ModelRun model = model_run(board);
   const ProgramRun clean = run_program_on(board, false);
   check_calls(clean.calls);

@@ -1,6 +1,8 @@
 // quorlith-check [DIR]: reads a bulletin board directory (the current one by default) as the
 // program would and prints one finding a line. Exit status 0 when every draw of the selected
 // run mode works, 1 when something will fail, 2 for a usage error.
+// quorlith-check --explain REPORT: explains a report of the program (check_explain.h); exit
+// status 0, or 2 for a report that names no place or error of the program.
 #pragma once
 
 #include <string>

@@ -4,19 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "kit/check_findings.h"
 #include "platform/platform.h"
 
 namespace quorlith {
-
-struct Finding {
-  std::string file;      // the board file the finding is about
-  std::uint32_t line;    // its line number, counted as the program counts lines; 0 for the file
-  std::string sentence;  // one plain sentence, ending in a full stop
-  bool fails;            // a run of the run mode that "vpq.txt" selects fails because of it
-};
 
 // Checks "vpq.txt", "fortunes.dat", "info.bbs" and the display files of the run mode in the
 // current directory of `fs`, with the program's own file layer, number conversion and draw.
@@ -24,10 +17,19 @@ struct Finding {
 // file, each file's in line order; none means the directory is healthy.
 std::vector<Finding> check_directory(FileSystem& fs);
 
-// The finding as the tool prints it: "fortunes.dat:12: Sentence." or "vpq.txt: Sentence.".
-std::string finding_text(const Finding& finding);
+// How a run of the configured run mode ends, as the findings foresee it: with the error
+// `error` at the place `place`, with the configuration message, or normally (all zero).
+struct ForeseenEnd {
+  std::uint32_t error = 0;
+  std::uint32_t place = 0;
+  bool configuration_message = false;
+  friend bool operator==(const ForeseenEnd&, const ForeseenEnd&) = default;
+};
 
-// The tool's exit status: 1 when a finding fails, otherwise 0.
-int check_status(const std::vector<Finding>& findings);
+// The end of a run at `tick`: the failing finding that the run meets first.
+ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tick);
+
+// How many of the day's ticks start a run that fails.
+std::uint64_t foreseen_failing_ticks(const std::vector<Finding>& findings);
 
 }  // namespace quorlith

@@ -1,4 +1,5 @@
-// quorlith-check run on small board directories, each broken in one way.
+// quorlith-check on small boards in memory, each broken in one way: the findings as records.
+// The sentences they print are tested once, in check_wording_test.cpp.
 #include "kit/directory_check.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/check_draw.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
-#include "kit/scratch_directory.h"
 
 namespace quorlith::testing {
 namespace {
-
-const std::string CHECK = program(QUORLITH_CHECK_BINARY);
 
 // Run mode 1, so every file of the board is read.
 std::map<std::string, std::string> healthy_board() {
@@ -31,322 +30,379 @@ std::string repeated(char c, std::size_t times) {
   return std::string(times, c);
 }
 
+std::string numbered_entries(const std::string& count, int entries) {
+  std::vector<std::vector<std::string>> texts;
+  for (int i = 1; i <= entries; ++i) {
+    texts.push_back({"Fortune " + std::to_string(i)});
+  }
+  return fortune_file(count, texts);
+}
+
+struct Expected {
+  std::string file;
+  std::uint32_t line;
+  Kind kind;
+  Severity severity;
+};
+
+constexpr Severity FAILS = Severity::fails;
+constexpr Severity WARNS = Severity::warns;
+
 struct BrokenBoard {
   const char* what;
-  std::map<std::string, std::string> files;  // replace the healthy board's; "" with `removed`
+  std::map<std::string, std::string> files;  // replace the healthy board's
   std::vector<std::string> removed;
-  std::vector<std::string> findings;  // a piece of each line printed, in order
-  int status;
+  std::vector<Expected> findings;
   std::vector<std::string> directories = {};
 };
 
-// Entries 39 and 40 of 40: the tick count was worked out apart from the program, from the
-// draw's definition in exact rational arithmetic over all 1,573,040 ticks.
-const char* const COUNT_ABOVE_ENTRIES =
-    "fortunes.dat:1: The count says 40, the file has 38 entries: entries 39 and 40 fail with "
-    "error 62 (read past the end), on 78,640 of the day's 1,573,040 ticks (5.0%).";
-
-std::string thirty_eight_entries() {
-  std::vector<std::vector<std::string>> entries;
-  for (int i = 1; i <= 38; ++i) {
-    entries.push_back({"Fortune " + std::to_string(i)});
-  }
-  return fortune_file("40", entries);
-}
-
 const std::vector<BrokenBoard> BROKEN_BOARDS = {
-    {"a healthy board", {}, {}, {}, 0},
-    {"no configuration file",
+    {"a healthy board", {}, {}, {}},
+    // ---- vpq.txt
+    {"no configuration file", {}, {"vpq.txt"}, {{"vpq.txt", 0, Kind::cannot_open, FAILS}}},
+    {"configuration file that is a directory",
      {},
      {"vpq.txt"},
-     {"vpq.txt: The file cannot be opened, so every run ends with error 53 (file not found)."},
-     1},
-    {"no fortune file",
-     {},
-     {"fortunes.dat"},
-     {"fortunes.dat: The file cannot be opened, so run modes 1 to 5 end with error 53 "
-      "(file not found)."},
-     1},
-    {"no fortune file where run mode 6 reads none",
-     {{"vpq.txt", dos_lines({"6", "Header", "-=-"})}},
-     {"fortunes.dat"},
-     {"vpq.txt:1: The run mode \"6\" reads as 6, which writes no display file."},
-     0},
-    {"no banner template",
-     {},
-     {"info.bbs"},
-     {"info.bbs: The file cannot be opened, so run modes 1 and 4 end with error 53 "
-      "(file not found)."},
-     1},
-    {"no banner template where run mode 3 reads none",
-     {{"vpq.txt", dos_lines({"3", "Header", "-=-"})}},
-     {"info.bbs"},
-     {},
-     0},
-    {"run mode in the radix form",
-     {{"vpq.txt", dos_lines({"&H5", "Header", "-=-"})}},
-     {},
-     {"vpq.txt:1: The run mode \"&H5\" reads as 5, which writes only \"ren.asc\"."},
-     0},
-    {"run mode out of range",
-     {{"vpq.txt", dos_lines({"7", "Header", "-=-"})}},
-     {},
-     {"vpq.txt:1: The run mode \"7\" reads as 7, outside 1 to 6, so every run shows \"error in "
-      "con.fig file\" and writes no display file."},
-     1},
-    {"empty run mode line",
-     {{"vpq.txt", dos_lines({"", "Header", "-=-"})}},
-     {},
-     {"vpq.txt:1: The run mode \"\" reads as 0, outside 1 to 6"},
-     1},
-    {"run mode not whole",
-     {{"vpq.txt", dos_lines({"2.5", "Header", "-=-"})}},
-     {},
-     {"vpq.txt:1: The run mode \"2.5\" reads as 2.5, not a whole number, so no display file is "
-      "written."},
-     0},
-    {"run mode too large",
-     {{"vpq.txt", dos_lines({"1e39", "Header", "-=-"})}},
-     {},
-     {"vpq.txt:1: The run mode \"1e39\" is too large for the program's numbers, so every run "
-      "ends with error 6 (overflow)."},
-     1},
-    {"configuration file of two lines",
-     {{"vpq.txt", dos_lines({"1", "Header"})}},
-     {},
-     {"vpq.txt:3: The file has only 2 lines, fewer than three, so run modes 1 to 5 end with "
-      "error 62 (read past the end) when they read line 3, the frame line; run mode 6 is not "
-      "affected."},
-     1},
+     {{"vpq.txt", 0, Kind::cannot_open, FAILS}},
+     {"vpq.txt"}},
     {"empty configuration file",
      {{"vpq.txt", ""}},
      {},
-     {"vpq.txt:1: There is no line 1 (the file is empty or begins with a 0x1A byte), so every "
-      "run ends with error 62 (read past the end)."},
-     1},
+     {{"vpq.txt", 1, Kind::no_run_mode_line, FAILS}}},
+    {"run mode in the radix form",
+     {{"vpq.txt", dos_lines({"&H5", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::run_mode_written_oddly, WARNS}}},
+    {"run mode with a blank after it is plain", {{"vpq.txt", dos_lines({"3 ", "H", "-"})}}, {}, {}},
+    {"run mode out of range",
+     {{"vpq.txt", dos_lines({"7", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::run_mode_out_of_range, FAILS}}},
+    {"empty run mode line",
+     {{"vpq.txt", dos_lines({"", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::run_mode_out_of_range, FAILS}}},
+    {"run mode 6 needs no fortune file",
+     {{"vpq.txt", dos_lines({"6", "Header", "-=-"})}},
+     {"fortunes.dat"},
+     {{"vpq.txt", 1, Kind::run_mode_writes_nothing, WARNS}}},
+    {"run mode not whole",
+     {{"vpq.txt", dos_lines({"2.5", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::run_mode_not_whole, WARNS}}},
+    {"run mode too large",
+     {{"vpq.txt", dos_lines({"1e39", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::run_mode_too_large, FAILS}}},
+    {"configuration file of two lines",
+     {{"vpq.txt", dos_lines({"1", "Header"})}},
+     {},
+     {{"vpq.txt", 3, Kind::configuration_line_short, FAILS}}},
     {"configuration file with LF-only line ends",
      {{"vpq.txt", "1\nHeader\n-=-\n"}},
      {},
-     {"vpq.txt:1: This line holds 3 line feeds with no carriage return before it (LF-only line "
-      "ends)",
-      "vpq.txt:2: The file has only 1 line, fewer than three"},
-     1},
-    {"header line wider than 79 columns",
-     {{"vpq.txt", dos_lines({"1", repeated('=', 80), "-=-"})}},
+     {{"vpq.txt", 1, Kind::line_feeds, WARNS},
+      {"vpq.txt", 2, Kind::configuration_line_short, FAILS}}},
+    {"header and frame lines wider than 79 columns",
+     {{"vpq.txt", dos_lines({"1", repeated('=', 80), repeated('-', 81)})}},
      {},
-     {"vpq.txt:2: The header line is 80 columns wide, so it wraps on an 80-column screen."},
-     0},
+     {{"vpq.txt", 2, Kind::header_too_wide, WARNS}, {"vpq.txt", 3, Kind::frame_too_wide, WARNS}}},
+    // ---- fortunes.dat
+    {"no fortune file", {}, {"fortunes.dat"}, {{"fortunes.dat", 0, Kind::cannot_open, FAILS}}},
+    {"empty fortune file",
+     {{"fortunes.dat", ""}},
+     {},
+     {{"fortunes.dat", 1, Kind::no_count_line, FAILS}}},
     {"empty count line",
      {{"fortunes.dat", fortune_file("", {{"Look before you leap."}})}},
      {},
-     {"fortunes.dat:1: The count line is empty, so it reads as 0 and every draw gives entry 1."},
-     0},
+     {{"fortunes.dat", 1, Kind::count_empty, WARNS}}},
     {"count line not a number",
      {{"fortunes.dat", fortune_file("many", {{"Look before you leap."}})}},
      {},
-     {"fortunes.dat:1: The count line \"many\" is not a number, so it reads as 0 and every "
-      "draw gives entry 1."},
-     0},
+     {{"fortunes.dat", 1, Kind::count_not_a_number, WARNS}}},
+    {"count of zero",
+     {{"fortunes.dat", fortune_file("0", {{"Look before you leap."}})}},
+     {},
+     {{"fortunes.dat", 1, Kind::count_reads_as_zero, WARNS}}},
     {"negative count",
      {{"fortunes.dat", fortune_file("-2", {{"Look before you leap."}})}},
      {},
-     {"fortunes.dat:1: The count \"-2\" is negative, so the draw gives entry numbers from -1 to "
-      "1: entries -1 and 0 fail with error 62 (read past the end), on "},
-     1},
+     {{"fortunes.dat", 1, Kind::count_negative, FAILS}}},
     {"count not whole",
      {{"fortunes.dat", fortune_file("3.5", {{"a"}, {"b"}, {"c"}})}},
      {},
-     {"fortunes.dat:1: The count \"3.5\" is not a whole number, so the draw gives entries 1 to "
-      "4: entry 4 fails with error 62 (read past the end), on "},
-     1},
+     {{"fortunes.dat", 1, Kind::count_not_whole, FAILS}}},
     {"count too large",
      {{"fortunes.dat", fortune_file("1e39", {{"a"}})}},
      {},
-     {"fortunes.dat:1: The count \"1e39\" is too large for the program's numbers, so run modes "
-      "1 to 5 end with error 6 (overflow)."},
-     1},
+     {{"fortunes.dat", 1, Kind::count_too_large, FAILS}}},
     {"count above the entries",
-     {{"fortunes.dat", thirty_eight_entries()}},
+     {{"fortunes.dat", numbered_entries("40", 38)}},
      {},
-     {COUNT_ABOVE_ENTRIES},
-     1},
+     {{"fortunes.dat", 1, Kind::count_differs_from_entries, FAILS}}},
     {"count below the entries",
      {{"fortunes.dat", fortune_file("2", {{"a"}, {"b"}, {"c"}})}},
      {},
-     {"fortunes.dat:1: The count says 2, the file has 3 entries: entry 3 is never drawn."},
-     0},
+     {{"fortunes.dat", 1, Kind::count_differs_from_entries, WARNS}}},
     {"entry not closed by a separator",
      {{"fortunes.dat", dos_lines({"3", "*", "#1", "a", "*", "#2", "b", "*", "#3", "c"})}},
      {},
-     {"fortunes.dat:1: The count says 3, the file has 2 entries: entry 3 fails with error 62",
-      "fortunes.dat:8: Entry 3, which begins here, is not closed by a separator line \"*\", so "
-      "a draw of it ends with error 62 (read past the end)."},
-     1},
+     {{"fortunes.dat", 1, Kind::count_differs_from_entries, FAILS},
+      {"fortunes.dat", 8, Kind::entry_not_closed, WARNS}}},
     {"skipped line that is a separator",
      {{"fortunes.dat", dos_lines({"4", "*", "*", "a", "*", "#3", "b", "*", "#4", "c", "*"})}},
      {},
-     {"fortunes.dat:3: The skipped line of entry 1 is itself a separator line \"*\"",
-      "fortunes.dat:3: Entry 2 has no text lines"},
-     0},
+     {{"fortunes.dat", 3, Kind::skipped_line_is_separator, WARNS},
+      {"fortunes.dat", 3, Kind::entry_without_text, WARNS}}},
     {"line longer than 32,750 bytes",
      {{"fortunes.dat", fortune_file("3", {{"a"}, {repeated('x', 32751)}, {"c"}})}},
      {},
-     {"fortunes.dat:1: The count says 3, the file has 1 entry: entries 2 and 3 fail with "
-      "error 15 (line too long)",
-      "fortunes.dat:7: This line is longer than 32,750 bytes, and the program reads no "
-      "further"},
-     1},
+     {{"fortunes.dat", 1, Kind::count_differs_from_entries, FAILS},
+      {"fortunes.dat", 7, Kind::reading_stops, WARNS}}},
     {"0x1A byte before the last entry",
      {{"fortunes.dat", fortune_file("3", {{"a"},
                                           {"b"},
                                           {"\x1A"
                                            "c"}})}},
      {},
-     {"fortunes.dat:1: The count says 3, the file has 2 entries: entry 3 fails with error 62",
-      "fortunes.dat:8: Entry 3, which begins here, is not closed",
-      "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, which "
-      "never reads the 6 bytes after it."},
-     1},
+     {{"fortunes.dat", 1, Kind::count_differs_from_entries, FAILS},
+      {"fortunes.dat", 8, Kind::entry_not_closed, WARNS},
+      {"fortunes.dat", 10, Kind::hidden_by_end_of_text, WARNS}}},
+    {"closing 0x1A byte hides nothing",
+     {{"fortunes.dat", fortune_file("1", {{"a"}}) + "\x1A\r\n"}},
+     {},
+     {}},
     {"fortune file with LF-only line ends",
      {{"fortunes.dat", "3\n*\n#1\na\n*\n"}},
      {},
-     {"fortunes.dat:1: This line holds 5 line feeds",
-      "fortunes.dat:1: The count says 3, the file has no entry: entries 1 to 3 fail with error "
-      "62 (read past the end), on every tick of the day."},
-     1},
+     {{"fortunes.dat", 1, Kind::line_feeds, WARNS},
+      {"fortunes.dat", 1, Kind::count_differs_from_entries, FAILS}}},
     {"fortune file with Unix separators",
      {{"fortunes.dat", dos_lines({"2", "%", "a", "%", "b", "%"})}},
      {},
-     {"fortunes.dat:1: The count says 2, the file has no entry",
-      "fortunes.dat:2: The file has no separator line \"*\" but 3 lines \"%\", the separator of "
-      "Unix fortune files, which quorlith-import converts."},
-     1},
-    {"empty fortune file",
-     {{"fortunes.dat", ""}},
+     {{"fortunes.dat", 1, Kind::count_differs_from_entries, FAILS},
+      {"fortunes.dat", 2, Kind::unix_separators, WARNS}}},
+    {"separator look-alikes; an asterisk indented twice is decoration",
+     {{"fortunes.dat", fortune_file("3", {{"a", "* "}, {" *", "  *"}, {"c"}})}},
      {},
-     {"fortunes.dat:1: There is no count line (the file is empty or begins with a 0x1A byte), "
-      "so run modes 1 to 5 end with error 62 (read past the end)."},
-     1},
-    {"separator look-alike in an entry",
-     {{"fortunes.dat", fortune_file("3", {{"a", "* "}, {"b"}, {"c"}})}},
-     {},
-     {"fortunes.dat:5: \"* \" looks like a separator line but is not one, since only \"*\" "
-      "alone is, so the program reads it as text."},
-     0},
+     {{"fortunes.dat", 5, Kind::separator_look_alike, WARNS},
+      {"fortunes.dat", 8, Kind::separator_look_alike, WARNS}}},
     {"entry with no text lines",
      {{"fortunes.dat", fortune_file("3", {{"a"}, {}, {"c"}})}},
      {},
-     {"fortunes.dat:5: Entry 2 has no text lines, so callers see only the frame lines."},
-     0},
-    {"fortune line wider than 79 columns",
-     {{"fortunes.dat", fortune_file("3", {{repeated('x', 80)}, {"b"}, {"c"}})}},
+     {{"fortunes.dat", 5, Kind::entry_without_text, WARNS}}},
+    {"fortune line wider than 79 columns; 79 fits",
+     {{"fortunes.dat", fortune_file("3", {{repeated('x', 80)}, {repeated('y', 79)}, {"c"}})}},
      {},
-     {"fortunes.dat:4: This line of entry 1 is 80 columns wide, so it wraps on an 80-column "
-      "screen."},
-     0},
+     {{"fortunes.dat", 4, Kind::entry_line_too_wide, WARNS}}},
     {"colour codes that take no column",
      {{"fortunes.dat",
        fortune_file("3", {{"\x1b[1;31m" + repeated('x', 79) + "|07"}, {"b"}, {"c"}})}},
      {},
-     {},
-     0},
+     {}},
+    // ---- info.bbs and the display files
+    {"no banner template", {}, {"info.bbs"}, {{"info.bbs", 0, Kind::cannot_open, FAILS}}},
+    {"no banner template where run mode 3 reads none",
+     {{"vpq.txt", dos_lines({"3", "Header", "-=-"})}},
+     {"info.bbs"},
+     {}},
     {"banner template without a separator",
      {{"info.bbs", dos_lines({"Welcome"})}},
      {},
-     {"info.bbs: The file has no separator line \"*\" to end the template part, so run modes 1 "
-      "and 4 end with error 62 (read past the end) after copying all of it to \"banner.txt\"."},
-     1},
-    {"separator look-alike in the banner template",
-     {{"info.bbs", dos_lines({" *", "*"})}},
+     {{"info.bbs", 0, Kind::template_not_ended, FAILS}}},
+    {"banner template without a separator where run mode 2 reads none",
+     {{"vpq.txt", dos_lines({"2", "Header", "-=-"})}, {"info.bbs", dos_lines({"Welcome"})}},
      {},
-     {"info.bbs:1: \" *\" looks like a separator line but is not one"},
-     0},
+     {{"info.bbs", 0, Kind::template_not_ended, WARNS}}},
+    {"banner template line longer than 32,750 bytes",
+     {{"info.bbs", dos_lines({"Welcome", repeated('w', 32751), "*"})}},
+     {},
+     {{"info.bbs", 2, Kind::template_reading_stops, FAILS}}},
+    {"separator look-alike and wide line in the banner template",
+     {{"info.bbs", dos_lines({" *", repeated('w', 85), "*", repeated('w', 85)})}},
+     {},
+     {{"info.bbs", 1, Kind::separator_look_alike, WARNS},
+      {"info.bbs", 2, Kind::template_line_too_wide, WARNS}}},
     {"display file that cannot be written",
      {},
      {},
-     {"cookie.asc: The file cannot be opened for writing, so run modes 1 and 3 end with error "
-      "75 (access denied)."},
-     1,
+     {{"cookie.asc", 0, Kind::cannot_open_for_writing, FAILS}},
+     {"cookie.asc"}},
+    {"display file that cannot be written where run mode 2 writes none",
+     {{"vpq.txt", dos_lines({"2", "Header", "-=-"})}},
+     {},
+     {},
      {"cookie.asc"}},
 };
 
-TEST(CheckTool, ReportsEachBrokenBoard) {
+MemoryFileSystem board_of(const BrokenBoard& board) {
+  MemoryFileSystem fs;
+  std::map<std::string, std::string> files = healthy_board();
+  for (const auto& [name, bytes] : board.files) {
+    files[name] = bytes;
+  }
+  for (const std::string& name : board.removed) {
+    files.erase(name);
+  }
+  for (const auto& [name, bytes] : files) {
+    fs.add_file(name, bytes);
+  }
+  for (const std::string& name : board.directories) {
+    fs.add_directory(name);
+  }
+  return fs;
+}
+
+TEST(CheckDirectory, FindsWhatBreaksEachBoard) {
   for (const BrokenBoard& board : BROKEN_BOARDS) {
     SCOPED_TRACE(board.what);
-    ScratchDirectory scratch;
-    std::map<std::string, std::string> files = healthy_board();
-    for (const auto& [name, bytes] : board.files) {
-      files[name] = bytes;
+    MemoryFileSystem fs = board_of(board);
+    const std::vector<Finding> findings = check_directory(fs);
+    std::string printed;
+    for (const Finding& finding : findings) {
+      printed += finding_text(finding) + "\n";
     }
-    for (const std::string& name : board.removed) {
-      files.erase(name);
+    ASSERT_EQ(findings.size(), board.findings.size()) << printed;
+    bool fails = false;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      const Expected& expected = board.findings[i];
+      EXPECT_EQ(findings[i].file, expected.file) << printed;
+      EXPECT_EQ(findings[i].line, expected.line) << printed;
+      EXPECT_EQ(findings[i].kind, expected.kind) << printed;
+      EXPECT_EQ(findings[i].severity, expected.severity) << printed;
+      fails = fails || expected.severity == FAILS;
     }
-    for (const auto& [name, bytes] : files) {
-      scratch.write(name, bytes);
-    }
-    for (const std::string& name : board.directories) {
-      std::filesystem::create_directory(scratch.path(name));
-    }
-    const ToolRun run = scratch.run(CHECK);
-    EXPECT_EQ(run.status, board.status) << run.out;
-    const std::vector<std::string> lines = output_lines(run.out);
-    ASSERT_EQ(lines.size(), board.findings.size()) << run.out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_NE(lines[i].find(board.findings[i]), std::string::npos)
-          << "line " << lines[i] << "\nexpected " << board.findings[i];
-    }
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(check_status(findings), fails ? 1 : 0);
+    EXPECT_EQ(fs.open_handles(), 0u);
   }
 }
 
-TEST(CheckTool, ChecksTheDirectoryNamedAndChangesNothing) {
-  ScratchDirectory scratch;
-  const std::string fortunes = fortune_file("2", {{"a"}});
-  scratch.write("vpq.txt", dos_lines({"3", "Header", "-=-"}));
-  scratch.write("fortunes.dat", fortunes);
-  scratch.write("cookie.asc", "old screen\r\n");
-  const ScratchDirectory elsewhere;
-  const ToolRun run = elsewhere.run(CHECK + " '" + scratch.board() + "'");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("fortunes.dat:1: The count says 2, the file has 1 entry"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"cookie.asc", "fortunes.dat", "vpq.txt"}));
-  EXPECT_EQ(scratch.read("cookie.asc"), "old screen\r\n");
-  EXPECT_EQ(scratch.read("fortunes.dat"), fortunes);
+const Finding& only_finding(const std::vector<Finding>& findings) {
+  EXPECT_EQ(findings.size(), 1u);
+  static const Finding none;
+  return findings.empty() ? none : findings[0];
 }
 
-TEST(CheckTool, RefusesBadArguments) {
-  const ScratchDirectory scratch;
-  for (const char* arguments : {" one two", " --verbose", " /nonexistent/board"}) {
-    const ToolRun run = scratch.run(CHECK + arguments);
-    EXPECT_EQ(run.status, 2) << arguments;
-    EXPECT_EQ(run.out, "") << arguments;
-    EXPECT_NE(run.err.find("usage: quorlith-check [DIR]"), std::string::npos) << arguments;
+// Entries 39 and 40 of 40: the tick count was worked out apart from the program, from the
+// draw's definition in exact rational arithmetic over all 1,573,040 ticks.
+TEST(CheckDirectory, NamesTheEntriesThatFailAndTheTicksThatDrawThem) {
+  MemoryFileSystem fs = board_of({"", {{"fortunes.dat", numbered_entries("40", 38)}}, {}, {}});
+  const Finding finding = only_finding(check_directory(fs));
+  EXPECT_EQ(finding.number, 40);
+  EXPECT_EQ(finding.amount, 38u);
+  EXPECT_EQ(finding.draws, (EntryRange{1, 40}));
+  // Entry 39 stands at the last separator, with no skipped line after it.
+  ASSERT_EQ(finding.failing.size(), 2u);
+  EXPECT_EQ(finding.failing[0].error, ERROR_READ_PAST_END);
+  EXPECT_EQ(finding.failing[0].step, Step::scan_for_entry);
+  EXPECT_EQ(finding.failing[0].entries, (std::vector<double>{40}));
+  EXPECT_EQ(finding.failing[1].error, ERROR_READ_PAST_END);
+  EXPECT_EQ(finding.failing[1].step, Step::read_skipped_line);
+  EXPECT_EQ(finding.failing[1].entries, (std::vector<double>{39}));
+  EXPECT_EQ(finding.failing[0].ticks + finding.failing[1].ticks, 78640u);
+}
+
+TEST(CheckDirectory, TellsEachFailingStepOfTheScan) {
+  // A count of -1 draws 0 and, at r = 0, 1: entry 0 never stops the scan after a separator
+  // as line 2, and entry 1's file ends at its separator.
+  MemoryFileSystem fs;
+  fs.add_file("vpq.txt", dos_lines({"3", "H", "-"}));
+  fs.add_file("fortunes.dat", dos_lines({"-1", "*"}));
+  const Finding finding = only_finding(check_directory(fs));
+  EXPECT_EQ(finding.kind, Kind::count_negative);
+  EXPECT_EQ(finding.draws, (EntryRange{0, 1}));
+  ASSERT_EQ(finding.failing.size(), 2u);
+  EXPECT_EQ(finding.failing[0].step, Step::scan_for_entry);  // 0 after a separator
+  EXPECT_EQ(finding.failing[0].entries, (std::vector<double>{0}));
+  EXPECT_EQ(finding.failing[1].step, Step::read_skipped_line);  // 1: the file ends there
+  EXPECT_EQ(finding.failing[1].entries, (std::vector<double>{1}));
+  EXPECT_EQ(finding.place, 300u);
+}
+
+// A count above the ticks of a day leaves entries that no tick draws, scattered over the file.
+TEST(CheckDirectory, CountsTheEntriesThatNoTickOfTheDayDraws) {
+  constexpr int ENTRIES = 1600000;
+  std::string fortunes = std::to_string(ENTRIES) + "\r\n";
+  for (int i = 0; i < ENTRIES; ++i) {
+    fortunes += "*\r\n\r\nx\r\n";
+  }
+  fortunes += "*\r\n";
+  MemoryFileSystem fs;
+  fs.add_file("vpq.txt", dos_lines({"3", "H", "-"}));
+  fs.add_file("fortunes.dat", fortunes);
+  const Finding finding = only_finding(check_directory(fs));
+  EXPECT_EQ(finding.kind, Kind::entries_never_drawn);
+  EXPECT_EQ(finding.severity, WARNS);
+  std::uint64_t never = 0;
+  for (const EntryRange& range : finding.never_drawn) {
+    never += static_cast<std::uint64_t>(range.last - range.first) + 1;
+  }
+  EXPECT_GE(never, ENTRIES - TICKS_PER_DAY);
+  EXPECT_LT(never, static_cast<std::uint64_t>(ENTRIES));
+  EXPECT_GE(finding.never_drawn.front().first, 1);
+  EXPECT_LE(finding.never_drawn.back().last, ENTRIES);
+}
+
+TEST(CheckDirectory, SumsUpTheSeventhAndLaterLinesOfAKind) {
+  std::vector<std::vector<std::string>> entries(9, std::vector<std::string>{});
+  MemoryFileSystem fs = board_of({"", {{"fortunes.dat", fortune_file("9", entries)}}, {}, {}});
+  const std::vector<Finding> findings = check_directory(fs);
+  ASSERT_EQ(findings.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(findings[i].kind, Kind::entry_without_text);
+    EXPECT_EQ(findings[i].amount, i + 1);
+    EXPECT_EQ(findings[i].later_lines, i < 5 ? 0u : 3u);
   }
 }
 
 // Read-only files cannot be made on disk for a test that runs as root, so this runs on the
 // in-memory file system.
-TEST(CheckDirectory, FindsAReadOnlyDisplayFileOnlyWhereTheRunModeWritesIt) {
+TEST(CheckDirectory, ProbesADisplayFileWithoutChangingIt) {
   for (const char* mode : {"2", "3"}) {
     MemoryFileSystem fs;
     fs.add_file("vpq.txt", dos_lines({mode, "Header", "-=-"}));
     fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
     fs.add_file("cookie.ans", "old\r\n", true);
     const std::vector<Finding> findings = check_directory(fs);
-    EXPECT_EQ(check_status(findings), std::string(mode) == "2" ? 1 : 0) << mode;
     if (std::string(mode) == "2") {
-      ASSERT_EQ(findings.size(), 1u);
-      EXPECT_EQ(finding_text(findings[0]),
-                "cookie.ans: The file cannot be opened for writing, so run modes 1 and 2 end "
-                "with error 75 (access denied).");
+      const Finding& finding = only_finding(findings);
+      EXPECT_EQ(finding.kind, Kind::cannot_open_for_writing);
+      EXPECT_EQ(finding.error, ERROR_ACCESS_DENIED);
+      EXPECT_EQ(finding.modes, run_mode_bit(1) | run_mode_bit(2));
     } else {
       EXPECT_TRUE(findings.empty());
     }
     EXPECT_EQ(fs.contents("cookie.ans"), "old\r\n");
     EXPECT_EQ(fs.open_handles(), 0u);
   }
+}
+
+// The order of the places is the order in which a run meets them.
+TEST(ForeseenEnd, IsTheFailureARunMeetsFirst) {
+  MemoryFileSystem fs;
+  fs.add_file("vpq.txt", dos_lines({"1", "Header", "-=-"}));
+  fs.add_file("fortunes.dat", numbered_entries("2", 1));
+  fs.add_file("info.bbs", dos_lines({"Welcome"}));
+  fs.add_file("ren.asc", "old\r\n", true);
+  const std::vector<Finding> findings = check_directory(fs);
+  std::uint32_t tick_of_entry_2 = 0;
+  while (draw_at_tick(2.0F, tick_of_entry_2) != 2.0F) {
+    ++tick_of_entry_2;
+  }
+  std::uint32_t tick_of_entry_1 = 0;
+  while (draw_at_tick(2.0F, tick_of_entry_1) != 1.0F) {
+    ++tick_of_entry_1;
+  }
+  // Entry 1 is shown by the ANSI and plain generators, and the banner's template part does
+  // not end; entry 2 already fails the ANSI generator, which finds no skipped line.
+  EXPECT_EQ(foreseen_end(findings, tick_of_entry_1), (ForeseenEnd{62, 409, false}));
+  EXPECT_EQ(foreseen_end(findings, tick_of_entry_2), (ForeseenEnd{62, 217, false}));
+  EXPECT_EQ(foreseen_failing_ticks(findings), TICKS_PER_DAY);
+
+  MemoryFileSystem out_of_range;
+  out_of_range.add_file("vpq.txt", dos_lines({"9", "H", "-"}));
+  EXPECT_EQ(foreseen_end(check_directory(out_of_range), 0), (ForeseenEnd{0, 0, true}));
 }
 
 }  // namespace

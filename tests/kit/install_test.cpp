@@ -32,7 +32,7 @@ TEST(Install, PutsTheProgramsAndTheirManualPagesUnderThePrefix) {
   }
   const ToolRun help = scratch.run("'" + prefix + "/bin/quorlith-check' --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, "usage: quorlith-check [DIR]\n");
+  EXPECT_EQ(help.out, "usage: quorlith-check [DIR]\n       quorlith-check --explain REPORT\n");
 }
 
 // groff reports every unknown macro, bad escape and overfull line as a warning; -P-cbou asks

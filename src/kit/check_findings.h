@@ -1,0 +1,136 @@
+// What quorlith-check finds, as records: the file and line, whether a run fails because of
+// it, the kind of finding and the values it names. finding_sentence() is the one place that
+// turns a record into the words the sysop reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board.h"
+#include "program/locations.h"
+
+namespace quorlith {
+
+// A set of run modes, bit m standing for run mode m.
+using RunModes = std::uint32_t;
+constexpr RunModes run_mode_bit(int mode) {
+  return RunModes{1} << mode;
+}
+// The run modes that call a generator, and with it read the fortune file.
+inline constexpr RunModes GENERATOR_RUN_MODES =
+    run_mode_bit(1) | run_mode_bit(2) | run_mode_bit(3) | run_mode_bit(4) | run_mode_bit(5);
+// Every run mode: a failure before the run mode is known.
+inline constexpr RunModes EVERY_RUN_MODE = GENERATOR_RUN_MODES | run_mode_bit(RUN_MODE_NONE);
+
+// The run modes that write `file`.
+constexpr RunModes run_modes_writing(const DisplayFile& file) {
+  RunModes modes = 0;
+  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
+    modes |= writes(mode, file) ? run_mode_bit(mode) : 0;
+  }
+  return modes;
+}
+
+enum class Severity {
+  warns,  // callers see something unexpected, or the file is not as meant; runs work
+  fails,  // a run of the configured run mode ends with an error or the configuration message
+};
+
+// The kinds of finding, with the values each one names. `text` is always a line as the
+// program reads it; `error` and `modes` name the error a run ends with and the run modes.
+enum class Kind {
+  // ---- Any file
+  cannot_open,              // error, modes
+  cannot_open_for_writing,  // a display file: error, modes
+  line_feeds,               // amount: line feeds in the line; other_amount: later such lines
+  hidden_by_end_of_text,    // amount: bytes after the 0x1A byte
+  separator_look_alike,     // text
+  // ---- vpq.txt
+  no_run_mode_line,          // error
+  run_mode_too_large,        // text, error
+  run_mode_out_of_range,     // text, number: the run mode read
+  run_mode_writes_nothing,   // text, number (6)
+  run_mode_not_whole,        // text, number
+  run_mode_written_oddly,    // text, number: a whole run mode given in another form
+  configuration_line_short,  // the line missing (line 2 or 3): error, modes, amount: lines read
+  header_too_wide,           // amount: columns
+  frame_too_wide,            // amount: columns
+  // ---- fortunes.dat
+  no_count_line,    // error, modes
+  count_too_large,  // text, error, modes
+  // The count line's draw: `text` and `number` the count, `amount` the entries that can be
+  // shown, `draws` the entry numbers drawn, `failing` those that fail, `never_drawn` the
+  // entries no tick draws. The kind says what about the count line itself is not plain.
+  count_empty,
+  count_not_a_number,
+  count_reads_as_zero,
+  count_negative,
+  count_not_whole,
+  count_differs_from_entries,
+  entries_never_drawn,        // a plain count whose draw leaves entries out over a day
+  skipped_line_is_separator,  // amount: the entry
+  entry_not_closed,           // amount: the entry; error
+  reading_stops,              // error: the read after this line's predecessor fails
+  unix_separators,            // amount: lines "%"
+  entry_without_text,         // amount: the entry
+  entry_line_too_wide,        // amount: columns; other_amount: the entry
+  // ---- info.bbs
+  template_line_too_wide,  // amount: columns
+  template_not_ended,      // error, modes: no separator ends the template part
+  template_reading_stops,  // error, modes: a line cannot be read before the part ends
+};
+
+// Whole entry numbers from `first` to `last`.
+struct EntryRange {
+  double first = 0;
+  double last = 0;
+  friend bool operator==(const EntryRange&, const EntryRange&) = default;
+};
+
+// Entry numbers that the draw gives and that end a run, all with `error` in `step` of the
+// generator, on `ticks` ticks of the day.
+struct FailingEntries {
+  std::uint32_t error = 0;
+  Step step = Step::scan_for_entry;
+  std::vector<double> entries;  // ascending
+  std::uint64_t ticks = 0;
+};
+
+struct Finding {
+  std::string file;
+  std::uint32_t line = 0;  // counted as the program counts lines; 0 for the file as a whole
+  Severity severity = Severity::warns;
+  Kind kind = Kind::cannot_open;
+
+  std::string text;
+  double number = 0;
+  std::uint64_t amount = 0;
+  std::uint64_t other_amount = 0;
+  std::uint32_t error = 0;
+  RunModes modes = 0;
+  EntryRange draws;
+  std::vector<FailingEntries> failing;
+  std::vector<EntryRange> never_drawn;
+  // More lines after this one with the same finding, summed up in this record.
+  std::uint64_t later_lines = 0;
+  // For a finding that fails: the place in the program where the run ends (for the count's
+  // draw, the stage's place of step 0, to which each failing step is added).
+  std::uint32_t place = 0;
+};
+
+// A number as the sentences write it: whole numbers in plain digits, others as the shortest
+// decimal that reads back as the same single.
+std::string number_text(double value);
+
+// The finding's sentence: one plain sentence ending in a full stop.
+std::string finding_sentence(const Finding& finding);
+
+// The finding as the tool prints it: "fortunes.dat:12: Sentence." or "vpq.txt: Sentence.".
+std::string finding_text(const Finding& finding);
+
+// The tool's exit status: 1 when a finding fails, otherwise 0.
+int check_status(const std::vector<Finding>& findings);
+
+}  // namespace quorlith

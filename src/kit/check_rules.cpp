@@ -1,0 +1,258 @@
+#include "kit/check_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kit/report_text.h"
+#include "runtime/number.h"
+#include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+// Findings of one kind in one file that are listed one by one; the rest are summed up.
+constexpr std::size_t MOST_LISTED = 5;
+constexpr RunModes TEMPLATE_RUN_MODES = run_modes_writing(BANNER);
+
+// True when the line gives its whole number plainly: digits, then nothing or a blank.
+bool is_plain_number(std::string_view text, float value) {
+  const auto start = text.find_first_not_of(" \t\n");
+  text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+  const auto end = text.find_first_not_of("0123456789");
+  const std::string_view digits = text.substr(0, end);
+  const bool ends_plainly =
+      end == std::string_view::npos || text[end] == ' ' || text[end] == '\t' || text[end] == '\n';
+  return ends_plainly && digits == number_text(static_cast<double>(value));
+}
+
+void check_run_mode(Check& check, const std::string& text) {
+  float mode = 0.0F;
+  try {
+    mode = store_single(parse_number(text), UNREPORTED);
+  } catch (const RunTimeError& error) {
+    Finding& finding = check.add(CONFIGURATION_FILE, 1, Kind::run_mode_too_large, true);
+    finding.text = text;
+    finding.error = error.number;
+    finding.modes = EVERY_RUN_MODE;
+    finding.place = at(Stage::configuration, Step::store_run_mode).number;
+    return;
+  }
+  const auto add = [&](Kind kind, bool fails) {
+    Finding& finding = check.add(CONFIGURATION_FILE, 1, kind, fails);
+    finding.text = text;
+    finding.number = static_cast<double>(mode);
+  };
+  // Written as two tests, as the program makes them, so that no value slips through both.
+  if (static_cast<float>(LOWEST_RUN_MODE) > mode || static_cast<float>(HIGHEST_RUN_MODE) < mode) {
+    add(Kind::run_mode_out_of_range, true);
+    return;
+  }
+  if (mode == static_cast<float>(RUN_MODE_NONE) || mode != std::floor(mode)) {
+    check.selected = 0;
+    add(mode == static_cast<float>(RUN_MODE_NONE) ? Kind::run_mode_writes_nothing
+                                                  : Kind::run_mode_not_whole,
+        false);
+    return;
+  }
+  check.selected = run_mode_bit(static_cast<int>(mode));
+  if (!is_plain_number(text, mode)) {
+    add(Kind::run_mode_written_oddly, false);
+  }
+}
+
+void check_header_and_frame(Check& check, const BoardFile& file) {
+  constexpr std::array<Kind, 2> TOO_WIDE = {Kind::header_too_wide, Kind::frame_too_wide};
+  constexpr std::array<Step, 2> READ = {Step::read_header, Step::read_frame};
+  for (std::size_t i = 1; i < CONFIGURATION_LINES; ++i) {
+    if (i < file.lines.size()) {
+      if (const std::size_t columns = display_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
+        check.add(CONFIGURATION_FILE, i + 1, TOO_WIDE[i - 1], false).amount = columns;
+      }
+      continue;
+    }
+    Finding& finding = check.add(CONFIGURATION_FILE, i + 1, Kind::configuration_line_short,
+                                 check.affects(GENERATOR_RUN_MODES));
+    finding.error = file.end_error;
+    finding.modes = GENERATOR_RUN_MODES;
+    finding.amount = file.lines.size();
+    finding.place = at(check.first_generator_stage(), READ[i - 1]).number;
+    return;
+  }
+}
+
+}  // namespace
+
+Stage Check::first_generator_stage() const {
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    if (affects(run_modes_writing(display))) {
+      return stage_of(display);
+    }
+  }
+  return stage_of(DISPLAY_FILES.front());
+}
+
+Finding& Check::add(std::string_view file, std::size_t line, Kind kind, bool fails) {
+  Finding finding;
+  finding.file = std::string(file);
+  finding.line = static_cast<std::uint32_t>(line);
+  finding.kind = kind;
+  finding.severity = fails ? Severity::fails : Severity::warns;
+  findings.push_back(std::move(finding));
+  return findings.back();
+}
+
+void add_listed(Check& check, std::vector<Finding> listed) {
+  const std::size_t shown = listed.size() > MOST_LISTED + 1 ? MOST_LISTED : listed.size();
+  if (shown < listed.size()) {
+    listed[shown].later_lines = listed.size() - shown - 1;
+    listed.resize(shown + 1);
+  }
+  for (Finding& finding : listed) {
+    check.findings.push_back(std::move(finding));
+  }
+}
+
+void check_end_of_text(Check& check, std::string_view name, const BoardFile& file) {
+  const auto at_byte = file.bytes.find('\x1A');
+  if (at_byte == std::string::npos) {
+    return;
+  }
+  const std::string_view rest = std::string_view(file.bytes).substr(at_byte + 1);
+  if (rest.find_first_not_of("\x1A\r\n \t") == std::string_view::npos) {
+    return;  // a closing 0x1A, as DOS editors leave it, hides nothing
+  }
+  const auto line =
+      std::count(file.bytes.begin(), file.bytes.begin() + static_cast<long>(at_byte), '\r');
+  check.add(name, static_cast<std::size_t>(line) + 1, Kind::hidden_by_end_of_text, false).amount =
+      rest.size();
+}
+
+void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                      std::size_t count) {
+  std::size_t first = ALL_LINES;
+  std::size_t others = 0;
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+    if (lines[i].find('\n') != std::string::npos) {
+      if (first == ALL_LINES) {
+        first = i;
+      } else {
+        ++others;
+      }
+    }
+  }
+  if (first == ALL_LINES) {
+    return;
+  }
+  Finding& finding = check.add(name, first + 1, Kind::line_feeds, false);
+  finding.amount =
+      static_cast<std::uint64_t>(std::count(lines[first].begin(), lines[first].end(), '\n'));
+  finding.other_amount = others;
+}
+
+void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                       std::size_t begin, std::size_t end) {
+  std::vector<Finding> look_alikes;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (looks_like_separator(lines[i])) {
+      Finding finding;
+      finding.file = std::string(name);
+      finding.line = static_cast<std::uint32_t>(i + 1);
+      finding.kind = Kind::separator_look_alike;
+      finding.text = lines[i];
+      look_alikes.push_back(std::move(finding));
+    }
+  }
+  add_listed(check, std::move(look_alikes));
+}
+
+// ---- vpq.txt ---------------------------------------------------------------------------
+
+void check_configuration(Check& check) {
+  const BoardFile file = read_board_file(check.fs, CONFIGURATION_FILE, CONFIGURATION_LINES);
+  if (file.open_error != 0) {
+    Finding& finding = check.add(CONFIGURATION_FILE, 0, Kind::cannot_open, true);
+    finding.error = file.open_error;
+    finding.modes = EVERY_RUN_MODE;
+    finding.place = at(Stage::configuration, Step::open_configuration).number;
+    return;
+  }
+  check_line_feeds(check, CONFIGURATION_FILE, file.lines, file.lines.size());
+  if (file.lines.size() < CONFIGURATION_LINES) {
+    check_end_of_text(check, CONFIGURATION_FILE, file);
+  }
+  if (file.lines.empty()) {
+    Finding& finding = check.add(CONFIGURATION_FILE, 1, Kind::no_run_mode_line, true);
+    finding.error = file.end_error;
+    finding.modes = EVERY_RUN_MODE;
+    finding.place = at(Stage::configuration, Step::read_run_mode).number;
+    return;
+  }
+  check_run_mode(check, file.lines[0]);
+  check_header_and_frame(check, file);
+}
+
+// ---- info.bbs and the display files ----------------------------------------------------
+
+void check_template(Check& check) {
+  const BoardFile file = read_board_file(check.fs, BANNER_TEMPLATE_FILE, ALL_LINES);
+  const bool fails = check.affects(TEMPLATE_RUN_MODES);
+  if (file.open_error != 0) {
+    if (fails) {
+      Finding& finding = check.add(BANNER_TEMPLATE_FILE, 0, Kind::cannot_open, true);
+      finding.error = file.open_error;
+      finding.modes = TEMPLATE_RUN_MODES;
+      finding.place = at(Stage::banner, Step::open_template).number;
+    }
+    return;
+  }
+  const auto separator = std::find_if(file.lines.begin(), file.lines.end(), is_separator);
+  const auto part_length = static_cast<std::size_t>(separator - file.lines.begin());
+  check_line_feeds(check, BANNER_TEMPLATE_FILE, file.lines, part_length);
+  check_look_alikes(check, BANNER_TEMPLATE_FILE, file.lines, 0, part_length);
+  std::vector<Finding> wide;
+  for (std::size_t i = 0; i < part_length; ++i) {
+    if (const std::size_t columns = display_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
+      Finding finding;
+      finding.file = std::string(BANNER_TEMPLATE_FILE);
+      finding.line = static_cast<std::uint32_t>(i + 1);
+      finding.kind = Kind::template_line_too_wide;
+      finding.amount = columns;
+      wide.push_back(std::move(finding));
+    }
+  }
+  add_listed(check, std::move(wide));
+  if (separator != file.lines.end()) {
+    return;
+  }
+  check_end_of_text(check, BANNER_TEMPLATE_FILE, file);
+  const bool not_ended = file.end_error == ERROR_READ_PAST_END;
+  Finding& finding =
+      check.add(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.lines.size() + 1,
+                not_ended ? Kind::template_not_ended : Kind::template_reading_stops, fails);
+  finding.error = file.end_error;
+  finding.modes = TEMPLATE_RUN_MODES;
+  finding.place = at(Stage::banner, Step::read_template_line).number;
+}
+
+void check_display_files(Check& check) {
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    const RunModes modes = run_modes_writing(display);
+    if (!check.affects(modes)) {
+      continue;
+    }
+    int handle = -1;
+    const int code = check.fs.open_write(std::string(display.name), handle);
+    if (code == 0) {
+      check.fs.close(handle);
+    } else if (code != CODE_FILE_NOT_FOUND) {
+      Finding& finding = check.add(display.name, 0, Kind::cannot_open_for_writing, true);
+      finding.error = error_number_for_code(code);
+      finding.modes = modes;
+      finding.place = at(stage_of(display), Step::open_display).number;
+    }
+  }
+}
+
+}  // namespace quorlith

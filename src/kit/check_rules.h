@@ -1,0 +1,51 @@
+// The rules of quorlith-check for each file of a board: what in "vpq.txt", "fortunes.dat",
+// "info.bbs" and the display files makes a run fail or shows callers something unexpected.
+// Each rule reads its file through check_board.h and adds findings as records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/check_board.h"
+#include "kit/check_findings.h"
+#include "platform/platform.h"
+
+namespace quorlith {
+
+struct Check {
+  FileSystem& fs;
+  // The run modes that a run may be in. While the run mode is unknown, or the run stops at
+  // the configuration message, every run mode that calls a generator counts: it is what a
+  // fixed "vpq.txt" will run.
+  RunModes selected = GENERATOR_RUN_MODES;
+  std::vector<Finding> findings;
+
+  bool affects(RunModes modes) const { return (selected & modes) != 0; }
+  // The stage of the first generator that a run calls, where a failure of the files every
+  // generator reads shows; the ANSI stage while the run mode is unknown.
+  Stage first_generator_stage() const;
+  // A finding about `file`, failing when `fails`; the caller fills in its values.
+  Finding& add(std::string_view file, std::size_t line, Kind kind, bool fails);
+};
+
+// Reads line 1 of "vpq.txt" and sets the run modes selected; then its lines 2 and 3.
+void check_configuration(Check& check);
+void check_fortunes(Check& check);
+void check_template(Check& check);
+// An existing display file is opened for writing and closed again: the program empties it
+// only later, so the probe changes nothing.
+void check_display_files(Check& check);
+
+// ---- Rules that more than one file shares
+
+// Lists the first findings one by one and sums up the rest in one record.
+void add_listed(Check& check, std::vector<Finding> findings);
+void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);
+void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                      std::size_t count);
+void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                       std::size_t begin, std::size_t end);
+
+}  // namespace quorlith

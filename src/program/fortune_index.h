@@ -1,0 +1,44 @@
+// Where copy_fortune stops: the lines that a draw of an entry number shows, worked out from
+// the positions of the separator lines alone, without reading the fortune file again. The
+// sysop's check uses it to know what every entry number the draw can give will do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "program/locations.h"
+
+namespace quorlith {
+
+// The separator count of the scan is a single: from 2^24 on, adding 1 no longer changes it.
+inline constexpr float LAST_COUNTABLE_ENTRY = 16777216.0F;
+
+// The fortune file as copy_fortune meets it: the number of lines the reader gives before it
+// raises (the count line is line index 0), and the indices of the separator lines after the
+// count line, ascending.
+struct FortuneLayout {
+  std::size_t lines = 0;
+  std::vector<std::size_t> separators;
+};
+
+// Where copy_fortune stops for one entry number.
+struct FortuneStop {
+  // True when copy_fortune reads the separator that closes the entry and returns.
+  bool closed = false;
+  // When not closed: the step whose read finds no line left (the reader then raises the
+  // error that ended its lines: 62, or 15 after a line too long).
+  Step failing_step = Step::scan_for_entry;
+  // The entry's text lines are the line indices [first, end): when closed, `end` is the
+  // closing separator; when only the copy fails, the lines up to the end were handed over.
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+// Where copy_fortune stops for `entry` in `layout`. The scan compares the separator count
+// with the entry number after every line it reads: entry k >= 1 stops at the k-th separator
+// (none beyond 2^24); entry 0 stops after line 2 when that is no separator; a negative or
+// broken entry number, and 0 after a separator, never stop and read to the end.
+FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry);
+
+}  // namespace quorlith

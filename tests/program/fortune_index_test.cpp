@@ -1,0 +1,82 @@
+// Where copy_fortune stops, worked out from the separator positions, against copy_fortune
+// itself reading the same file.
+#include "program/fortune_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program/fortune_selection.h"
+#include "runtime/run_time_error.h"
+#include "support/board.h"
+#include "support/test_location.h"
+
+namespace quorlith::testing {
+namespace {
+
+struct Copied {
+  std::uint32_t error = 0;
+  std::uint32_t location = 0;
+  std::vector<std::string> lines;
+};
+
+Copied copy(const std::vector<std::string>& lines, float entry) {
+  Board board;
+  board.fs.add_file("fortunes.dat", dos_lines(lines));
+  Copied copied;
+  copied.error = board.run([&](Runtime& runtime) {
+    TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat", TEST_HERE);
+    fortunes.read_line(TEST_HERE);  // the count line
+    try {
+      copy_fortune(fortunes, entry, Stage::plain,
+                   [&](std::string_view line) { copied.lines.emplace_back(line); });
+    } catch (const RunTimeError& error) {
+      copied.location = error.location;
+      throw;
+    }
+  });
+  return copied;
+}
+
+TEST(WhereCopyFortuneStops, IsWhereCopyFortuneStops) {
+  const std::vector<std::vector<std::string>> files = {
+      {"2", "*", "#1", "a", "b", "*", "#2", "c", "*"},
+      {"2", "*", "*", "A", "B", "*"},  // a skipped line that is a separator
+      {"1", "x", "y", "z", "*", "w"},  // text before the first separator; entry 1 not closed
+      {"1", "*"},                      // no skipped line
+      {"1", "*", "#1"},                // no closing separator
+      {"1"},
+  };
+  for (const std::vector<std::string>& lines : files) {
+    FortuneLayout layout{lines.size(), {}};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (lines[i] == "*") {
+        layout.separators.push_back(i);
+      }
+    }
+    for (const float entry : {-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, 3.0F}) {
+      SCOPED_TRACE(dos_lines(lines) + " entry " + std::to_string(entry));
+      const FortuneStop stop = where_copy_fortune_stops(layout, entry);
+      const Copied copied = copy(lines, entry);
+      EXPECT_EQ(stop.closed, copied.error == 0);
+      if (!stop.closed) {
+        EXPECT_EQ(copied.location, at(Stage::plain, stop.failing_step).number);
+      }
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(stop.first),
+                                         lines.begin() + static_cast<long>(stop.end)),
+                copied.lines);
+    }
+  }
+}
+
+// Past 2^24 the separator count no longer grows, so no scan reaches a later entry.
+TEST(WhereCopyFortuneStops, NeverReachesAnEntryBeyondTheSinglesLastWholeNumber) {
+  FortuneLayout layout{3, {1}};
+  EXPECT_FALSE(where_copy_fortune_stops(layout, 16777218.0F).closed);
+  EXPECT_EQ(where_copy_fortune_stops(layout, 16777218.0F).failing_step, Step::scan_for_entry);
+  EXPECT_FALSE(where_copy_fortune_stops(layout, 1.5F).closed);
+}
+
+}  // namespace
+}  // namespace quorlith::testing
