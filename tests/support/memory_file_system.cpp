@@ -24,6 +24,14 @@ bool MemoryFileSystem::exists(const std::string& name) const {
   return files_.count(name) != 0;
 }
 
+std::vector<std::string> MemoryFileSystem::names() const {
+  std::vector<std::string> found;
+  for (const auto& [name, file] : files_) {
+    found.push_back(name);
+  }
+  return found;
+}
+
 std::string MemoryFileSystem::contents(const std::string& name) const {
   const auto file = files_.find(name);
   EXPECT_NE(file, files_.end()) << "no file " << name;

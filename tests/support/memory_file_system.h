@@ -54,6 +54,8 @@ class MemoryFileSystem : public FileSystem {
   void add_file(const std::string& name, std::string_view bytes, bool read_only = false);
   void add_directory(const std::string& name);
   bool exists(const std::string& name) const;
+  // The names of every file and directory, sorted.
+  std::vector<std::string> names() const;
   // The bytes of a file; fails the test when there is no such file.
   std::string contents(const std::string& name) const;
   void fail(const Fault& fault);
