@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdio>
 
-#include "runtime/run_time_error.h"
+#include "board/board.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -19,6 +19,7 @@ constexpr std::size_t TAB_STOP = 8;
 constexpr std::uint32_t NOT_UTF8 = 0xFFFFFFFF;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0xFEFF;
 constexpr std::size_t MOST_NAMED = 12;
+constexpr std::string_view LINE_END = "\r\n";
 
 // The characters of CP437 bytes 0x80 to 0xFF.
 constexpr std::array<std::uint16_t, 128> CP437_HIGH = {
@@ -316,6 +317,37 @@ std::string without_cp437_line(const ImportResult& result) {
          " no CP437 form: " + named + ".";
 }
 
+// Writes `bytes` whole; returns 0 or the run-time error number of the failure, 61 when the
+// file system took fewer bytes than it was given.
+std::uint32_t write_block(FileSystem& fs, int handle, std::string_view bytes) {
+  std::size_t put = 0;
+  if (const int code =
+          fs.write(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), put);
+      code != 0) {
+    return error_number_for_code(code);
+  }
+  return put < bytes.size() ? ERROR_DISK_FULL : 0;
+}
+
+// The lines as a DOS text file, gathered into blocks of FORTUNE_WRITE_BLOCK bytes so that a
+// collection of megabytes takes tens of writes rather than two for each line. A line is never
+// split: a block is written when the next line would not fit, and a line longer than a block
+// goes out in a block of its own.
+std::uint32_t write_dos_lines(FileSystem& fs, int handle, const std::vector<std::string>& lines) {
+  std::string block;
+  block.reserve(FORTUNE_WRITE_BLOCK);
+  for (const std::string& line : lines) {
+    if (!block.empty() && block.size() + line.size() + LINE_END.size() > FORTUNE_WRITE_BLOCK) {
+      if (const std::uint32_t error = write_block(fs, handle, block); error != 0) {
+        return error;
+      }
+      block.clear();
+    }
+    block.append(line).append(LINE_END);
+  }
+  return block.empty() ? 0 : write_block(fs, handle, block);
+}
+
 }  // namespace
 
 ImportResult import_fortunes(const std::vector<FortuneSource>& sources,
@@ -390,18 +422,10 @@ std::string write_fortune_file(FileSystem& fs, DirectoryCalls& directory,
   if (const int code = fs.create(temporary, handle); code != 0) {
     return "cannot create " + temporary + ": " + error_phrase(error_number_for_code(code));
   }
-  std::uint32_t error = 0;
-  try {
-    if (const int code = fs.set_length(handle, 0); code != 0) {
-      raise_error(error_number_for_code(code), UNREPORTED);
-    }
-    TextWriter writer(fs, handle);
-    for (const std::string& line : lines) {
-      writer.write_line("&", line, UNREPORTED);
-    }
-  } catch (const RunTimeError& failure) {
-    error = failure.number;
-  }
+  // create keeps what a file of that name held, so it is emptied first.
+  const int emptied = fs.set_length(handle, 0);
+  std::uint32_t error =
+      emptied != 0 ? error_number_for_code(emptied) : write_dos_lines(fs, handle, lines);
   const int closed = fs.close(handle);
   if (error == 0 && closed != 0) {
     error = error_number_for_code(closed);
