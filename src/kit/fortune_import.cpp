@@ -4,6 +4,7 @@
 // the cleaned line.
 #include "kit/fortune_import.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -120,10 +121,16 @@ void print_cell(std::string& cells, std::size_t& cursor, char c) {
       old = c;
     }
   } else {
-    cells.append(cursor - cells.size(), ' ');
+    if (cursor > cells.size()) {
+      cells.append(cursor - cells.size(), ' ');
+    }
     cells.push_back(c);
   }
   ++cursor;
+}
+
+bool is_printable_ascii(char c) {
+  return c >= 0x20 && c < 0x7F;
 }
 
 // What `code_point` is written as: its CP437 byte, its near ASCII form, or "?".
@@ -146,9 +153,28 @@ std::string cp437_form(std::uint32_t code_point) {
 
 Cleaned clean_line(std::string_view text) {
   Cleaned cleaned;
+  cleaned.line.reserve(text.size());
   std::size_t cursor = 0;
   std::size_t at = 0;
   while (at < text.size()) {
+    // Nearly every byte of a collection is printable ASCII, which is its own CP437 form: a
+    // run of them printed at the end of the row is appended whole.
+    std::size_t run_end = at;
+    while (run_end < text.size() && is_printable_ascii(text[run_end])) {
+      ++run_end;
+    }
+    if (run_end > at) {
+      if (cursor == cleaned.line.size()) {
+        cleaned.line.append(text.substr(at, run_end - at));
+        cursor += run_end - at;
+      } else {
+        for (; at < run_end; ++at) {
+          print_cell(cleaned.line, cursor, text[at]);
+        }
+      }
+      at = run_end;
+      continue;
+    }
     const std::uint32_t c = next_character(text, at);
     if (c == '\t') {
       cursor = (cursor / TAB_STOP + 1) * TAB_STOP;
@@ -215,8 +241,8 @@ bool is_empty(const Entry& entry) {
   return true;
 }
 
-// Writes the entry or counts why it is left out.
-void take_entry(const Entry& entry, const std::string& name, const ImportOptions& options,
+// Writes the entry or counts why it is left out; a written entry's lines move to `result`.
+void take_entry(Entry& entry, const std::string& name, const ImportOptions& options,
                 ImportResult& result) {
   if (is_empty(entry)) {
     return;
@@ -226,7 +252,10 @@ void take_entry(const Entry& entry, const std::string& name, const ImportOptions
   bool wide = false;
   for (const Cleaned& line : entry.lines) {
     separator = separator || lines_equal(line.line, SEPARATOR);
-    wide = wide || display_columns(line.line) > options.width || line.line.size() > MAX_LINE_LENGTH;
+    // A cleaned line holds no tab or backspace, so it never takes more columns than bytes:
+    // only a line longer than the width needs its columns counted.
+    wide = wide || line.line.size() > MAX_LINE_LENGTH ||
+           (line.line.size() > options.width && display_columns(line.line) > options.width);
   }
   if (separator) {
     ++result.holding_separator;
@@ -243,8 +272,8 @@ void take_entry(const Entry& entry, const std::string& name, const ImportOptions
   ++result.written;
   result.lines.emplace_back(SEPARATOR);
   result.lines.push_back(std::to_string(result.written) + " " + name);
-  for (const Cleaned& line : entry.lines) {
-    result.lines.push_back(line.line);
+  for (Cleaned& line : entry.lines) {
+    result.lines.push_back(std::move(line.line));
     for (const auto& [code_point, times] : line.without_cp437) {
       result.without_cp437[code_point] += times;
     }
@@ -353,13 +382,22 @@ std::uint32_t write_dos_lines(FileSystem& fs, int handle, const std::vector<std:
 ImportResult import_fortunes(const std::vector<FortuneSource>& sources,
                              const ImportOptions& options) {
   ImportResult result;
+  // Each entry gains a separator and a label line and loses its "%" line, so the fortune file
+  // has at most twice the sources' lines; room for them all is made once, and the pages of
+  // room left unused are never touched.
+  std::size_t source_lines = 0;
+  for (const FortuneSource& source : sources) {
+    source_lines +=
+        static_cast<std::size_t>(std::count(source.bytes.begin(), source.bytes.end(), '\n')) + 1;
+  }
+  result.lines.reserve(2 * source_lines + 2);
   for (const FortuneSource& source : sources) {
     const std::string name = label_name(source.name);
     Entry entry;
     for (const std::string_view line : unix_lines(source.bytes)) {
       if (line == UNIX_SEPARATOR_LINE) {
         take_entry(entry, name, options, result);
-        entry = Entry{};
+        entry.lines.clear();
       } else {
         entry.lines.push_back(clean_line(line));
       }
