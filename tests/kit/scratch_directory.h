@@ -66,7 +66,8 @@ class ScratchDirectory {
 
 // A program's path quoted as a word of ScratchDirectory::run.
 inline std::string program(const char* path) {
-  return "'" + std::string(path) + "'";
+  std::string word = "'";
+  return word.append(path).append("'");  // not "'" + path + "'": g++ 12 -O3 warns falsely there
 }
 
 }  // namespace quorlith::testing
