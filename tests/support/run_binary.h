@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temporary_directory.h"  // read_file, for what a run leaves
+
 namespace quorlith::testing {
 
 struct ProcessRun {
