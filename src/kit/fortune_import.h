@@ -59,7 +59,8 @@ bool target_taken(FileSystem& fs, const std::string& target);
 // file can be renamed into place.
 std::string temporary_name(const std::string& target, std::uint32_t process);
 
-// The fortune file reaches the file system in writes of this many bytes, the last one shorter.
+// The fortune file reaches the file system in writes of at most this many bytes; a line is
+// never split between writes, so only a line longer than this makes a longer one.
 inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
 
 // Writes `lines` as a DOS text file under `temporary`, then renames it to `target`,
