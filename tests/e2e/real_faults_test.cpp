@@ -36,10 +36,11 @@ const std::string ANSI_COOKIE =
     "\x1b[0;34m~~~~\r\n";
 const std::string PLAIN_COOKIE = "Proverb of the day\r\n~~~~\r\nHaste makes waste.\r\n~~~~\r\n";
 
-// What an earlier run left in a display file, with a time stamp that any write would change.
+// What an earlier run left in a display file, with a time stamp that any write would change:
+// twenty years ago, to the minute, which no file system rounds.
 const std::string OLD_DISPLAY = "left by an earlier run\r\n";
-const std::filesystem::file_time_type OLD_TIME =
-    std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+const std::filesystem::file_time_type OLD_TIME = std::chrono::floor<std::chrono::minutes>(
+    std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
 
 constexpr int NOBODY = 65534;
 
