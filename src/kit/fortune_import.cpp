@@ -4,9 +4,12 @@
 // the cleaned line.
 #include "kit/fortune_import.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
+#include "board/board.h"
 #include "kit/cp437.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -20,6 +23,7 @@ constexpr std::size_t TAB_STOP = 8;
 constexpr std::uint32_t NOT_UTF8 = 0xFFFFFFFF;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0xFEFF;
 constexpr std::size_t MOST_NAMED = 12;
+constexpr std::string_view LINE_END = "\r\n";
 
 // Typographic characters that CP437 lacks, written as the ASCII a typewriter would use.
 struct NearForm {
@@ -105,10 +109,16 @@ void print_cell(std::string& cells, std::size_t& cursor, char c) {
       old = c;
     }
   } else {
-    cells.append(cursor - cells.size(), ' ');
+    if (cursor > cells.size()) {
+      cells.append(cursor - cells.size(), ' ');
+    }
     cells.push_back(c);
   }
   ++cursor;
+}
+
+bool is_printable_ascii(char c) {
+  return c >= 0x20 && c < 0x7F;
 }
 
 // What `code_point` is written as: its CP437 byte, its near ASCII form, or "?".
@@ -129,9 +139,28 @@ std::string cp437_form(std::uint32_t code_point) {
 
 Cleaned clean_line(std::string_view text) {
   Cleaned cleaned;
+  cleaned.line.reserve(text.size());
   std::size_t cursor = 0;
   std::size_t at = 0;
   while (at < text.size()) {
+    // Nearly every byte of a collection is printable ASCII, which is its own CP437 form: a
+    // run of them printed at the end of the row is appended whole.
+    std::size_t run_end = at;
+    while (run_end < text.size() && is_printable_ascii(text[run_end])) {
+      ++run_end;
+    }
+    if (run_end > at) {
+      if (cursor == cleaned.line.size()) {
+        cleaned.line.append(text.substr(at, run_end - at));
+        cursor += run_end - at;
+      } else {
+        for (; at < run_end; ++at) {
+          print_cell(cleaned.line, cursor, text[at]);
+        }
+      }
+      at = run_end;
+      continue;
+    }
     const std::uint32_t c = next_character(text, at);
     if (c == '\t') {
       cursor = (cursor / TAB_STOP + 1) * TAB_STOP;
@@ -198,8 +227,8 @@ bool is_empty(const Entry& entry) {
   return true;
 }
 
-// Writes the entry or counts why it is left out.
-void take_entry(const Entry& entry, const std::string& name, const ImportOptions& options,
+// Writes the entry or counts why it is left out; a written entry's lines move to `result`.
+void take_entry(Entry& entry, const std::string& name, const ImportOptions& options,
                 ImportResult& result) {
   if (is_empty(entry)) {
     return;
@@ -209,7 +238,10 @@ void take_entry(const Entry& entry, const std::string& name, const ImportOptions
   bool wide = false;
   for (const Cleaned& line : entry.lines) {
     separator = separator || lines_equal(line.line, SEPARATOR);
-    wide = wide || display_columns(line.line) > options.width || line.line.size() > MAX_LINE_LENGTH;
+    // A cleaned line holds no tab or backspace, so it never takes more columns than bytes:
+    // only a line longer than the width needs its columns counted.
+    wide = wide || line.line.size() > MAX_LINE_LENGTH ||
+           (line.line.size() > options.width && display_columns(line.line) > options.width);
   }
   if (separator) {
     ++result.holding_separator;
@@ -226,8 +258,8 @@ void take_entry(const Entry& entry, const std::string& name, const ImportOptions
   ++result.written;
   result.lines.emplace_back(SEPARATOR);
   result.lines.push_back(std::to_string(result.written) + " " + name);
-  for (const Cleaned& line : entry.lines) {
-    result.lines.push_back(line.line);
+  for (Cleaned& line : entry.lines) {
+    result.lines.push_back(std::move(line.line));
     for (const auto& [code_point, times] : line.without_cp437) {
       result.without_cp437[code_point] += times;
     }
@@ -280,18 +312,58 @@ std::string without_cp437_line(const ImportResult& result) {
          " no CP437 form: " + named + ".";
 }
 
+// Writes `bytes` whole; returns 0 or the run-time error number of the failure, 61 when the
+// file system took fewer bytes than it was given.
+std::uint32_t write_block(FileSystem& fs, int handle, std::string_view bytes) {
+  std::size_t put = 0;
+  if (const int code =
+          fs.write(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), put);
+      code != 0) {
+    return error_number_for_code(code);
+  }
+  return put < bytes.size() ? ERROR_DISK_FULL : 0;
+}
+
+// The lines as a DOS text file, gathered into blocks of FORTUNE_WRITE_BLOCK bytes so that a
+// collection of megabytes takes tens of writes rather than two for each line. A line is never
+// split: a block is written when the next line would not fit, and a line longer than a block
+// goes out in a block of its own.
+std::uint32_t write_dos_lines(FileSystem& fs, int handle, const std::vector<std::string>& lines) {
+  std::string block;
+  block.reserve(FORTUNE_WRITE_BLOCK);
+  for (const std::string& line : lines) {
+    if (!block.empty() && block.size() + line.size() + LINE_END.size() > FORTUNE_WRITE_BLOCK) {
+      if (const std::uint32_t error = write_block(fs, handle, block); error != 0) {
+        return error;
+      }
+      block.clear();
+    }
+    block.append(line).append(LINE_END);
+  }
+  return block.empty() ? 0 : write_block(fs, handle, block);
+}
+
 }  // namespace
 
 ImportResult import_fortunes(const std::vector<FortuneSource>& sources,
                              const ImportOptions& options) {
   ImportResult result;
+  // Each entry gains a separator and a label line and loses its "%" line, so the fortune file
+  // has at most twice the sources' lines; room for them all is made once, and the pages of
+  // room left unused are never touched.
+  std::size_t source_lines = 0;
+  for (const FortuneSource& source : sources) {
+    source_lines +=
+        static_cast<std::size_t>(std::count(source.bytes.begin(), source.bytes.end(), '\n')) + 1;
+  }
+  result.lines.reserve(2 * source_lines + 2);
   for (const FortuneSource& source : sources) {
     const std::string name = label_name(source.name);
     Entry entry;
     for (const std::string_view line : unix_lines(source.bytes)) {
       if (line == UNIX_SEPARATOR_LINE) {
         take_entry(entry, name, options, result);
-        entry = Entry{};
+        entry.lines.clear();
       } else {
         entry.lines.push_back(clean_line(line));
       }
@@ -354,18 +426,10 @@ std::string write_fortune_file(FileSystem& fs, DirectoryCalls& directory,
   if (const int code = fs.create(temporary, handle); code != 0) {
     return "cannot create " + temporary + ": " + error_phrase(error_number_for_code(code));
   }
-  std::uint32_t error = 0;
-  try {
-    if (const int code = fs.set_length(handle, 0); code != 0) {
-      raise_error(error_number_for_code(code), UNREPORTED);
-    }
-    TextWriter writer(fs, handle);
-    for (const std::string& line : lines) {
-      writer.write_line("&", line, UNREPORTED);
-    }
-  } catch (const RunTimeError& failure) {
-    error = failure.number;
-  }
+  // create keeps what a file of that name held, so it is emptied first.
+  const int emptied = fs.set_length(handle, 0);
+  std::uint32_t error =
+      emptied != 0 ? error_number_for_code(emptied) : write_dos_lines(fs, handle, lines);
   const int closed = fs.close(handle);
   if (error == 0 && closed != 0) {
     error = error_number_for_code(closed);

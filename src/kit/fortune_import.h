@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
 #include "kit/report_text.h"
+#include "platform/platform.h"
 
 namespace quorlith {
 
@@ -58,6 +58,10 @@ bool target_taken(FileSystem& fs, const std::string& target);
 // "DIR/.NAME.PROCESS.tmp" for the target "DIR/NAME": in the same directory, so the finished
 // file can be renamed into place.
 std::string temporary_name(const std::string& target, std::uint32_t process);
+
+// The fortune file reaches the file system in writes of at most this many bytes; a line is
+// never split between writes, so only a line longer than this makes a longer one.
+inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
 
 // Writes `lines` as a DOS text file under `temporary`, then renames it to `target`,
 // replacing an existing file only when `replace` holds. After any failure the temporary

@@ -1,12 +1,9 @@
 // The built program, run as a bulletin board runs it: in a directory of its own, with its
 // console on standard error, comparing every file it writes byte for byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/temporary_directory.h"
 
 namespace quorlith {
 namespace {
@@ -98,6 +96,7 @@ const std::set<std::string> INPUT_FILES = {"vpq.txt", "fortunes.dat", "info.bbs"
 
 using Outcome = testing::ProcessRun;
 using testing::read_file;
+using testing::RunOptions;
 
 // The error report after the banner: an empty row, "Error <number> at pgm-ctr: <location>",
 // and no line break. Returns the location, or 0 when `err` is not such a report.
@@ -115,14 +114,7 @@ unsigned long report_location(const std::string& err, int number) {
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorlith-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    board_ = root_ + "/bbs";
-    std::filesystem::create_directory(board_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { std::filesystem::create_directory(board_); }
 
   // An empty board again, for the next case of a table.
   void reset() const {
@@ -131,7 +123,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(board_ + "/" + name, std::ios::binary) << bytes;
+    testing::write_file(board_ + "/" + name, bytes);
   }
   std::optional<std::string> read(const std::string& name) const {
     if (!std::filesystem::exists(board_ + "/" + name)) {
@@ -140,11 +132,8 @@ class EndToEnd : public ::testing::Test {
     return read_file(board_ + "/" + name);
   }
   std::set<std::string> files() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(board_)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
+    const std::vector<std::string> names = testing::file_names(board_);
+    return std::set<std::string>(names.begin(), names.end());
   }
   void set_up_board(const std::string& run_mode) const {
     write("vpq.txt", configuration(run_mode));
@@ -152,17 +141,16 @@ class EndToEnd : public ::testing::Test {
     write("info.bbs", BANNER_TEMPLATE);
   }
 
-  // Runs `command` with the board as current directory and no input, and checks that
+  // Runs the program with the board as current directory and no input, and checks that
   // nothing reached standard output.
-  Outcome run(std::vector<std::string> command) const {
-    Outcome outcome = testing::run_process(board_, std::move(command), root_ + "/std");
+  Outcome run(const RunOptions& options = {}) const {
+    Outcome outcome = testing::run_process(board_, {QUORLITH_BINARY}, root_.path("std"), options);
     EXPECT_EQ(outcome.out, "") << "the program writes nothing to standard output";
     return outcome;
   }
-  Outcome run() const { return run({QUORLITH_BINARY}); }
 
-  std::string root_;
-  std::string board_;
+  testing::TemporaryDirectory root_{"e2e"};
+  std::string board_ = root_.path("bbs");
 };
 
 TEST_F(EndToEnd, EachRunModeWritesItsFilesAndNoOthers) {
@@ -271,15 +259,18 @@ TEST_F(EndToEnd, FailingThirdGeneratorKeepsTheEarlierFiles) {
 // 2026-12-22 00:00:54.95 UTC is tick 1000 of the day; from there a count of 10 draws entry
 // 9 and a count of 100 draws entry 83.
 TEST_F(EndToEnd, PinnedClockPicksTheSameEntryEveryTime) {
-  if (std::system("command -v faketime >/dev/null 2>&1") != 0) {
+  if (testing::find_program("faketime").empty()) {
     GTEST_SKIP() << "faketime is not on PATH";
   }
   // The clock is pinned by a preloaded library, which a sanitizer build must let in ahead
   // of its own runtime.
   const char* asan_options = std::getenv("ASAN_OPTIONS");
-  const std::string asan = std::string("ASAN_OPTIONS=") +
-                           (asan_options != nullptr ? std::string(asan_options) + ":" : "") +
-                           "verify_asan_link_order=0";
+  RunOptions pinned;
+  pinned.environment = {
+      {"TZ", "UTC"},
+      {"ASAN_OPTIONS", (asan_options != nullptr ? std::string(asan_options) + ":" : "") +
+                           "verify_asan_link_order=0"}};
+  pinned.launcher = {"faketime", "-f", "2026-12-22 00:00:54.95"};
   const struct {
     int count;
     int entry;
@@ -292,8 +283,7 @@ TEST_F(EndToEnd, PinnedClockPicksTheSameEntryEveryTime) {
     }
     write("fortunes.dat", fortunes + "*\r\n");
     write("vpq.txt", configuration("3"));
-    const Outcome outcome =
-        run({"env", "TZ=UTC", asan, "faketime", "-f", "2026-12-22 00:00:54.95", QUORLITH_BINARY});
+    const Outcome outcome = run(pinned);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, BANNER);
     EXPECT_EQ(read("cookie.asc"), HEADER + "\r\n" + FRAME + "\r\nFortune " +

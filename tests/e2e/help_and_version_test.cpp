@@ -2,6 +2,7 @@
 // wrote, each run in a board directory of its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -97,11 +98,10 @@ TEST(ShowProgram, ShowsTheScreensARunWrote) {
   EXPECT_EQ(all.out, each);
   EXPECT_EQ(output_lines(all.out).size(), 6u + 5u + 6u + 7u + 1u) << "and the last reset";
 
-  std::string no_screens = SHOW;
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
-    no_screens = "rm " + std::string(name) + " && " + no_screens;
+    std::filesystem::remove(scratch.path(name));
   }
-  const ToolRun none = scratch.run(no_screens);
+  const ToolRun none = scratch.run(SHOW);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, "quorlith-show: no display file here to show\n");

@@ -3,12 +3,13 @@
 // account may not read or write, and a fortune file of a gigabyte. Each run must end with
 // its report, keep what it wrote before the failure, and leave every file it never opened
 // exactly as it was.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "runtime/program_entry.h"
 #include "support/run_binary.h"
+#include "support/temporary_directory.h"
 
 namespace quorlith {
 namespace {
@@ -34,15 +36,20 @@ const std::string ANSI_COOKIE =
     "\x1b[0;34m~~~~\r\n";
 const std::string PLAIN_COOKIE = "Proverb of the day\r\n~~~~\r\nHaste makes waste.\r\n~~~~\r\n";
 
-// What an earlier run left in a display file, with a time stamp that any write would change.
+// What an earlier run left in a display file, with a time stamp that any write would change:
+// twenty years ago, to the minute, which no file system rounds.
 const std::string OLD_DISPLAY = "left by an earlier run\r\n";
-constexpr time_t OLD_TIME = 946684800;  // 2000-01-01 00:00:00 UTC
+const std::filesystem::file_time_type OLD_TIME = std::chrono::floor<std::chrono::minutes>(
+    std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
 
-constexpr uid_t NOBODY = 65534;
+constexpr int NOBODY = 65534;
 
 using Outcome = testing::ProcessRun;
+using testing::find_program;
 using testing::read_file;
+using testing::run_host_program;
 using testing::run_process;
+using testing::RunOptions;
 
 bool reports_error(const std::string& console, int number) {
   const std::string report = "\nError " + std::to_string(number) + " at pgm-ctr: ";
@@ -55,27 +62,17 @@ bool reports_error(const std::string& console, int number) {
 class RealFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorlith-faults-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    board_ = root_ + "/bbs";
     std::filesystem::create_directory(board_);
     // An unprivileged account must reach the board and the program's copy inside it.
-    std::filesystem::permissions(root_, std::filesystem::perms(0755));
+    std::filesystem::permissions(root_.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(board_, std::filesystem::perms(0755));
-    binary_ = root_ + "/quorlith";
     std::filesystem::copy_file(QUORLITH_BINARY, binary_);
     std::filesystem::permissions(binary_, std::filesystem::perms(0755));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(board_, std::filesystem::perms::all, ignored);
-    std::filesystem::remove_all(root_, ignored);
   }
 
   std::string path(const std::string& name) const { return board_ + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    testing::write_file(path(name), bytes);
   }
   void set_up_board(const std::string& run_mode) const {
     write("vpq.txt", run_mode + "\r\n" + CONFIGURATION_LINES);
@@ -86,29 +83,28 @@ class RealFaults : public ::testing::Test {
   void leave_old(const std::vector<std::string>& names) const {
     for (const std::string& name : names) {
       write(name, OLD_DISPLAY);
-      const struct timespec times[2] = {{OLD_TIME, 0}, {OLD_TIME, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0) << name;
+      std::filesystem::last_write_time(path(name), OLD_TIME);
     }
   }
   // Never opened by the run: same bytes, same time stamp.
   void expect_untouched(const std::vector<std::string>& names) const {
     for (const std::string& name : names) {
-      struct stat status {};
-      ASSERT_EQ(::lstat(path(name).c_str(), &status), 0) << name;
-      EXPECT_EQ(status.st_mtim.tv_sec, OLD_TIME) << name << " was opened for writing";
+      EXPECT_EQ(std::filesystem::last_write_time(path(name)), OLD_TIME)
+          << name << " was opened for writing";
       EXPECT_EQ(read_file(path(name)), OLD_DISPLAY) << name;
     }
   }
 
+  // Runs the board's copy of the program, started by the host programs `prefix`.
   Outcome run(const std::vector<std::string>& prefix = {}) const {
-    std::vector<std::string> command = prefix;
-    command.push_back(binary_);
-    return run_process(board_, command, root_ + "/console");
+    RunOptions options;
+    options.launcher = prefix;
+    return run_process(board_, {binary_}, root_.path("console"), options);
   }
 
-  std::string root_;
-  std::string board_;
-  std::string binary_;
+  testing::TemporaryDirectory root_{"faults"};
+  std::string board_ = root_.path("bbs");
+  std::string binary_ = root_.path(std::filesystem::path(QUORLITH_BINARY).filename().string());
 };
 
 TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
@@ -118,6 +114,7 @@ TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
     int error;
     void (*check)(const std::string& cookie);
   } cases[] = {
+#ifndef _WIN32  // Windows has no device that is always full
       {"a link to a device that is always full",
        [](const std::string& cookie) { std::filesystem::create_symlink("/dev/full", cookie); }, 61,
        [](const std::string& cookie) {
@@ -125,10 +122,11 @@ TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
          EXPECT_TRUE(std::filesystem::is_symlink(cookie));
          EXPECT_EQ(std::filesystem::read_symlink(cookie), "/dev/full");
        }},
+#endif
       {"a directory",
        [](const std::string& cookie) {
          std::filesystem::create_directory(cookie);
-         std::ofstream(cookie + "/kept") << "kept";
+         testing::write_file(cookie + "/kept", "kept");
        },
        75,
        [](const std::string& cookie) {
@@ -156,6 +154,10 @@ TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
 // The command that runs the program as the unprivileged account "nobody", empty when this
 // process cannot switch to it. A process that is not root is unprivileged already.
 std::optional<std::vector<std::string>> as_nobody(const std::string& scratch) {
+#ifdef _WIN32
+  static_cast<void>(scratch);
+  return std::nullopt;
+#else
   if (::geteuid() != 0) {
     return std::vector<std::string>{};
   }
@@ -164,17 +166,25 @@ std::optional<std::vector<std::string>> as_nobody(const std::string& scratch) {
       {"runuser", "-u", "nobody", "--"},
   };
   for (const auto& way : ways) {
+    if (find_program(way.front()).empty()) {
+      continue;
+    }
     std::vector<std::string> probe = way;
-    probe.insert(probe.end(), {"sh", "-c", "test \"$(id -u)\" = 65534"});
-    if (run_process(scratch, probe, scratch + "/probe").status == 0) {
+    probe.insert(probe.end(), {"id", "-u"});
+    const Outcome who = run_host_program(scratch, probe, scratch + "/probe");
+    if (who.status == 0 && who.out == std::to_string(NOBODY) + "\n") {
       return way;
     }
   }
   return std::nullopt;
+#endif
 }
 
 TEST_F(RealFaults, PermissionsOfAnUnprivilegedAccountStopTheRun) {
-  const std::optional<std::vector<std::string>> prefix = as_nobody(root_);
+#ifdef _WIN32
+  GTEST_SKIP() << "file mode bits and the account nobody are POSIX";
+#endif
+  const std::optional<std::vector<std::string>> prefix = as_nobody(root_.path().string());
   if (!prefix) {
     GTEST_SKIP() << "running as root and cannot switch to the account nobody (uid " << NOBODY
                  << ") with setpriv or runuser";
@@ -209,8 +219,9 @@ TEST_F(RealFaults, PermissionsOfAnUnprivilegedAccountStopTheRun) {
 std::optional<long> peak_memory_of_run(const std::string& board, const std::string& binary,
                                        const std::string& scratch) {
   const std::string figure = scratch + "/peak";
-  const Outcome outcome =
-      run_process(board, {"/usr/bin/time", "-f", "%M", "-o", figure, binary}, scratch + "/console");
+  RunOptions options;
+  options.launcher = {"/usr/bin/time", "-f", "%M", "-o", figure};
+  const Outcome outcome = run_process(board, {binary}, scratch + "/console", options);
   if (outcome.status != 0) {
     return std::nullopt;
   }
@@ -244,7 +255,7 @@ TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
 #endif
-  if (::access("/usr/bin/time", X_OK) != 0) {
+  if (find_program("/usr/bin/time").empty()) {
     GTEST_SKIP() << "/usr/bin/time is not installed";
   }
   set_up_board("3");
@@ -253,8 +264,8 @@ TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE("prelude of " + std::to_string(sizes[i]) + " bytes");
     write_long_fortune_file(path("fortunes.dat"), sizes[i]);
-    peak[i] = peak_memory_of_run(board_, binary_, root_);
-    ASSERT_TRUE(peak[i].has_value()) << read_file(root_ + "/console.err");
+    peak[i] = peak_memory_of_run(board_, binary_, root_.path().string());
+    ASSERT_TRUE(peak[i].has_value()) << root_.read("console.err");
     EXPECT_EQ(read_file(path("cookie.asc")), PLAIN_COOKIE);
   }
   std::filesystem::remove(path("fortunes.dat"));

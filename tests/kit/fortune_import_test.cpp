@@ -137,39 +137,34 @@ TEST(TemporaryName, StandsInTheTargetsDirectory) {
   EXPECT_EQ(temporary_name("/srv/bbs/fortunes.dat", 7), "/srv/bbs/.fortunes.dat.7.tmp");
 }
 
-// Renames and removes on the in-memory file system, and records them.
-class MemoryDirectory : public DirectoryCalls {
- public:
-  explicit MemoryDirectory(MemoryFileSystem& fs) : fs_(fs) {}
-  int rename_file(const std::string& from, const std::string& to, bool replace) override {
-    renamed.push_back(from + " -> " + to);
-    if (!replace && fs_.exists(to)) {
-      return CODE_FILE_EXISTS;
-    }
-    fs_.add_file(to, fs_.contents(from));
-    return 0;
-  }
-  int remove_file(const std::string& name) override {
-    removed.push_back(name);
-    return 0;
-  }
-  std::vector<std::string> renamed;
-  std::vector<std::string> removed;
-
- private:
-  MemoryFileSystem& fs_;
-};
-
 const std::vector<std::string> LINES = {"1", "*", "1 s", "Text", "*"};
 
 TEST(WriteFortuneFile, WritesDosLinesUnderTheTemporaryNameThenRenames) {
   MemoryFileSystem fs;
-  MemoryDirectory directory(fs);
+  MemoryDirectoryCalls directory(fs);
   EXPECT_EQ(write_fortune_file(fs, directory, LINES, "fortunes.dat", ".tmp", false), "");
   EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines(LINES));
   EXPECT_EQ(directory.renamed, (std::vector<std::string>{".tmp -> fortunes.dat"}));
   EXPECT_TRUE(directory.removed.empty());
   EXPECT_EQ(fs.open_handles(), 0u);
+}
+
+// A collection of megabytes must not cost two system calls a line: the lines reach the file
+// system in blocks, never more than a block at a time.
+TEST(WriteFortuneFile, GathersTheLinesIntoBlocks) {
+  MemoryFileSystem fs;
+  MemoryDirectoryCalls directory(fs);
+  const std::vector<std::string> lines(3000, std::string(48, 'p'));  // 150,000 bytes
+  EXPECT_EQ(write_fortune_file(fs, directory, lines, "fortunes.dat", ".tmp", false), "");
+  EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines(lines));
+  std::vector<std::size_t> writes;
+  for (const CallRecord& call : fs.calls_on(".tmp")) {
+    if (call.call == Call::write) {
+      writes.push_back(call.size);
+      EXPECT_LE(call.size, FORTUNE_WRITE_BLOCK);
+    }
+  }
+  EXPECT_EQ(writes.size(), 3u);
 }
 
 TEST(WriteFortuneFile, LeavesTheTargetAsItWasAfterAFailure) {
@@ -178,7 +173,7 @@ TEST(WriteFortuneFile, LeavesTheTargetAsItWasAfterAFailure) {
     Fault fault;
     std::string message;
   } cases[] = {
-      {"disk full in the third line", Fault(Call::write, 5, 0, false, 1, ".tmp"),
+      {"disk full part way", Fault(Call::write, 1, 0, false, 7, ".tmp"),
        "cannot write fortunes.dat: error 61 (disk full)"},
       {"write fault", Fault(Call::write, 1, 29, false, 0, ".tmp"),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
@@ -190,7 +185,7 @@ TEST(WriteFortuneFile, LeavesTheTargetAsItWasAfterAFailure) {
   for (const auto& c : cases) {
     for (const bool earlier : {false, true}) {
       MemoryFileSystem fs;
-      MemoryDirectory directory(fs);
+      MemoryDirectoryCalls directory(fs);
       if (earlier) {
         fs.add_file("fortunes.dat", "earlier\r\n");
       }
@@ -213,7 +208,7 @@ TEST(WriteFortuneFile, LeavesTheTargetAsItWasAfterAFailure) {
 
 TEST(WriteFortuneFile, ReplacesAnExistingFileOnlyWhenAsked) {
   MemoryFileSystem fs;
-  MemoryDirectory directory(fs);
+  MemoryDirectoryCalls directory(fs);
   fs.add_file("fortunes.dat", "earlier\r\n");
   EXPECT_TRUE(target_taken(fs, "fortunes.dat"));
   EXPECT_FALSE(target_taken(fs, "other.dat"));

@@ -1,99 +1,73 @@
-// A fresh directory for one end-to-end test of the built programs: a board directory with
-// the files the test puts there, the programs run in it, and everything removed afterwards.
+// The older scratch directory of the kit's end-to-end tests, now a thin layer over the shared
+// TemporaryDirectory and process runner, for the tests that still use it. New tests use
+// support/temporary_directory.h and support/run_binary.h directly.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/run_binary.h"
+#include "support/temporary_directory.h"
+
 namespace quorlith::testing {
 
-struct ToolRun {
-  int status;  // the exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Splits at "\n"; the text after the last "\n" is a line only when it is not empty.
-inline std::vector<std::string> output_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
+using ToolRun = ProcessRun;
 
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/quorlith-kit-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) {
-      base_ = pattern;
-      std::filesystem::create_directory(board());
-    }
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ScratchDirectory() { std::filesystem::create_directory(directory_.path() / "board"); }
 
-  std::string base() const { return base_; }
-  std::string board() const { return base_ + "/board"; }
+  std::string base() const { return directory_.path().string(); }
+  std::string board() const { return directory_.path("board"); }
   std::string path(const std::string& name) const { return board() + "/" + name; }
 
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    write_file(path(name), bytes);
   }
   std::string read(const std::string& name) const { return read_file(path(name)); }
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+  std::vector<std::string> names() const { return file_names(board()); }
 
-  // The names in the board directory, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(board())) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  // Runs `command` with sh in the board directory, standard input from /dev/null unless the
-  // command says otherwise.
+  // Runs a program of this build in the board directory with no input. `command` is split
+  // into words at blanks; a word may be put in single quotes to hold blanks. No shell reads it.
   ToolRun run(const std::string& command) const {
-    const std::string out = base_ + "/out";
-    const std::string err = base_ + "/err";
-    const std::string line =
-        "cd '" + board() + "' && { " + command + " ; } </dev/null >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(line.c_str());
-    const int status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return ToolRun{status, read_file(out), read_file(err)};
+    return run_process(board(), split_words(command), directory_.path("run"));
   }
 
  private:
-  std::string base_;
+  static std::vector<std::string> split_words(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    bool quoted = false;
+    for (const char c : command) {
+      if (c == '\'') {
+        quoted = !quoted;
+        in_word = true;
+      } else if (c == ' ' && !quoted) {
+        if (in_word) {
+          words.push_back(word);
+        }
+        word.clear();
+        in_word = false;
+      } else {
+        word += c;
+        in_word = true;
+      }
+    }
+    if (in_word) {
+      words.push_back(word);
+    }
+    return words;
+  }
+
+  TemporaryDirectory directory_{"kit"};
 };
 
-// A program's path quoted for sh.
+// A program's path quoted as a word of ScratchDirectory::run.
 inline std::string program(const char* path) {
-  return "'" + std::string(path) + "'";
+  std::string word = "'";
+  return word.append(path).append("'");  // not "'" + path + "'": g++ 12 -O3 warns falsely there
 }
 
 }  // namespace quorlith::testing

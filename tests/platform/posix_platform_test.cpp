@@ -1,24 +1,19 @@
 #include "platform/posix/posix_platform.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
 
 #include "runtime/run_time_error.h"
-#include "support/test_location.h"
 #include "runtime/text_files.h"
+#include "support/temporary_directory.h"
+#include "support/test_location.h"
 
 namespace quorlith {
 namespace {
-
-using testing::TEST_HERE;
 
 using testing::TEST_HERE;
 
@@ -43,33 +38,11 @@ TEST(TicksOfDay, FollowTheTimerRateAndHoldAtTheLastTick) {
   }
 }
 
-TEST(ExtendedCodeForErrno, MapsFailuresToDosCodes) {
-  const struct {
-    int error;
-    bool writing;
-    int code;
-  } cases[] = {
-      {ENOENT, false, 2}, {ENOTDIR, false, 3}, {ENAMETOOLONG, false, 3}, {ELOOP, false, 3},
-      {EMFILE, false, 4}, {ENFILE, false, 4},  {EACCES, false, 5},       {EPERM, true, 5},
-      {EISDIR, false, 5}, {ETXTBSY, true, 5},  {EBADF, false, 6},        {ENOMEM, false, 8},
-      {EROFS, true, 19},  {EIO, true, 29},     {EIO, false, 30},         {EINVAL, false, 31},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(extended_code_for_errno(c.error, c.writing), c.code) << "errno " << c.error;
-  }
-}
-
 class RealDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorlith-disk-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string path(const char* name) const { return dir_.path(name); }
 
-  std::string dir_;
+  testing::TemporaryDirectory dir_{"disk"};
   PosixFileSystem fs_;
 };
 
@@ -82,6 +55,84 @@ std::uint32_t error_of(const std::function<void()>& operation) {
   return 0;
 }
 
+// The first failing call of `calls` on a file opened by `open`, or 0 when none fails.
+int failing_call(PosixFileSystem& fs, const std::function<int(int&)>& open,
+                 const std::function<int(int)>& calls) {
+  int handle = -1;
+  if (const int code = open(handle); code != 0) {
+    return code;
+  }
+  const int code = calls(handle);
+  fs.close(handle);
+  return code;
+}
+
+// What a failing call of the real file system becomes: the DOS extended code that the seam
+// gives, and the run-time error that the program then reports.
+TEST_F(RealDisk, FailingCallsGiveTheProgramsErrorNumbers) {
+  std::filesystem::create_directory(path("dir"));
+  testing::write_file(path("file"), "text\r\n");
+  std::filesystem::create_symlink(path("loop"), path("loop"));
+  const std::string too_long = path(std::string(300, 'n').c_str());
+  const auto reading = [this](const std::string& name) {
+    return [this, name](int& handle) { return fs_.open_read(name, handle); };
+  };
+  const auto creating = [this](const std::string& name) {
+    return [this, name](int& handle) { return fs_.create(name, handle); };
+  };
+  const auto nothing = [](int) { return 0; };
+  const auto read_block = [this](int handle) {
+    unsigned char block[128];
+    std::size_t got = 0;
+    return fs_.read(handle, block, sizeof block, got);
+  };
+  const auto write_byte = [this](int handle) {
+    const unsigned char byte = 'x';
+    std::size_t put = 0;
+    return fs_.write(handle, &byte, 1, put);
+  };
+  const auto close_twice = [this](int handle) {
+    fs_.close(handle);
+    return fs_.close(handle);
+  };
+  const struct {
+    const char* what;
+    std::function<int(int&)> open;
+    std::function<int(int)> calls;
+    int code;
+    std::uint32_t error;
+  } cases[] = {
+      {"a missing file", reading(path("missing")), nothing, 2, 53},
+      {"a missing directory", creating(path("nowhere/out")), nothing, 2, 53},
+      {"a file taken for a directory", reading(path("file/inside")), nothing, 3, 76},
+      {"a name longer than the file system allows", reading(too_long), nothing, 3, 76},
+      {"a link that leads to itself", reading(path("loop")), nothing, 3, 76},
+      {"a directory opened for writing", creating(path("dir")), nothing, 5, 75},
+      {"a directory read", reading(path("dir")), read_block, 5, 75},
+      {"a file opened for reading written", reading(path("file")), write_byte, 6, 51},
+      {"a handle closed twice", reading(path("file")), close_twice, 6, 51},
+  };
+  for (const auto& c : cases) {
+    const int code = failing_call(fs_, c.open, c.calls);
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(error_number_for_code(code), c.error) << c.what;
+  }
+}
+
+// Root may write any file whatever its mode, so this case needs an ordinary account.
+TEST_F(RealDisk, ReadOnlyFileCannotBeWritten) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "running as root, who may write a read-only file";
+  }
+  testing::write_file(path("kept"), "kept\r\n");
+  std::filesystem::permissions(path("kept"), std::filesystem::perms::owner_read);
+  int handle = -1;
+  EXPECT_EQ(fs_.open_write(path("kept"), handle), 5);
+  FileTable files(fs_);
+  EXPECT_EQ(error_of([&] { files.open_output(2, path("kept"), TEST_HERE); }), 75u);
+  EXPECT_EQ(testing::read_file(path("kept")), "kept\r\n");
+}
+
 TEST_F(RealDisk, WritesAndReadsBackDosLines) {
   {
     FileTable files(fs_);
@@ -90,9 +141,7 @@ TEST_F(RealDisk, WritesAndReadsBackDosLines) {
     writer.write_line("&", "", TEST_HERE);
     files.close_file(2, TEST_HERE);
   }
-  std::ifstream in(path("out"), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(bytes, "|14" + std::string(300, 'x') + "\r\n\r\n");
+  EXPECT_EQ(testing::read_file(path("out")), "|14" + std::string(300, 'x') + "\r\n\r\n");
 
   FileTable files(fs_);
   TextReader& reader = files.open_input(1, path("out"), TEST_HERE);
@@ -102,7 +151,7 @@ TEST_F(RealDisk, WritesAndReadsBackDosLines) {
 }
 
 TEST_F(RealDisk, OutputReplacesAnOldFileWhole) {
-  std::ofstream(path("old"), std::ios::binary) << std::string(1000, 'o');
+  testing::write_file(path("old"), std::string(1000, 'o'));
   FileTable files(fs_);
   files.open_output(2, path("old"), TEST_HERE).write_line("&", "new", TEST_HERE);
   files.close_file(2, TEST_HERE);

@@ -25,7 +25,6 @@ TEST(AnsiCookie, WritesColouredLines) {
   EXPECT_EQ(board.run(write_ansi_cookie), 0u);
   EXPECT_EQ(board.fs.contents("cookie.ans"),
             CLEAR + HEADER + FRAME + "\x1b[0;1mLine one\r\n\x1b[0;1mLine two\r\n" + FRAME);
-  EXPECT_EQ(CLEAR.size(), 11u);
 }
 
 TEST(AnsiCookie, EmptyLinesKeepTheirColour) {
@@ -67,11 +66,12 @@ TEST(AnsiCookie, KeepsTheLinesWrittenBeforeAFailure) {
            62, CLEAR + HEADER + FRAME},
           {"entry not closed", [](Board& b) { b.fs.add_file("fortunes.dat", "1\r\n*\r\n#1\r\nA"); },
            62, CLEAR + HEADER + FRAME + "\x1b[0;1mA\r\n"},
-          {"disk full at the header colour",
-           [](Board& b) {
-             b.fs.fail(Fault{Call::write, 3, 0, false, 4, "cookie.ans"});
-           },
-           61, CLEAR + "\x1b[1;"},
+          {"disk full at the header",
+           [](Board& b) { b.fs.fail(Fault::disk_full_before("cookie.ans", "Header")); }, 61,
+           CLEAR + "\x1b[1;33m"},
+          {"disk full inside the header colour",
+           [](Board& b) { b.fs.fail(Fault::disk_full_before("cookie.ans", "33m")); }, 61,
+           CLEAR + "\x1b[1;"},
       });
 }
 

@@ -62,10 +62,8 @@ TEST(PipeCookie, KeepsTheLinesWrittenBeforeAFailure) {
           {"entry not closed", [](Board& b) { b.fs.add_file("fortunes.dat", "1\r\n*\r\n#1\r\nA"); },
            62, opening + "|01-=-\r\n|15A\r\n"},
           {"disk full at the closing code",
-           [](Board& b) {
-             b.fs.fail(Fault{Call::write, 18, 0, false, 0, "ren.asc"});
-           },
-           61, opening + "|01-=-\r\n|15Line one\r\n|15Line two\r\n|01-=-\r\n"},
+           [](Board& b) { b.fs.fail(Fault::disk_full_before("ren.asc", "%PA")); }, 61,
+           opening + "|01-=-\r\n|15Line one\r\n|15Line two\r\n|01-=-\r\n"},
       });
 }
 

@@ -24,6 +24,14 @@ bool MemoryFileSystem::exists(const std::string& name) const {
   return files_.count(name) != 0;
 }
 
+std::vector<std::string> MemoryFileSystem::names() const {
+  std::vector<std::string> found;
+  for (const auto& [name, file] : files_) {
+    found.push_back(name);
+  }
+  return found;
+}
+
 std::string MemoryFileSystem::contents(const std::string& name) const {
   const auto file = files_.find(name);
   EXPECT_NE(file, files_.end()) << "no file " << name;
@@ -41,11 +49,18 @@ std::vector<CallRecord> MemoryFileSystem::calls_on(const std::string& name) cons
   return result;
 }
 
-const MemoryFileSystem::ArmedFault* MemoryFileSystem::fault_for(Call call,
-                                                                const std::string& name) {
+Fault Fault::disk_full_before(std::string file, std::string text) {
+  Fault fault(Call::write, 1, 0, false, 0, std::move(file));
+  fault.text = std::move(text);
+  return fault;
+}
+
+const MemoryFileSystem::ArmedFault* MemoryFileSystem::fault_for(Call call, const std::string& name,
+                                                                std::string_view data) {
   for (ArmedFault& armed : faults_) {
     if (armed.fault.call != call || armed.spent ||
-        (!armed.fault.name.empty() && armed.fault.name != name)) {
+        (!armed.fault.name.empty() && armed.fault.name != name) ||
+        (!armed.fault.text.empty() && data.find(armed.fault.text) == std::string_view::npos)) {
       continue;
     }
     ++armed.seen;
@@ -123,11 +138,13 @@ int MemoryFileSystem::write(int handle, const unsigned char* data, std::size_t s
   const std::string name = name_of(handle);
   calls_.push_back(CallRecord{Call::write, name, size, 0});
   std::size_t take = size;
-  if (const ArmedFault* armed = fault_for(Call::write, name)) {
+  const std::string_view bytes_given(reinterpret_cast<const char*>(data), size);
+  if (const ArmedFault* armed = fault_for(Call::write, name, bytes_given)) {
     if (armed->fault.code != 0) {
       return armed->fault.code;
     }
-    take = std::min(size, armed->fault.take);
+    take = armed->fault.text.empty() ? std::min(size, armed->fault.take)
+                                     : bytes_given.find(armed->fault.text);
   }
   const auto open = handles_.find(handle);
   if (open == handles_.end() || !open->second.writing) {

@@ -35,12 +35,18 @@ struct Fault {
         persistent(every_later),
         take(bytes_taken),
         name(std::move(file)) {}
+  // A full disk on `file` that takes every byte written to it before the first `text`, and
+  // no more: the write that holds `text` stops right before it, however the bytes are split
+  // into writes.
+  static Fault disk_full_before(std::string file, std::string text);
+
   Call call;
   int nth;
   int code;
   bool persistent;
   std::size_t take;
   std::string name;  // when not empty, only calls on this file count
+  std::string text;  // when not empty, only writes whose bytes hold it count
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -54,6 +60,8 @@ class MemoryFileSystem : public FileSystem {
   void add_file(const std::string& name, std::string_view bytes, bool read_only = false);
   void add_directory(const std::string& name);
   bool exists(const std::string& name) const;
+  // The names of every file and directory, sorted.
+  std::vector<std::string> names() const;
   // The bytes of a file; fails the test when there is no such file.
   std::string contents(const std::string& name) const;
   void fail(const Fault& fault);
@@ -86,7 +94,7 @@ class MemoryFileSystem : public FileSystem {
     int seen = 0;
     bool spent = false;
   };
-  const ArmedFault* fault_for(Call call, const std::string& name);
+  const ArmedFault* fault_for(Call call, const std::string& name, std::string_view data = {});
   int open(Call call, const std::string& name, bool writing, int& handle);
   std::string name_of(int handle) const;
 

@@ -1,52 +1,60 @@
 #include "support/run_binary.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
-#include <fstream>
-#include <iterator>
+#include "support/cross_emulator.h"
 
 namespace quorlith::testing {
+namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = ';';
+const std::vector<std::string> PROGRAM_SUFFIXES = {"", ".exe", ".com", ".bat", ".cmd"};
+#else
+constexpr char PATH_SEPARATOR = ':';
+const std::vector<std::string> PROGRAM_SUFFIXES = {""};
+#endif
+
+bool is_program_file(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
+}
+
+}  // namespace
+
+const std::vector<std::string>& cross_emulator() {
+  static const std::vector<std::string> words = {QUORLITH_CROSS_EMULATOR_WORDS};
+  return words;
+}
+
+std::string find_program(const std::string& name) {
+  if (name.find_first_of("/\\") != std::string::npos) {
+    return is_program_file(name) ? name : std::string();
+  }
+  const char* search = std::getenv("PATH");
+  std::string_view rest = search != nullptr ? search : "";
+  while (!rest.empty()) {
+    const auto end = rest.find(PATH_SEPARATOR);
+    const std::string_view directory = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    for (const std::string& suffix : PROGRAM_SUFFIXES) {
+      const std::filesystem::path candidate =
+          std::filesystem::path(directory.empty() ? "." : directory) / (name + suffix);
+      if (is_program_file(candidate)) {
+        return candidate.string();
+      }
+    }
+  }
+  return {};
 }
 
 ProcessRun run_process(const std::string& directory, std::vector<std::string> command,
-                       const std::string& capture) {
-  const std::string out_path = capture + ".out";
-  const std::string err_path = capture + ".err";
-  std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Only async-signal-safe calls between fork and exec; the program inherits no
-    // descriptor beyond its three standard ones.
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(directory.c_str()) != 0 ||
-        ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
-        ::dup2(err, STDERR_FILENO) < 0) {
-      ::_exit(126);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int wait_status = 0;
-  if (child < 0 || ::waitpid(child, &wait_status, 0) != child) {
-    ADD_FAILURE() << "could not run " << command.front();
-    return ProcessRun{-1, "", ""};
-  }
-  return ProcessRun{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, read_file(out_path),
-                    read_file(err_path)};
+                       const std::string& capture, const RunOptions& options) {
+  std::vector<std::string> words = cross_emulator();
+  words.insert(words.end(), command.begin(), command.end());
+  return run_host_program(directory, std::move(words), capture, options);
 }
 
 }  // namespace quorlith::testing
