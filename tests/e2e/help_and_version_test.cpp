@@ -6,17 +6,33 @@
 #include <map>
 #include <string>
 
-#include "kit/scratch_directory.h"
 #include "support/board.h"
+#include "support/run_binary.h"
+#include "support/temporary_directory.h"
 
 namespace quorlith::testing {
 namespace {
 
-const std::string QUORLITH = program(QUORLITH_BINARY);
-const std::string SHOW = program(QUORLITH_SHOW_BINARY);
+const std::string QUORLITH = QUORLITH_BINARY;
+const std::string SHOW = QUORLITH_SHOW_BINARY;
+
+// A board directory, and a directory beside it for what the runs print, so that the board
+// holds only the board's own files.
+struct Scratch {
+  TemporaryDirectory board{"board"};
+  TemporaryDirectory captures{"captures"};
+
+  void write(const std::string& name, const std::string& bytes) const { board.write(name, bytes); }
+  std::string read(const std::string& name) const { return board.read(name); }
+  std::vector<std::string> names() const { return board.names(); }
+  std::string path(const std::string& name) const { return board.path(name); }
+  ProcessRun run(std::vector<std::string> command) const {
+    return run_process(board.path().string(), std::move(command), captures.path("run"));
+  }
+};
 
 // A board on which every draw gives entry 1 and run mode 1 writes every display file.
-void set_up_board(const ScratchDirectory& scratch) {
+void set_up_board(const Scratch& scratch) {
   scratch.write("vpq.txt", dos_lines({"1", "Fortune of the day", "\xc4\xc4\xc4"}));
   scratch.write("fortunes.dat",
                 dos_lines({"1", "*", "#1", "A stitch in time", "saves nine.", "*"}));
@@ -24,7 +40,7 @@ void set_up_board(const ScratchDirectory& scratch) {
 }
 
 // Every file of the board directory with its bytes.
-std::map<std::string, std::string> board_files(const ScratchDirectory& scratch) {
+std::map<std::string, std::string> board_files(const Scratch& scratch) {
   std::map<std::string, std::string> files;
   for (const std::string& name : scratch.names()) {
     files[name] = scratch.read(name);
@@ -33,7 +49,7 @@ std::map<std::string, std::string> board_files(const ScratchDirectory& scratch) 
 }
 
 TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
-  ScratchDirectory scratch;
+  Scratch scratch;
   set_up_board(scratch);
   scratch.write("cookie.asc", "an earlier screen\r\n");
   const std::map<std::string, std::string> before = board_files(scratch);
@@ -42,14 +58,14 @@ TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
     const char* out;
   } cases[] = {{"--help", "usage: quorlith\n"}, {"--version", "quorlith 1.0\n"}};
   for (const auto& c : cases) {
-    const ToolRun run = scratch.run(QUORLITH + " " + c.option);
+    const ProcessRun run = scratch.run({QUORLITH, c.option});
     EXPECT_EQ(run.status, 0) << c.option;
     EXPECT_EQ(run.out, c.out) << c.option;
     EXPECT_EQ(run.err, "") << c.option << ": no banner either";
     EXPECT_EQ(board_files(scratch), before) << c.option;
   }
   // With anything beside it the request is one more ignored argument, and the run goes on.
-  const ToolRun run = scratch.run(QUORLITH + " --help extra");
+  const ProcessRun run = scratch.run({QUORLITH, "--help", "extra"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("Quorlith version 1.0\n", 0), 0u) << run.err;
@@ -59,7 +75,7 @@ TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
 }
 
 TEST(HelpAndVersion, EveryProgramNamesTheSameRelease) {
-  const ScratchDirectory scratch;
+  const Scratch scratch;
   const std::map<std::string, std::string> programs = {
       {"quorlith", QUORLITH_BINARY},
       {"quorlith-check", QUORLITH_CHECK_BINARY},
@@ -67,10 +83,10 @@ TEST(HelpAndVersion, EveryProgramNamesTheSameRelease) {
       {"quorlith-show", QUORLITH_SHOW_BINARY},
   };
   for (const auto& [name, path] : programs) {
-    const ToolRun version = scratch.run(program(path.c_str()) + " --version");
+    const ProcessRun version = scratch.run({path, "--version"});
     EXPECT_EQ(version.status, 0) << name;
     EXPECT_EQ(version.out, name + " 1.0\n");
-    const ToolRun help = scratch.run(program(path.c_str()) + " --help");
+    const ProcessRun help = scratch.run({path, "--help"});
     EXPECT_EQ(help.status, 0) << name;
     EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
     EXPECT_EQ(help.err, "") << name;
@@ -80,20 +96,20 @@ TEST(HelpAndVersion, EveryProgramNamesTheSameRelease) {
 // What the sysop sees of the plain screen: its CP437 frame as box lines, one line a row,
 // and the colours reset at the end.
 TEST(ShowProgram, ShowsTheScreensARunWrote) {
-  ScratchDirectory scratch;
+  Scratch scratch;
   set_up_board(scratch);
-  ASSERT_EQ(scratch.run(QUORLITH).status, 0);
-  const ToolRun plain = scratch.run(SHOW + " cookie.asc");
+  ASSERT_EQ(scratch.run({QUORLITH}).status, 0);
+  const ProcessRun plain = scratch.run({SHOW, "cookie.asc"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out, "Fortune of the day\n───\nA stitch in time\nsaves nine.\n───\n\x1b[0m");
   EXPECT_EQ(plain.err, "");
 
   // Without names, the four screens in the order the run wrote them.
-  const ToolRun all = scratch.run(SHOW + " --no-clear");
+  const ProcessRun all = scratch.run({SHOW, "--no-clear"});
   EXPECT_EQ(all.status, 0) << all.err;
   std::string each;
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
-    each += scratch.run(SHOW + " --no-clear " + name).out;
+    each += scratch.run({SHOW, "--no-clear", name}).out;
   }
   EXPECT_EQ(all.out, each);
   EXPECT_EQ(output_lines(all.out).size(), 6u + 5u + 6u + 7u + 1u) << "and the last reset";
@@ -101,7 +117,7 @@ TEST(ShowProgram, ShowsTheScreensARunWrote) {
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
     std::filesystem::remove(scratch.path(name));
   }
-  const ToolRun none = scratch.run(SHOW);
+  const ProcessRun none = scratch.run({SHOW});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, "quorlith-show: no display file here to show\n");
