@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "program/run_program.h"
 #include "runtime/number.h"
 #include "runtime/program_entry.h"
-#include "program/run_program.h"
 #include "runtime/random_draw.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"
@@ -429,9 +429,11 @@ void check_calls(const std::vector<CallRecord>& calls) {
       case Call::open_write:
       case Call::create:
       case Call::set_length:
+      case Call::lock:
         FUZZ_CHECK(is_display(record.name));
         break;
       case Call::close:
+      case Call::identify:
         break;
     }
     previous[record.name] = record.call;

@@ -10,8 +10,7 @@ namespace quorlith {
 float draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
   const std::string count_line = fortunes.read_line(at(stage, Step::read_count));
   const float count = store_single(parse_number(count_line), at(stage, Step::store_count));
-  return draw_entry_number(runtime.clock, runtime.random_state, count,
-                           at(stage, Step::draw_entry));
+  return draw_entry_number(runtime.clock, runtime.random_state, count, at(stage, Step::draw_entry));
 }
 
 void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneSink& sink) {
@@ -39,8 +38,11 @@ GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display
   FileTable& files = runtime.files;
   TextReader& fortunes =
       files.open_input(FORTUNE_FILE_NUMBER, FORTUNE_FILE, at(stage, Step::open_fortunes));
+  // A display file linked to one of the board's input files is never emptied: that would
+  // destroy the input for this run or the next.
   TextWriter& output =
-      files.open_output(DISPLAY_FILE_NUMBER, display.name, at(stage, Step::open_display));
+      files.open_output(DISPLAY_FILE_NUMBER, display.name, at(stage, Step::open_display),
+                        {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE});
   TextReader& configuration = files.open_input(CONFIGURATION_FILE_NUMBER, CONFIGURATION_FILE,
                                                at(stage, Step::open_configuration));
   TextReader* banner_template = nullptr;

@@ -5,6 +5,7 @@
 #include "runtime/program_entry.h"
 
 int main() {
+  quorlith::prepare_host_process();
   quorlith::FileTable files(quorlith::host_file_system());
   quorlith::Runtime runtime{files, quorlith::host_console(), quorlith::host_clock()};
   return quorlith::program_entry(runtime, quorlith::run_program);
