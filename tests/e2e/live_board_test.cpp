@@ -417,6 +417,26 @@ TEST_F(LiveBoard, FileSizeLimitEndsTheRunWithItsReport) {
   EXPECT_EQ(ended.status, EXIT_FAILED);
   EXPECT_TRUE(reports_error(ended.captured, 61)) << ended.captured;
   EXPECT_EQ(read_file(board + "/cookie.asc"), SHORT_COOKIE.substr(0, LIMIT));
+
+  // The import under the same limit says it failed and takes its temporary file away.
+  const std::string scratch = root_ + "/import";
+  std::filesystem::create_directory(scratch);
+  std::string proverbs;
+  for (int i = 1; i <= 100; ++i) {
+    proverbs += "Still waters run deep, says proverb " + std::to_string(i) + ".\n%\n";
+  }
+  write(scratch + "/proverbs.txt", proverbs);
+  const Ended imported = run(Launch{
+      scratch,
+      {prlimit, "--fsize=" + std::to_string(LIMIT), "--", QUORLITH_IMPORT_BINARY, "proverbs.txt"}});
+  EXPECT_EQ(imported.signal, 0);
+  EXPECT_NE(imported.status, EXIT_NORMAL);
+  EXPECT_FALSE(imported.captured.empty());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"proverbs.txt"});
 }
 
 // With standard input and error closed, the first files the run opens would take
