@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "program/run_program.h"
 #include "runtime/number.h"
 #include "runtime/program_entry.h"
+#include "program/run_program.h"
 #include "runtime/random_draw.h"
 #include "runtime/run_time_error.h"
 #include "runtime/runtime.h"

@@ -8,7 +8,7 @@ namespace quorlith {
 
 // Each is one object for the whole process, made on first use.
 FileSystem& host_file_system();
-Console& host_console();   // console lines on standard error
+Console& host_console();  // console lines on standard error
 TickSource& host_clock();  // ticks from the local time of day
 DirectoryCalls& host_directory_calls();
 Process& host_process();

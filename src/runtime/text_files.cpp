@@ -144,7 +144,8 @@ void TextWriter::write_template(std::string_view line_template, const std::strin
   write_piece("\r\n", where);
 }
 
-void TextWriter::write_line(std::string_view line_template, std::string_view text, Location where) {
+void TextWriter::write_line(std::string_view line_template, std::string_view text,
+                            Location where) {
   write_template(line_template, &text, 1, where);
 }
 

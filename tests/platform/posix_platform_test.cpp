@@ -17,8 +17,8 @@
 
 #include "platform/host_platform.h"
 #include "runtime/run_time_error.h"
-#include "runtime/text_files.h"
 #include "support/test_location.h"
+#include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
