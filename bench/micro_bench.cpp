@@ -47,6 +47,9 @@ class MemoryFile : public FileSystem {
     return INVALID_FUNCTION;
   }
   int set_length(int, std::uint64_t) override { return INVALID_FUNCTION; }
+  int lock_for_writing(int) override { return INVALID_FUNCTION; }
+  int identify_handle(int, FileId&) override { return INVALID_FUNCTION; }
+  int identify_name(const std::string&, FileId&) override { return INVALID_FUNCTION; }
 
   std::size_t size() const { return bytes_.size(); }
 

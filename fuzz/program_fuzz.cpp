@@ -339,9 +339,11 @@ void check_calls(const std::vector<CallRecord>& calls) {
       case Call::open_write:
       case Call::create:
       case Call::set_length:
+      case Call::lock:
         FUZZ_CHECK(is_display(record.name));
         break;
       case Call::close:
+      case Call::identify:
         break;
     }
     previous[record.name] = record.call;

@@ -113,6 +113,9 @@ class CheckingFile : public FileSystem {
   int create(const std::string&, int&) override { return refuse(); }
   int write(int, const unsigned char*, std::size_t, std::size_t&) override { return refuse(); }
   int set_length(int, std::uint64_t) override { return refuse(); }
+  int lock_for_writing(int) override { return refuse(); }
+  int identify_handle(int, FileId&) override { return refuse(); }
+  int identify_name(const std::string&, FileId&) override { return refuse(); }
 
   int calls = 0;  // reads and seeks so far
 

@@ -13,6 +13,8 @@ generator=()
 if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
-cmake -S "$root" -B "$build" "${generator[@]}" "${extra[@]}"
+# The long tests (ten seconds and more each) run too; a plain `ctest` in a build configured
+# without them keeps every test under two seconds for a quick loop.
+cmake -S "$root" -B "$build" "${generator[@]}" -DQUORLITH_LONG_TESTS=ON "${extra[@]}"
 cmake --build "$build" --parallel
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

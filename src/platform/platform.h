@@ -17,10 +17,30 @@ inline constexpr int FAILED_WITHOUT_CODE = -1;
 // The DOS extended error codes that the layers above the seam tell apart.
 inline constexpr int CODE_FILE_NOT_FOUND = 2;
 inline constexpr int CODE_PATH_NOT_FOUND = 3;
+// A device that is not ready: a display file that is a FIFO no process reads.
+inline constexpr int CODE_DEVICE_NOT_READY = 21;
+// Another process has the file, or the file is one the run must not write (see FileSystem).
+inline constexpr int CODE_SHARING_VIOLATION = 32;
+
+// How long lock_for_writing waits for another process to finish with a file.
+inline constexpr int LOCK_WAIT_SECONDS = 10;
+
+// Which file a name or an open handle leads to. Two ids are equal exactly when they name the
+// same file: the device and inode number on POSIX, the volume serial number and the 64-bit
+// file index on Windows. A hard link and the file it links share one id.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
 
 // Byte-level file calls. Each returns 0 on success or the DOS extended error code of its
 // failure (2 file not found, 5 access denied, ..., or FAILED_WITHOUT_CODE), which the file
 // layer turns into a run-time error number.
+//
+// No open waits for another process: a FIFO (named pipe) opened for reading while no process
+// writes it opens at once and reads as an empty file; one opened for writing while no process
+// reads it fails with CODE_DEVICE_NOT_READY. Once open, reads and writes wait as usual.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -40,6 +60,27 @@ class FileSystem {
   // Sets the file's length to `length` bytes.
   virtual int set_length(int handle, std::uint64_t length) = 0;
   virtual int close(int handle) = 0;
+
+  // Makes the process that opened `handle` (by open_write or create) the only writer of the
+  // file until the handle is closed; closing it, or the process ending, ends the lock. While
+  // another handle holds the lock the call waits, LOCK_WAIT_SECONDS at most, and then fails
+  // with CODE_SHARING_VIOLATION, leaving the file as it is. Two handles of one process are
+  // two writers: the second waits for the first like any other. Readers are not kept out.
+  // On POSIX it is flock(2) LOCK_EX, tried without blocking and retried; the lock is advisory,
+  // so only writers that lock too are kept out. A file system that has no locks at all gives
+  // 0 without one. On Windows, where a lock over the bytes would fail the readers' reads,
+  // open_write and create may instead open with a share mode that denies other writers, retry
+  // a sharing violation for up to LOCK_WAIT_SECONDS and fail with CODE_SHARING_VIOLATION after
+  // that, and this call then only returns 0.
+  virtual int lock_for_writing(int handle) = 0;
+  // The id of the file open under `handle` (POSIX fstat(2); Windows
+  // GetFileInformationByHandle).
+  virtual int identify_handle(int handle, FileId& id) = 0;
+  // The id of the file `name` leads to, following symbolic links, without reading, writing or
+  // creating it (POSIX stat(2); on Windows a handle opened with no access rights and every
+  // share mode, asked with GetFileInformationByHandle and closed). A name that leads to no
+  // file fails with CODE_FILE_NOT_FOUND or CODE_PATH_NOT_FOUND.
+  virtual int identify_name(const std::string& name, FileId& id) = 0;
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.

@@ -10,6 +10,7 @@
 #include "runtime/program_entry.h"
 
 int main(int argc, char** argv) {
+  quorlith::prepare_host_process();
   if (const auto answer =
           quorlith::command_line_answer(std::vector<std::string>(argv + 1, argv + argc))) {
     quorlith::host_process().write_output(*answer);

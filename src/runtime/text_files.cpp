@@ -208,7 +208,28 @@ TextReader& FileTable::open_input(int number, std::string_view name, Location wh
   }
 }
 
-TextWriter& FileTable::open_output(int number, std::string_view name, Location where) {
+// Emptying a file that a link makes one of the run's own inputs would destroy that input, so
+// the run refuses it as DOS refuses a file another program has open. An input that is not
+// there cannot be harmed; its own open reports it.
+int FileTable::refuse_input(int handle, std::initializer_list<std::string_view> inputs) {
+  if (inputs.size() == 0) {
+    return 0;
+  }
+  FileId display;
+  if (const int code = fs_.identify_handle(handle, display); code != 0) {
+    return code;
+  }
+  for (const std::string_view input : inputs) {
+    FileId id;
+    if (fs_.identify_name(std::string(input), id) == 0 && id == display) {
+      return CODE_SHARING_VIOLATION;
+    }
+  }
+  return 0;
+}
+
+TextWriter& FileTable::open_output(int number, std::string_view name, Location where,
+                                   std::initializer_list<std::string_view> inputs) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
   int code = fs_.open_write(path, handle);
@@ -217,6 +238,10 @@ TextWriter& FileTable::open_output(int number, std::string_view name, Location w
   }
   check(code, where);
   try {
+    check(refuse_input(handle, inputs), where);
+    // Runs on the nodes of one board rewrite the same display files; one writer at a time
+    // keeps each file one run's output, not one run's lines over another's hole.
+    check(fs_.lock_for_writing(handle), where);
     check(fs_.set_length(handle, 0), where);
     auto writer = std::make_unique<TextWriter>(fs_, handle);
     entries_.reserve(entries_.size() + 1);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,9 +84,12 @@ class FileTable {
   TextReader& open_input(int number, std::string_view name,
                          Location where);
   // Opens the file for writing, creating it if it does not exist, and empties it. Raises
-  // 64 and 55 as open_input; 75 for a file that cannot be written.
-  TextWriter& open_output(int number, std::string_view name,
-                          Location where);
+  // 64 and 55 as open_input; 75 for a file that cannot be written. Before emptying it the
+  // run becomes its only writer until it is closed, waiting for a run that has it, and
+  // raises 70 when that run keeps it too long or when the file is one of the `inputs` (the
+  // same file under another name, by a link); the file is then left as it is.
+  TextWriter& open_output(int number, std::string_view name, Location where,
+                          std::initializer_list<std::string_view> inputs = {});
   // The reader or writer open under `number`: raises 52 for a free number, 54 for one open
   // in the other mode.
   TextReader& reader(int number, Location where);
@@ -105,6 +109,7 @@ class FileTable {
   };
   std::vector<Entry>::iterator find(int number);
   std::string checked_name(int number, std::string_view name, Location where);
+  int refuse_input(int handle, std::initializer_list<std::string_view> inputs);
 
   FileSystem& fs_;
   std::vector<Entry> entries_;  // oldest first; the newest stands last

@@ -1,12 +1,19 @@
 #include "platform/posix/posix_platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "platform/host_platform.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 #include "support/temporary_directory.h"
@@ -175,6 +182,91 @@ TEST_F(RealDisk, FullDeviceIsAShortWrite) {
   FileTable files(fs_);
   TextWriter& writer = files.open_output(2, "/dev/full", TEST_HERE);
   EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), 61u);
+}
+
+// ---- Calls for a live board ----------------------------------------------------------
+
+bool held_elsewhere(const std::string& name) {
+  const int other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool held = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(other);
+  return held;
+}
+
+TEST_F(RealDisk, LockIsHeldUntilTheHandleIsClosed) {
+  int handle = -1;
+  ASSERT_EQ(fs_.create(path("screen"), handle), 0);
+  EXPECT_FALSE(held_elsewhere(path("screen")));
+  EXPECT_EQ(fs_.lock_for_writing(handle), 0);
+  EXPECT_TRUE(held_elsewhere(path("screen")));
+  EXPECT_EQ(fs_.close(handle), 0);
+  EXPECT_FALSE(held_elsewhere(path("screen")));
+}
+
+TEST_F(RealDisk, LinksShareTheIdOfTheirFile) {
+  testing::write_file(path("file"), "a");
+  testing::write_file(path("other"), "a");
+  std::filesystem::create_hard_link(path("file"), path("hard"));
+  std::filesystem::create_symlink("file", path("soft"));
+  FileId file;
+  ASSERT_EQ(fs_.identify_name(path("file"), file), 0);
+  for (const char* name : {"hard", "soft", "other"}) {
+    FileId id;
+    ASSERT_EQ(fs_.identify_name(path(name), id), 0) << name;
+    EXPECT_EQ(id == file, std::string(name) != "other") << name;
+  }
+  int handle = -1;
+  ASSERT_EQ(fs_.open_read(path("soft"), handle), 0);
+  FileId opened;
+  EXPECT_EQ(fs_.identify_handle(handle, opened), 0);
+  EXPECT_EQ(opened, file);
+  fs_.close(handle);
+  FileId missing;
+  EXPECT_EQ(fs_.identify_name(path("missing"), missing), CODE_FILE_NOT_FOUND);
+}
+
+// Run with no process at the FIFO's other end: an open that waited would never return.
+TEST_F(RealDisk, FifoWithNobodyAtTheOtherEndDoesNotHoldTheOpen) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  int handle = -1;
+  ASSERT_EQ(fs_.open_read(path("fifo"), handle), 0);
+  EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0);  // reads wait as on any file
+  unsigned char byte = 0;
+  std::size_t got = 1;
+  EXPECT_EQ(fs_.read(handle, &byte, 1, got), 0);
+  EXPECT_EQ(got, 0u);
+  fs_.close(handle);
+  EXPECT_EQ(fs_.open_write(path("fifo"), handle), CODE_DEVICE_NOT_READY);
+  EXPECT_EQ(extended_code_for_errno(ENXIO, true), CODE_DEVICE_NOT_READY);
+}
+
+// In a child of its own, since it changes the process it runs in.
+TEST(PrepareHostProcess, IgnoresPipeAndSizeSignalsAndFillsClosedDescriptors) {
+  struct stat null_device {};
+  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(STDIN_FILENO);
+    ::close(STDERR_FILENO);
+    prepare_host_process();
+    int failures = 0;
+    for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
+      struct stat status {};
+      failures += ::fstat(fd, &status) != 0 || status.st_rdev != null_device.st_rdev;
+    }
+    failures += (::fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY;
+    failures += (::fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) != O_WRONLY;
+    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction action {};
+      failures += ::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler != SIG_IGN;
+    }
+    ::_exit(failures);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed in the child";
 }
 
 }  // namespace

@@ -261,4 +261,49 @@ int MemoryProcess::change_directory(const std::string& path) {
   return 0;
 }
 
+int MemoryFileSystem::lock_for_writing(int handle) {
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::lock, name, 0, 0});
+  if (const ArmedFault* armed = fault_for(Call::lock, name)) {
+    return armed->fault.code;
+  }
+  const auto open = handles_.find(handle);
+  return open == handles_.end() || !open->second.writing ? CODE_INVALID_HANDLE : 0;
+}
+
+FileId MemoryFileSystem::id_of(const std::string& name) {
+  const auto alias = same_file_.find(name);
+  const std::string& file = alias == same_file_.end() ? name : alias->second;
+  return FileId{1, ids_.emplace(file, ids_.size() + 1).first->second};
+}
+
+int MemoryFileSystem::identify_handle(int handle, FileId& id) {
+  const std::string name = name_of(handle);
+  calls_.push_back(CallRecord{Call::identify, name, 0, 0});
+  if (const ArmedFault* armed = fault_for(Call::identify, name)) {
+    return armed->fault.code;
+  }
+  if (handles_.count(handle) == 0) {
+    return CODE_INVALID_HANDLE;
+  }
+  id = id_of(name);
+  return 0;
+}
+
+// Not recorded among the calls: looking a name up neither opens nor changes its file.
+int MemoryFileSystem::identify_name(const std::string& name, FileId& id) {
+  if (const ArmedFault* armed = fault_for(Call::identify, name)) {
+    return armed->fault.code;
+  }
+  if (!exists(name)) {
+    return CODE_FILE_NOT_FOUND;
+  }
+  id = id_of(name);
+  return 0;
+}
+
+void MemoryFileSystem::same_file(const std::string& name, const std::string& existing) {
+  same_file_[name] = existing;
+}
+
 }  // namespace quorlith::testing

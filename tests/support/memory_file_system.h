@@ -14,7 +14,18 @@
 
 namespace quorlith::testing {
 
-enum class Call { open_read, open_write, create, read, write, seek, set_length, close };
+enum class Call {
+  open_read,
+  open_write,
+  create,
+  read,
+  write,
+  seek,
+  set_length,
+  close,
+  lock,
+  identify
+};
 
 struct CallRecord {
   Call call;
@@ -103,6 +114,20 @@ class MemoryFileSystem : public FileSystem {
   std::vector<ArmedFault> faults_;
   std::vector<CallRecord> calls_;
   int next_handle_ = 5;
+
+ public:
+  // A lock always succeeds at once unless a fault says otherwise; identify gives each name
+  // an id of its own, except the names made one file by same_file.
+  int lock_for_writing(int handle) override;
+  int identify_handle(int handle, FileId& id) override;
+  int identify_name(const std::string& name, FileId& id) override;
+  // From now on `name` has the id of `existing`, as a link to it would; the bytes stay apart.
+  void same_file(const std::string& name, const std::string& existing);
+
+ private:
+  FileId id_of(const std::string& name);
+  std::map<std::string, std::string> same_file_;
+  std::map<std::string, std::uint64_t> ids_;
 };
 
 class StringConsole : public Console {

@@ -1,10 +1,13 @@
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/host_platform.h"
@@ -26,16 +29,40 @@ constexpr std::uint64_t TIMER_HZ = 1193180;  // timer ticks are TIMER_HZ / TIMER
 constexpr std::uint64_t TIMER_DIVISOR = 65536;
 constexpr std::uint64_t NANOSECONDS = 1000000000;
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for a process at its other end; once the
+// file is open the flag is cleared, so reads and writes wait as they do on any file.
 int open_file(const std::string& name, int flags, int& handle) {
   int fd = -1;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return extended_code_for_errno(errno, false);
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    ::close(fd);
+    return extended_code_for_errno(error, false);
+  }
   handle = fd;
   return 0;
+}
+
+FileId id_of(const struct stat& status) {
+  return FileId{static_cast<std::uint64_t>(status.st_dev),
+                static_cast<std::uint64_t>(status.st_ino)};
+}
+
+struct timespec monotonic_now() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+std::int64_t nanoseconds_between(const struct timespec& from, const struct timespec& to) {
+  return (std::int64_t{to.tv_sec} - std::int64_t{from.tv_sec}) * std::int64_t{NANOSECONDS} +
+         (std::int64_t{to.tv_nsec} - std::int64_t{from.tv_nsec});
 }
 
 bool is_disk_full(int error) {
@@ -95,6 +122,8 @@ int extended_code_for_errno(int error, bool writing) {
       return CODE_INVALID_HANDLE;
     case ENOMEM:
       return CODE_INSUFFICIENT_MEMORY;
+    case ENXIO:  // a FIFO with no reader, or a device that is not there
+      return CODE_DEVICE_NOT_READY;
     case EROFS:
       return CODE_WRITE_PROTECTED;
     case EIO:
@@ -188,6 +217,59 @@ int PosixFileSystem::close(int handle) {
   return 0;
 }
 
+// flock(2) has no time limit of its own, so the lock is tried without blocking and tried again
+// after a pause that grows from 1 ms to 20 ms: a display file is rewritten in milliseconds,
+// so a waiting run gets it soon after the run before it closes it.
+int PosixFileSystem::lock_for_writing(int handle) {
+  constexpr std::int64_t FIRST_PAUSE = 1000000;
+  constexpr std::int64_t LONGEST_PAUSE = 20000000;
+  const std::int64_t limit = std::int64_t{LOCK_WAIT_SECONDS} * std::int64_t{NANOSECONDS};
+  const struct timespec start = monotonic_now();
+  std::int64_t pause = FIRST_PAUSE;
+  for (;;) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+      return 0;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
+      return 0;  // the file system keeps no locks: write unlocked, as before locks existed
+    }
+    if (error != EWOULDBLOCK) {
+      return extended_code_for_errno(error, true);
+    }
+    const std::int64_t waited = nanoseconds_between(start, monotonic_now());
+    if (waited >= limit) {
+      return CODE_SHARING_VIOLATION;
+    }
+    const std::int64_t nap = std::min(pause, limit - waited);
+    const struct timespec interval = {static_cast<time_t>(nap / std::int64_t{NANOSECONDS}),
+                                      static_cast<long>(nap % std::int64_t{NANOSECONDS})};
+    ::nanosleep(&interval, nullptr);
+    pause = std::min(pause * 2, LONGEST_PAUSE);
+  }
+}
+
+int PosixFileSystem::identify_handle(int handle, FileId& id) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) {
+    return extended_code_for_errno(errno, false);
+  }
+  id = id_of(status);
+  return 0;
+}
+
+int PosixFileSystem::identify_name(const std::string& name, FileId& id) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) {
+    return extended_code_for_errno(errno, false);
+  }
+  id = id_of(status);
+  return 0;
+}
+
 void StderrConsole::write_line(std::string_view text) {
   char line_end = '\n';
   struct iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()}, {&line_end, 1}};
@@ -220,6 +302,22 @@ namespace quorlith {
 FileSystem& host_file_system() {
   static PosixFileSystem file_system;
   return file_system;
+}
+
+void prepare_host_process() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  // Filled lowest first, so each open takes exactly the descriptor that is missing.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 Console& host_console() {

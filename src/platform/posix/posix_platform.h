@@ -9,8 +9,9 @@
 
 namespace quorlith {
 
-// Files through open(2), read(2), write(2), lseek(2), ftruncate(2) and close(2); errno is
-// turned into a DOS extended error code.
+// Files through open(2), read(2), write(2), lseek(2), ftruncate(2) and close(2), locked with
+// flock(2) and identified by fstat(2) and stat(2); errno is turned into a DOS extended error
+// code.
 class PosixFileSystem : public FileSystem {
  public:
   int open_read(const std::string& name, int& handle) override;
@@ -21,6 +22,9 @@ class PosixFileSystem : public FileSystem {
   int seek(int handle, std::uint64_t offset) override;
   int set_length(int handle, std::uint64_t length) override;
   int close(int handle) override;
+  int lock_for_writing(int handle) override;
+  int identify_handle(int handle, FileId& id) override;
+  int identify_name(const std::string& name, FileId& id) override;
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.
