@@ -35,6 +35,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_SOURCE_
         DESTINATION ${QUORLITH_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs DESTINATION ${QUORLITH_DOC_DIR}/examples
         PATTERN .gitattributes EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/hooks/fresh-screens.sh
+        DESTINATION ${QUORLITH_DOC_DIR}/examples/hooks)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorlith)

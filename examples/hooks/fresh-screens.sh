@@ -1,0 +1,23 @@
+#!/bin/sh
+# Writes fresh screens for a board without ever showing a caller a half-written one:
+# quorlith runs in a scratch directory of its own, and each display file is moved into the
+# board's text directory only when the run succeeded. A failed run leaves the old screens and
+# prints the run's report, so cron (or the board) can mail or log it.
+#   usage: fresh-screens.sh BOARD_TEXT_DIRECTORY
+board=${1:?usage: fresh-screens.sh BOARD_TEXT_DIRECTORY}
+# On the board's own file system, so that each move is a rename that replaces in one step.
+scratch=$(mktemp -d "$board/.quorlith.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+for f in vpq.txt fortunes.dat info.bbs; do
+    ln -s "$board/$f" "$scratch/$f"
+done
+if ! (cd "$scratch" && quorlith >report 2>&1); then
+    cat "$scratch/report"
+    echo
+    exit 1
+fi
+for f in cookie.ans cookie.asc banner.txt ren.asc; do
+    if [ -f "$scratch/$f" ]; then
+        mv -f "$scratch/$f" "$board/$f"
+    fi
+done
