@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -85,12 +84,14 @@ TEST(Locations, TheManualPageListsEveryPlaceAsTheCodeDoes) {
   EXPECT_EQ(table.substr(start), expected) << "the LOCATIONS table should read:\n" << expected;
 
   // Every location the page quotes elsewhere, in an example, is a place of the program.
-  const std::regex quoted("pgm-ctr: ([0-9]+)");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), quoted);
-       it != std::sregex_iterator(); ++it) {
-    EXPECT_NE(find_place(static_cast<std::uint32_t>(std::stoul((*it)[1]))), nullptr)
-        << (*it)[0];
+  const std::string lead = "pgm-ctr: ";
+  std::size_t quoted = 0;
+  for (auto at = page.find(lead); at != std::string::npos; at = page.find(lead, at + 1)) {
+    const std::string number = page.substr(at + lead.size(), 3);
+    EXPECT_NE(find_place(static_cast<std::uint32_t>(std::stoul(number))), nullptr) << number;
+    ++quoted;
   }
+  EXPECT_GT(quoted, 0u);
 }
 
 }  // namespace
