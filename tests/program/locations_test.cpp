@@ -88,6 +88,9 @@ TEST(Locations, TheManualPageListsEveryPlaceAsTheCodeDoes) {
   std::size_t quoted = 0;
   for (auto at = page.find(lead); at != std::string::npos; at = page.find(lead, at + 1)) {
     const std::string number = page.substr(at + lead.size(), 3);
+    if (number.find_first_not_of("0123456789") != std::string::npos) {
+      continue;  // the report's form, "pgm-ctr: location"
+    }
     EXPECT_NE(find_place(static_cast<std::uint32_t>(std::stoul(number))), nullptr) << number;
     ++quoted;
   }
