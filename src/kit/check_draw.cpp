@@ -117,6 +117,7 @@ std::vector<FailingEntries> failing_draws(const std::vector<DayDraw>& draws,
     group.ticks += draw.ticks;
   }
   std::vector<FailingEntries> failing;
+  failing.reserve(groups.size());
   for (auto& [key, group] : groups) {
     failing.push_back(std::move(group));
   }

@@ -41,7 +41,7 @@ void check_display_files(Check& check);
 // ---- Rules that more than one file shares
 
 // Lists the first findings one by one and sums up the rest in one record.
-void add_listed(Check& check, std::vector<Finding> findings);
+void add_listed(Check& check, std::vector<Finding> listed);
 void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);
 void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
                       std::size_t count);
