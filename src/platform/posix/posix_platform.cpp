@@ -21,11 +21,6 @@ constexpr int CODE_WRITE_FAULT = 29;
 constexpr int CODE_READ_FAULT = 30;
 constexpr int CODE_GENERAL_FAILURE = 31;
 
-constexpr std::uint64_t TICKS_PER_DAY = 1573040;
-constexpr std::uint64_t TIMER_HZ = 1193180;  // timer ticks are TIMER_HZ / TIMER_DIVISOR a second
-constexpr std::uint64_t TIMER_DIVISOR = 65536;
-constexpr std::uint64_t NANOSECONDS = 1000000000;
-
 int open_file(const std::string& name, int flags, int& handle) {
   int fd = -1;
   do {
@@ -102,16 +97,6 @@ int extended_code_for_errno(int error, bool writing) {
     default:
       return CODE_GENERAL_FAILURE;
   }
-}
-
-std::uint32_t ticks_of_day(std::uint32_t seconds_of_day, std::uint32_t nanoseconds) {
-  // floor((s + ns / 10^9) x TIMER_HZ / TIMER_DIVISOR) in integers: the whole seconds'
-  // share first, so no intermediate exceeds 64 bits.
-  const std::uint64_t scaled = std::uint64_t{seconds_of_day} * TIMER_HZ;
-  const std::uint64_t whole = scaled / TIMER_DIVISOR;
-  const std::uint64_t rest = (scaled % TIMER_DIVISOR) * NANOSECONDS + nanoseconds * TIMER_HZ;
-  const std::uint64_t ticks = whole + rest / (TIMER_DIVISOR * NANOSECONDS);
-  return static_cast<std::uint32_t>(ticks < TICKS_PER_DAY ? ticks : TICKS_PER_DAY - 1);
 }
 
 int PosixFileSystem::open_read(const std::string& name, int& handle) {
