@@ -16,8 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Built programs and tests run under qemu-user, which finds the target's dynamic loader and
-# C library in the cross tree.
+# C library in the cross tree. A preloaded library in the environment (faketime's, for the
+# frozen clock) is for qemu itself, a host program: the target's loader is not given it.
 find_program(QUORLITH_QEMU NAMES qemu-arm)
 if(QUORLITH_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_QEMU} -L /usr/${QUORLITH_TARGET_TRIPLE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_QEMU} -L /usr/${QUORLITH_TARGET_TRIPLE}
+                                  -U LD_PRELOAD)
 endif()

@@ -92,8 +92,13 @@ class ScratchDirectory {
 };
 
 // A program's path quoted for sh.
+// Appended, not summed: "'" + std::string(...) draws g++ 12's false overlap warning
+// (-Wrestrict) at -O3.
 inline std::string program(const char* path) {
-  return "'" + std::string(path) + "'";
+  std::string quoted = "'";
+  quoted += path;
+  quoted += "'";
+  return quoted;
 }
 
 }  // namespace quorlith::testing
