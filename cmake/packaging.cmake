@@ -1,13 +1,45 @@
 # The manual pages, installed beside the programs (whose install rules stand with their
-# targets), and the .deb package of all three.
+# targets), and the package of all three: a .deb for Linux (amd64, arm64 or armhf, as the
+# build's target is), a .zip for Windows.
 
-install(FILES
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith.1
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith-check.1
-  ${PROJECT_SOURCE_DIR}/docs/man/quorlith-import.1
-  DESTINATION share/man/man1)
+set(QUORLITH_MANUAL_PAGES quorlith quorlith-check quorlith-import)
 
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  # The .zip: bin/ with the three programs, the manual pages as plain text, the README and
+  # the example board.
+  find_program(QUORLITH_GROFF groff)
+  if(QUORLITH_GROFF)
+    set(rendered)
+    foreach(page IN LISTS QUORLITH_MANUAL_PAGES)
+      set(text ${PROJECT_BINARY_DIR}/manual/${page}.txt)
+      add_custom_command(
+        OUTPUT ${text}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${QUORLITH_GROFF}
+                -DPAGE=${PROJECT_SOURCE_DIR}/docs/man/${page}.1 -DOUTPUT=${text}
+                -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
+        VERBATIM)
+      list(APPEND rendered ${text})
+    endforeach()
+    add_custom_target(quorlith_manual_text ALL DEPENDS ${rendered})
+    install(FILES ${rendered} DESTINATION manual)
+  else()
+    message(WARNING "groff was not found, so the Windows package has no manual pages "
+                    "(Debian: apt-get install groff-base)")
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs/ DESTINATION example-board
+          PATTERN .gitattributes EXCLUDE)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME quorlith-${PROJECT_VERSION}-windows-x86_64)
+else()
+  foreach(page IN LISTS QUORLITH_MANUAL_PAGES)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${page}.1 DESTINATION share/man/man1)
+  endforeach()
+  set(CPACK_GENERATOR DEB)
+endif()
+
 set(CPACK_PACKAGE_NAME quorlith)
 set(CPACK_PACKAGE_VENDOR "Nimbrel Software")
 set(CPACK_PACKAGE_CONTACT "Orrin Vale <orrin.vale@nimbrel.example>")
@@ -16,12 +48,23 @@ set(CPACK_PACKAGE_DESCRIPTION
     "quorlith picks one fortune at random and writes it into the ANSI, plain, banner and \
 pipe-code display files of a bulletin board; quorlith-check tells what a run in a board \
 directory will do, and quorlith-import converts Unix fortune files.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT WIN32)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# A cross build names the target's Debian architecture itself; dpkg would give the host's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+  endif()
+endif()
 find_program(QUORLITH_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(QUORLITH_DPKG_SHLIBDEPS)
+# dpkg-shlibdeps reads the host's package database, which knows no target libraries.
+if(QUORLITH_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")

@@ -20,6 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # frozen clock) is for qemu itself, a host program: the target's loader is not given it.
 find_program(QUORLITH_QEMU NAMES qemu-arm)
 if(QUORLITH_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_QEMU} -L /usr/${QUORLITH_TARGET_TRIPLE}
-                                  -U LD_PRELOAD)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_QEMU} -L /usr/${QUORLITH_TARGET_TRIPLE} -U LD_PRELOAD
+      CACHE STRING "The command that runs a program built for the target")
 endif()

@@ -22,5 +22,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (scripts/cross-test.sh makes both).
 find_program(QUORLITH_WINE NAMES wine wine64)
 if(QUORLITH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_WINE}
+      CACHE STRING "The command that runs a program built for the target")
 endif()

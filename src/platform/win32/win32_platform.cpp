@@ -117,6 +117,7 @@ int handle_number(void* native) {
 }
 
 void* native_handle(int handle) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the number is a handle the kernel gave.
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(handle));
 }
 
