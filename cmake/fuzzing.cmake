@@ -33,7 +33,7 @@ function(quorlith_fuzz_link target name core)
   endif()
 endfunction()
 
-if(QUORLITH_TESTS OR QUORLITH_FUZZ)
+if((QUORLITH_TESTS OR QUORLITH_FUZZ) AND NOT TARGET GTest::gtest)
   find_package(GTest REQUIRED)
 endif()
 

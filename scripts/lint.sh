@@ -8,7 +8,13 @@ cd "$root"
 cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUORLITH_TESTS=OFF >/dev/null
 cmake --build "$build" >/dev/null  # generated sources, if any, exist before analysis
 
-mapfile -t sources < <(git ls-files 'src/*.cpp')
+# Only what this host builds: the other operating system's platform files have no entry in
+# the compile database, and their system headers are not here.
+mapfile -t sources < <(git ls-files 'src/*.cpp' | while read -r source; do
+  if grep -qF "\"file\": \"$root/$source\"" "$build/compile_commands.json"; then
+    echo "$source"
+  fi
+done)
 echo "clang-tidy: ${#sources[@]} files"
 printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null |

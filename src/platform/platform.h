@@ -1,7 +1,7 @@
 // The platform seam: every call that the program and the sysop's tools make to the operating
 // system goes through these interfaces. host_platform.h gives the real implementations of
-// the host the build is for (platform/posix/ for POSIX); the tests use an in-memory file
-// system, a string console, a settable tick source and an in-memory process.
+// the host the build is for (platform/posix/ for POSIX, platform/win32/ for Windows); the tests use
+// an in-memory file system, a string console, a settable tick source and an in-memory process.
 #pragma once
 
 #include <cstddef>

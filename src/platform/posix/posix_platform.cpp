@@ -24,11 +24,6 @@ constexpr int CODE_WRITE_FAULT = 29;
 constexpr int CODE_READ_FAULT = 30;
 constexpr int CODE_GENERAL_FAILURE = 31;
 
-constexpr std::uint64_t TICKS_PER_DAY = 1573040;
-constexpr std::uint64_t TIMER_HZ = 1193180;  // timer ticks are TIMER_HZ / TIMER_DIVISOR a second
-constexpr std::uint64_t TIMER_DIVISOR = 65536;
-constexpr std::uint64_t NANOSECONDS = 1000000000;
-
 // O_NONBLOCK keeps the open of a FIFO from waiting for a process at its other end; once the
 // file is open the flag is cleared, so reads and writes wait as they do on any file.
 int open_file(const std::string& name, int flags, int& handle) {
@@ -54,6 +49,8 @@ FileId id_of(const struct stat& status) {
                 static_cast<std::uint64_t>(status.st_ino)};
 }
 
+constexpr std::int64_t NANOSECONDS = 1000000000;
+
 struct timespec monotonic_now() {
   struct timespec now {};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -61,7 +58,7 @@ struct timespec monotonic_now() {
 }
 
 std::int64_t nanoseconds_between(const struct timespec& from, const struct timespec& to) {
-  return (std::int64_t{to.tv_sec} - std::int64_t{from.tv_sec}) * std::int64_t{NANOSECONDS} +
+  return (std::int64_t{to.tv_sec} - std::int64_t{from.tv_sec}) * NANOSECONDS +
          (std::int64_t{to.tv_nsec} - std::int64_t{from.tv_nsec});
 }
 
@@ -131,16 +128,6 @@ int extended_code_for_errno(int error, bool writing) {
     default:
       return CODE_GENERAL_FAILURE;
   }
-}
-
-std::uint32_t ticks_of_day(std::uint32_t seconds_of_day, std::uint32_t nanoseconds) {
-  // floor((s + ns / 10^9) x TIMER_HZ / TIMER_DIVISOR) in integers: the whole seconds'
-  // share first, so no intermediate exceeds 64 bits.
-  const std::uint64_t scaled = std::uint64_t{seconds_of_day} * TIMER_HZ;
-  const std::uint64_t whole = scaled / TIMER_DIVISOR;
-  const std::uint64_t rest = (scaled % TIMER_DIVISOR) * NANOSECONDS + nanoseconds * TIMER_HZ;
-  const std::uint64_t ticks = whole + rest / (TIMER_DIVISOR * NANOSECONDS);
-  return static_cast<std::uint32_t>(ticks < TICKS_PER_DAY ? ticks : TICKS_PER_DAY - 1);
 }
 
 int PosixFileSystem::open_read(const std::string& name, int& handle) {
@@ -223,7 +210,7 @@ int PosixFileSystem::close(int handle) {
 int PosixFileSystem::lock_for_writing(int handle) {
   constexpr std::int64_t FIRST_PAUSE = 1000000;
   constexpr std::int64_t LONGEST_PAUSE = 20000000;
-  const std::int64_t limit = std::int64_t{LOCK_WAIT_SECONDS} * std::int64_t{NANOSECONDS};
+  const std::int64_t limit = std::int64_t{LOCK_WAIT_SECONDS} * NANOSECONDS;
   const struct timespec start = monotonic_now();
   std::int64_t pause = FIRST_PAUSE;
   for (;;) {
@@ -245,8 +232,8 @@ int PosixFileSystem::lock_for_writing(int handle) {
       return CODE_SHARING_VIOLATION;
     }
     const std::int64_t nap = std::min(pause, limit - waited);
-    const struct timespec interval = {static_cast<time_t>(nap / std::int64_t{NANOSECONDS}),
-                                      static_cast<long>(nap % std::int64_t{NANOSECONDS})};
+    const struct timespec interval = {static_cast<time_t>(nap / NANOSECONDS),
+                                      static_cast<long>(nap % NANOSECONDS)};
     ::nanosleep(&interval, nullptr);
     pause = std::min(pause * 2, LONGEST_PAUSE);
   }

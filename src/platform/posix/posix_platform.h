@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/ticks_of_day.h"
 
 namespace quorlith {
 
@@ -39,10 +40,6 @@ class LocalClock : public TickSource {
  public:
   std::uint32_t ticks() override;
 };
-
-// Ticks for a time of day: floor(seconds since midnight x 1193180 / 65536), held at the
-// day's last tick, 1573039.
-std::uint32_t ticks_of_day(std::uint32_t seconds_of_day, std::uint32_t nanoseconds);
 
 // The DOS extended error code for an errno value of a failed call; `writing` tells a
 // write fault from a read fault.
