@@ -23,10 +23,12 @@ namespace {
 
 const std::string PROVERB = "Still waters\n\trun deep.\n%\n";
 const std::string USAGE =
-    "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] "
+    "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] "
     "[FILE...]\n";
-// MemoryProcess's number is 4242.
-const std::string TEMPORARY = ".fortunes.dat.4242.tmp";
+// The entries go to the first new file beside the target, the whole fortune file to the
+// second, which becomes the target.
+const std::string ENTRIES = ".fortunes.dat.1.tmp";
+const std::string TEMPORARY = ".fortunes.dat.2.tmp";
 
 // The tool's process in memory, over the file system of `board` so that the program's own
 // code can read what the tool wrote.
@@ -75,7 +77,7 @@ TEST(ImportTool, TakesFilesInOrderWithStandardInputAsDash) {
                        "*"}));
   // The temporary file stands beside the target, so the rename never crosses a device.
   EXPECT_EQ(tool.directory.renamed,
-            std::vector<std::string>{"out/.board.dat.4242.tmp -> out/board.dat"});
+            std::vector<std::string>{"out/.board.dat.2.tmp -> out/board.dat"});
 }
 
 // At tick 1000 a count of 10 draws entry 9: the ninth entry written, after the entry with a
@@ -97,9 +99,10 @@ TEST(ImportTool, NumbersTheEntriesWrittenAsTheDrawCountsThem) {
   board.fs.add_file("proverbs", source);
   board.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
   ASSERT_EQ(tool.run({"proverbs"}), 0) << tool.console.text;
-  EXPECT_EQ(tool.console.text,
-            summary_of({"read 12 entries, wrote 10 to fortunes.dat, left out 2: 1 with a line "
-                        "\"*\" alone, 1 wider than 79 columns."}));
+  EXPECT_EQ(
+      tool.console.text,
+      summary_of({"read 12 entries, wrote 10 to fortunes.dat, left out 2: 1 with a line read as "
+                  "\"*\", 1 wider than 79 columns."}));
   EXPECT_EQ(board.run(write_plain_cookie), 0u);
   EXPECT_EQ(board.fs.contents("cookie.asc"), dos_lines({"Header", "-=-", "Proverb 11", "-=-"}));
 }
@@ -132,16 +135,18 @@ TEST(ImportTool, LeavesNoPartialFileAfterAFailedWrite) {
     Fault fault;
     std::string message;
   } cases[] = {
-      {"disk full in the first block", Fault(Call::write, 1, 0, false, 100, TEMPORARY),
+      {"disk full in the first block", Fault(Call::write, 1, 0, false, 100, ENTRIES),
        "cannot write fortunes.dat: error 61 (disk full)"},
-      {"disk full after the first block", Fault(Call::write, 2, 0, false, 0, TEMPORARY),
+      {"disk full after the first block", Fault(Call::write, 2, 0, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 61 (disk full)"},
-      {"device error", Fault(Call::write, 2, 29, false, 0, TEMPORARY),
+      {"device error", Fault(Call::write, 2, 29, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"close fails", Fault(Call::close, 1, 29, false, 0, TEMPORARY),
+      {"close fails", Fault(Call::close, 1, 29, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"cannot create", Fault(Call::create, 1, 5, false, 0, TEMPORARY),
-       "cannot create " + TEMPORARY + ": error 75 (access denied)"},
+      {"cannot create", Fault(Call::create, 1, 5, false, 0, ENTRIES),
+       "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
+      {"disk full in the fortune file", Fault(Call::write, 2, 0, false, 0, TEMPORARY),
+       "cannot write fortunes.dat: error 61 (disk full)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,7 +157,7 @@ TEST(ImportTool, LeavesNoPartialFileAfterAFailedWrite) {
     board.fs.fail(c.fault);
     EXPECT_EQ(tool.run({"--force", "many.txt"}), 1);
     EXPECT_EQ(tool.console.text, summary_of({c.message}));
-    EXPECT_EQ(board.fs.contents("fortunes.dat"), "earlier\r\n");
+    EXPECT_TRUE(board.fs.contents("fortunes.dat") == "earlier\r\n");
     EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "many.txt"}));
     EXPECT_TRUE(tool.directory.renamed.empty());
     EXPECT_EQ(board.fs.open_handles(), 0u);
