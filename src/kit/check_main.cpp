@@ -1,11 +1,8 @@
-#include <string>
-#include <vector>
-
 #include "kit/check_tool.h"
 #include "platform/host_platform.h"
 
 int main(int argc, char** argv) {
   quorlith::KitPlatform platform{quorlith::host_file_system(), quorlith::host_directory_calls(),
                                  quorlith::host_process(), quorlith::host_console()};
-  return quorlith::check_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  return quorlith::check_tool(platform, argc, argv);
 }

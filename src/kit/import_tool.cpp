@@ -267,4 +267,13 @@ int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
   }
 }
 
+int import_tool(KitPlatform& platform, int argc, const char* const* argv) {
+  try {
+    return import_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
+}
+
 }  // namespace quorlith

@@ -172,6 +172,9 @@ class PosixDirectoryCalls : public DirectoryCalls {
       if (!remember_pending(candidate)) {
         return extended_code_for_errno(ENAMETOOLONG, true);
       }
+      // The name is taken before the file exists: nothing that can fail comes after the
+      // open succeeds, so a file made is always one the caller knows of.
+      name = candidate;
       int fd = -1;
       do {
         fd = ::open(candidate.c_str(),
@@ -179,10 +182,10 @@ class PosixDirectoryCalls : public DirectoryCalls {
       } while (fd < 0 && errno == EINTR);
       if (fd >= 0) {
         handle = fd;
-        name = candidate;
         return 0;
       }
       const int error = errno;
+      name.clear();
       forget_pending(candidate);
       if (error != EEXIST) {
         return extended_code_for_errno(error, true);
