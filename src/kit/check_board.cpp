@@ -29,22 +29,6 @@ BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t mos
   return file;
 }
 
-bool is_separator(std::string_view line) {
-  return lines_equal(line, SEPARATOR_LINE);
-}
-
-bool looks_like_separator(std::string_view line) {
-  if (is_separator(line)) {
-    return false;
-  }
-  const auto last = line.find_last_not_of(" \t");
-  line = line.substr(0, last == std::string_view::npos ? 0 : last + 1);
-  if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-    line.remove_prefix(1);
-  }
-  return is_separator(line);
-}
-
 FortuneFile fortune_file_of(const BoardFile& file) {
   FortuneFile fortunes{file, FortuneLayout{file.lines.size(), {}}};
   for (std::size_t i = 1; i < file.lines.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/separator_lines.h"  // is_separator, looks_like_separator
 #include "platform/platform.h"
 #include "program/fortune_index.h"
 
@@ -27,13 +28,6 @@ struct BoardFile {
 // Reads up to `most_lines` lines of `name` in the current directory of `fs`, and all its
 // bytes. Opens nothing for writing.
 BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t most_lines);
-
-// True for the separator line "*".
-bool is_separator(std::string_view line);
-
-// "* " or " *": a separator typed with a stray blank. More blanks before it make an indented
-// asterisk, which is decoration rather than a slip.
-bool looks_like_separator(std::string_view line);
 
 // The fortune file's lines and where its separator lines stand, as copy_fortune meets them.
 struct FortuneFile {

@@ -1,8 +1,10 @@
 #include "kit/check_tool.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "board/board.h"
 #include "kit/check_explain.h"
 #include "kit/directory_check.h"
 #include "kit/report_text.h"
@@ -17,6 +19,9 @@ constexpr std::string_view USAGE =
     "usage: quorlith-check [DIR]\n"
     "       quorlith-check --explain REPORT";
 constexpr std::string_view EXPLAIN = "--explain";
+// Said when memory runs out: one fixed text, so that saying it needs none.
+constexpr std::string_view OUT_OF_MEMORY =
+    "quorlith-check: out of memory; the check did not finish";
 
 void write_lines(Console& console, std::string_view text) {
   while (!text.empty()) {
@@ -41,15 +46,30 @@ int explain(KitPlatform& platform, const std::vector<std::string>& words) {
   return 0;
 }
 
+// The file layer turns a failed allocation into the program's error 7, and nothing on a board
+// makes the program run short of memory: a finding with that error is the check's own
+// shortage, not the board's.
+bool ran_out_of_memory(const std::vector<Finding>& findings) {
+  for (const Finding& finding : findings) {
+    if (finding.error == ERROR_OUT_OF_MEMORY) {
+      return true;
+    }
+    for (const FailingEntries& failing : finding.failing) {
+      if (failing.error == ERROR_OUT_OF_MEMORY) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 int usage_error(Console& console, std::string_view why) {
   console.write_line("quorlith-check: " + std::string(why));
   write_lines(console, USAGE);
   return EXIT_USAGE;
 }
 
-}  // namespace
-
-int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
   std::string directory = ".";
   if (!args.empty() && args[0] == EXPLAIN) {
@@ -80,12 +100,35 @@ int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
         console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
   const std::vector<Finding> findings = check_directory(platform.files);
+  if (ran_out_of_memory(findings)) {
+    throw std::bad_alloc();
+  }
   std::string report;
   for (const Finding& finding : findings) {
     report += finding_text(finding) + "\n";
   }
   platform.process.write_output(report);
   return check_status(findings);
+}
+
+}  // namespace
+
+int check_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+  try {
+    return check_with(platform, args);
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
+}
+
+int check_tool(KitPlatform& platform, int argc, const char* const* argv) {
+  try {
+    return check_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
 }
 
 }  // namespace quorlith

@@ -16,4 +16,8 @@ namespace quorlith {
 // `platform` and returns its exit status.
 int check_tool(KitPlatform& platform, const std::vector<std::string>& args);
 
+// The same for the command line as main is given it (`argv[0]` the program's name), so that
+// running out of memory while the arguments are copied ends as any other shortage does.
+int check_tool(KitPlatform& platform, int argc, const char* const* argv);
+
 }  // namespace quorlith

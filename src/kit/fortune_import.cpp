@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "kit/cp437.h"
+#include "kit/separator_lines.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
@@ -18,7 +19,7 @@ namespace quorlith {
 namespace {
 
 constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
-constexpr std::string_view SEPARATOR = "*";
+constexpr std::string_view SEPARATOR = SEPARATOR_LINE;
 constexpr std::size_t TAB_STOP = 8;
 constexpr std::uint32_t NOT_UTF8 = 0xFFFFFFFF;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0xFEFF;
@@ -187,22 +188,6 @@ Cleaned clean_line(std::string_view text) {
   return cleaned;
 }
 
-// The lines of a Unix text file: LF ends a line, a CR before it is dropped, and a last line
-// needs no line end.
-std::vector<std::string_view> unix_lines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  while (!bytes.empty()) {
-    const auto end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-  }
-  return lines;
-}
-
 // The source's name as its labels show it, with no byte that would break a line.
 std::string label_name(std::string_view name) {
   std::string shown(name);
@@ -214,64 +199,10 @@ std::string label_name(std::string_view name) {
   return shown;
 }
 
-struct Entry {
-  std::vector<Cleaned> lines;
-};
-
-bool is_empty(const Entry& entry) {
-  for (const Cleaned& line : entry.lines) {
-    if (!line.line.empty()) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Writes the entry or counts why it is left out; a written entry's lines move to `result`.
-void take_entry(Entry& entry, const std::string& name, const ImportOptions& options,
-                ImportResult& result) {
-  if (is_empty(entry)) {
-    return;
-  }
-  ++result.read;
-  bool separator = false;
-  bool wide = false;
-  for (const Cleaned& line : entry.lines) {
-    separator = separator || lines_equal(line.line, SEPARATOR);
-    // A cleaned line holds no tab or backspace, so it never takes more columns than bytes:
-    // only a line longer than the width needs its columns counted.
-    wide = wide || line.line.size() > MAX_LINE_LENGTH ||
-           (line.line.size() > options.width && display_columns(line.line) > options.width);
-  }
-  if (separator) {
-    ++result.holding_separator;
-    return;
-  }
-  if (wide) {
-    ++result.too_wide;
-    return;
-  }
-  if (options.most_lines != 0 && entry.lines.size() > options.most_lines) {
-    ++result.too_long;
-    return;
-  }
-  ++result.written;
-  result.lines.emplace_back(SEPARATOR);
-  result.lines.push_back(std::to_string(result.written) + " " + name);
-  for (Cleaned& line : entry.lines) {
-    result.lines.push_back(std::move(line.line));
-    for (const auto& [code_point, times] : line.without_cp437) {
-      result.without_cp437[code_point] += times;
-    }
-    result.not_utf8 += line.not_utf8;
-    result.control_bytes += line.control_bytes;
-  }
-}
-
 std::string left_out_reasons(const ImportResult& result, const ImportOptions& options) {
   std::vector<std::string> reasons;
   if (result.holding_separator > 0) {
-    reasons.push_back(grouped(result.holding_separator) + " with a line \"*\" alone");
+    reasons.push_back(grouped(result.holding_separator) + " with a line read as \"*\"");
   }
   if (result.too_wide > 0) {
     reasons.push_back(grouped(result.too_wide) + " wider than " + grouped(options.width) +
@@ -288,6 +219,36 @@ std::string left_out_reasons(const ImportResult& result, const ImportOptions& op
   return text;
 }
 
+// False for the characters that a terminal acts on or shows as nothing: the C1 controls,
+// which some terminals obey, and the invisible format characters (zero-width spaces and
+// joiners, direction marks and overrides, line and paragraph separators, tags). The summary
+// names those by number alone.
+bool prints_as_itself(std::uint32_t code_point) {
+  const auto within = [code_point](std::uint32_t low, std::uint32_t high) {
+    return code_point >= low && code_point <= high;
+  };
+  return !(within(0x80, 0x9F) || code_point == 0xAD || within(0x200B, 0x200F) ||
+           within(0x2028, 0x202E) || within(0x2060, 0x206F) || within(0xFFF9, 0xFFFB) ||
+           within(0xE0000, 0xE007F) || within(0xD800, 0xDFFF));
+}
+
+// A name the sysop gave, as the summary shows it: bytes that would move the cursor or set a
+// terminal's state (C0 controls, DEL, and C1 controls in UTF-8) become "?".
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      shown.push_back('?');
+      ++i;
+    } else {
+      shown.push_back(byte < 0x20 || byte == 0x7F ? '?' : name[i]);
+    }
+  }
+  return shown;
+}
+
 std::string code_point_text(std::uint32_t code_point) {
   char text[16] = {};
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));
@@ -301,8 +262,9 @@ std::string without_cp437_line(const ImportResult& result) {
   for (const auto& [code_point, times] : result.without_cp437) {
     total += times;
     if (listed++ < MOST_NAMED) {
-      named += (named.empty() ? "" : ", ") + code_point_text(code_point) + " " +
-               utf8_of(code_point) + " as " + cp437_form(code_point) + " (" + grouped(times) + ")";
+      named += (named.empty() ? "" : ", ") + code_point_text(code_point) +
+               (prints_as_itself(code_point) ? " " + utf8_of(code_point) : std::string()) + " as " +
+               cp437_form(code_point) + " (" + grouped(times) + ")";
     }
   }
   if (listed > MOST_NAMED) {
@@ -324,55 +286,215 @@ std::uint32_t write_block(FileSystem& fs, int handle, std::string_view bytes) {
   return put < bytes.size() ? ERROR_DISK_FULL : 0;
 }
 
-// The lines as a DOS text file, gathered into blocks of FORTUNE_WRITE_BLOCK bytes so that a
-// collection of megabytes takes tens of writes rather than two for each line. A line is never
-// split: a block is written when the next line would not fit, and a line longer than a block
-// goes out in a block of its own.
-std::uint32_t write_dos_lines(FileSystem& fs, int handle, const std::vector<std::string>& lines) {
-  std::string block;
-  block.reserve(FORTUNE_WRITE_BLOCK);
-  for (const std::string& line : lines) {
-    if (!block.empty() && block.size() + line.size() + LINE_END.size() > FORTUNE_WRITE_BLOCK) {
-      if (const std::uint32_t error = write_block(fs, handle, block); error != 0) {
-        return error;
-      }
-      block.clear();
-    }
-    block.append(line).append(LINE_END);
+char rot13(char c) {
+  if ((c >= 'a' && c <= 'm') || (c >= 'A' && c <= 'M')) {
+    return static_cast<char>(c + 13);
   }
-  return block.empty() ? 0 : write_block(fs, handle, block);
+  if ((c >= 'n' && c <= 'z') || (c >= 'N' && c <= 'Z')) {
+    return static_cast<char>(c - 13);
+  }
+  return c;
 }
+
+std::uint32_t big_endian_word(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The lines in memory, for import_fortunes.
+class LinesInMemory : public FortuneLines {
+ public:
+  explicit LinesInMemory(std::vector<std::string>& lines) : lines_(lines) {}
+  std::uint32_t put(std::string_view line) override {
+    lines_.emplace_back(line);
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>& lines_;
+};
 
 }  // namespace
 
+FortuneImport::FortuneImport(const ImportOptions& options, FortuneLines& out)
+    : options_(options), out_(out) {}
+
+void FortuneImport::start_source(std::string_view name, bool rot13_text) {
+  name_ = label_name(name);
+  rot13_ = rot13_text;
+  partial_.clear();
+  line_number_ = 0;
+  if (rot13_text) {
+    result_.decoded.push_back(name_);
+  }
+}
+
+bool FortuneImport::take(std::string_view bytes) {
+  while (stop_ == ImportStop::none && !bytes.empty()) {
+    const auto end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    // A CR that ends a line is no part of it, so a line may take one byte more than the limit
+    // before it is known to be too long.
+    if (partial_.size() + piece.size() > MAX_LINE_LENGTH + 1) {
+      ++line_number_;
+      stop_ = ImportStop::line_too_long;
+      return false;
+    }
+    if (end == std::string_view::npos) {
+      partial_.append(piece);
+      return true;
+    }
+    ++line_number_;
+    if (partial_.empty()) {
+      take_line(piece);
+    } else {
+      partial_.append(piece);
+      take_line(partial_);
+      partial_.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
+  return stop_ == ImportStop::none;
+}
+
+bool FortuneImport::end_source() {
+  if (stop_ == ImportStop::none && !partial_.empty()) {
+    ++line_number_;
+    take_line(partial_);
+    partial_.clear();
+  }
+  if (stop_ == ImportStop::none) {
+    end_entry();
+  }
+  return stop_ == ImportStop::none;
+}
+
+bool FortuneImport::finish() {
+  if (stop_ == ImportStop::none && result_.written > 0) {
+    put(SEPARATOR);
+  }
+  return stop_ == ImportStop::none;
+}
+
+void FortuneImport::take_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  if (line.size() > MAX_LINE_LENGTH) {
+    stop_ = ImportStop::line_too_long;
+    return;
+  }
+  if (line.find('\0') != std::string_view::npos) {
+    stop_ = ImportStop::not_text;
+    return;
+  }
+  if (line == UNIX_SEPARATOR_LINE) {
+    end_entry();
+    return;
+  }
+  std::string rotated;
+  if (rot13_) {
+    rotated.assign(line);
+    for (char& c : rotated) {
+      c = rot13(c);
+    }
+    line = rotated;
+  }
+  Cleaned cleaned = clean_line(line);
+  ++entry_line_count_;
+  entry_has_text_ = entry_has_text_ || !cleaned.line.empty();
+  // The check reports a line "*" with a stray blank as a slip, and the program ends an entry
+  // at a line "*": either way such an entry is left out.
+  entry_has_separator_ =
+      entry_has_separator_ || is_separator(cleaned.line) || looks_like_separator(cleaned.line);
+  // A cleaned line holds no tab or backspace, so it never takes more columns than bytes:
+  // only a line longer than the width needs its columns counted.
+  entry_too_wide_ = entry_too_wide_ || (cleaned.line.size() > options_.width &&
+                                        display_columns(cleaned.line) > options_.width);
+  // An entry longer than the limit is left out, so its further lines need not be kept.
+  if (options_.most_lines != 0 && entry_line_count_ > options_.most_lines) {
+    return;
+  }
+  for (const auto& [code_point, times] : cleaned.without_cp437) {
+    entry_without_cp437_[code_point] += times;
+  }
+  entry_not_utf8_ += cleaned.not_utf8;
+  entry_control_bytes_ += cleaned.control_bytes;
+  entry_lines_.push_back(std::move(cleaned.line));
+}
+
+// Writes the entry or counts why it is left out.
+void FortuneImport::end_entry() {
+  const bool has_text = entry_has_text_;
+  const bool separator = entry_has_separator_;
+  const bool wide = entry_too_wide_;
+  const bool too_long = options_.most_lines != 0 && entry_line_count_ > options_.most_lines;
+  std::vector<std::string> lines = std::move(entry_lines_);
+  std::map<std::uint32_t, std::size_t> without_cp437 = std::move(entry_without_cp437_);
+  const std::size_t not_utf8 = entry_not_utf8_;
+  const std::size_t control_bytes = entry_control_bytes_;
+  entry_lines_.clear();
+  entry_without_cp437_.clear();
+  entry_line_count_ = 0;
+  entry_has_separator_ = entry_too_wide_ = entry_has_text_ = false;
+  entry_not_utf8_ = entry_control_bytes_ = 0;
+  if (!has_text) {
+    return;
+  }
+  ++result_.read;
+  if (separator) {
+    ++result_.holding_separator;
+    return;
+  }
+  if (wide) {
+    ++result_.too_wide;
+    return;
+  }
+  if (too_long) {
+    ++result_.too_long;
+    return;
+  }
+  ++result_.written;
+  if (!put(SEPARATOR) || !put(std::to_string(result_.written) + " " + name_)) {
+    return;
+  }
+  for (const std::string& line : lines) {
+    if (!put(line)) {
+      return;
+    }
+  }
+  for (const auto& [code_point, times] : without_cp437) {
+    result_.without_cp437[code_point] += times;
+  }
+  result_.not_utf8 += not_utf8;
+  result_.control_bytes += control_bytes;
+}
+
+bool FortuneImport::put(std::string_view line) {
+  if (const std::uint32_t error = out_.put(line); error != 0) {
+    write_error_ = error;
+    stop_ = ImportStop::write_failed;
+    return false;
+  }
+  return true;
+}
+
 ImportResult import_fortunes(const std::vector<FortuneSource>& sources,
                              const ImportOptions& options) {
-  ImportResult result;
-  // Each entry gains a separator and a label line and loses its "%" line, so the fortune file
-  // has at most twice the sources' lines; room for them all is made once, and the pages of
-  // room left unused are never touched.
-  std::size_t source_lines = 0;
+  std::vector<std::string> lines;
+  LinesInMemory out(lines);
+  FortuneImport import(options, out);
   for (const FortuneSource& source : sources) {
-    source_lines +=
-        static_cast<std::size_t>(std::count(source.bytes.begin(), source.bytes.end(), '\n')) + 1;
+    import.start_source(source.name, source.rot13);
+    import.take(source.bytes);
+    import.end_source();
   }
-  result.lines.reserve(2 * source_lines + 2);
-  for (const FortuneSource& source : sources) {
-    const std::string name = label_name(source.name);
-    Entry entry;
-    for (const std::string_view line : unix_lines(source.bytes)) {
-      if (line == UNIX_SEPARATOR_LINE) {
-        take_entry(entry, name, options, result);
-        entry.lines.clear();
-      } else {
-        entry.lines.push_back(clean_line(line));
-      }
-    }
-    take_entry(entry, name, options, result);
-  }
-  if (result.written > 0) {
-    result.lines.emplace_back(SEPARATOR);
-  }
+  import.finish();
+  ImportResult result = import.result();
+  result.lines = std::move(lines);
   result.lines.insert(result.lines.begin(), std::to_string(result.written));
   return result;
 }
@@ -384,9 +506,16 @@ std::vector<std::string> import_summary(const ImportResult& result, std::string_
   summary.push_back("read " + grouped(result.read) + (result.read == 1 ? " entry" : " entries") +
                     ", wrote " +
                     (result.written == 0 ? std::string("none")
-                                         : grouped(result.written) + " to " + std::string(target)) +
+                                         : grouped(result.written) + " to " + shown_name(target)) +
                     ", left out " + (left_out == 0 ? "none" : grouped(left_out)) +
                     left_out_reasons(result, options) + ".");
+  if (!result.decoded.empty()) {
+    std::string names;
+    for (const std::string& name : result.decoded) {
+      names += (names.empty() ? "" : ", ") + shown_name(name);
+    }
+    summary.push_back("decoded from rot13: " + names + ".");
+  }
   if (!result.without_cp437.empty()) {
     summary.push_back(without_cp437_line(result));
   }
@@ -412,38 +541,135 @@ bool target_taken(FileSystem& fs, const std::string& target) {
   return code != CODE_FILE_NOT_FOUND && code != CODE_PATH_NOT_FOUND;
 }
 
-std::string temporary_name(const std::string& target, std::uint32_t process) {
-  const auto slash = target.find_last_of('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, base) + "." + target.substr(base) + "." + std::to_string(process) +
-         ".tmp";
+bool index_says_rotated(std::string_view index) {
+  constexpr std::size_t FLAGS_AT = 16;
+  constexpr std::uint32_t ROTATED = 0x4;
+  return index.size() >= FLAGS_AT + 4 && (big_endian_word(index, FLAGS_AT) & ROTATED) != 0;
 }
 
-std::string write_fortune_file(FileSystem& fs, DirectoryCalls& directory,
-                               const std::vector<std::string>& lines, const std::string& target,
-                               const std::string& temporary, bool replace) {
-  int handle = -1;
-  if (const int code = fs.create(temporary, handle); code != 0) {
-    return "cannot create " + temporary + ": " + error_phrase(error_number_for_code(code));
+FortuneFileWriter::FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target,
+                                     bool replace)
+    : fs_(fs), directory_(directory), target_(std::move(target)), replace_(replace) {}
+
+FortuneFileWriter::~FortuneFileWriter() {
+  drop(entries_, entries_name_);
+  drop(whole_, whole_name_);
+}
+
+void FortuneFileWriter::drop(int& handle, std::string& name) {
+  if (handle >= 0) {
+    fs_.close(handle);
+    handle = -1;
   }
-  // create keeps what a file of that name held, so it is emptied first.
-  const int emptied = fs.set_length(handle, 0);
-  std::uint32_t error =
-      emptied != 0 ? error_number_for_code(emptied) : write_dos_lines(fs, handle, lines);
-  const int closed = fs.close(handle);
+  if (!name.empty()) {
+    directory_.remove_file(name);
+    name.clear();
+  }
+}
+
+std::string FortuneFileWriter::open() {
+  block_.reserve(FORTUNE_WRITE_BLOCK);
+  if (const int code = directory_.create_new(target_, entries_, entries_name_); code != 0) {
+    entries_ = -1;
+    entries_name_.clear();
+    return "cannot create a temporary file beside " + shown_name(target_) + ": " +
+           error_phrase(error_number_for_code(code));
+  }
+  return {};
+}
+
+std::uint32_t FortuneFileWriter::put(std::string_view line) {
+  if (!block_.empty() && block_.size() + line.size() + LINE_END.size() > FORTUNE_WRITE_BLOCK) {
+    if (const std::uint32_t error = flush(); error != 0) {
+      return error;
+    }
+  }
+  block_.append(line).append(LINE_END);
+  return 0;
+}
+
+std::uint32_t FortuneFileWriter::flush() {
+  const std::uint32_t error = block_.empty() ? 0 : write_block(fs_, entries_, block_);
+  block_.clear();
+  return error;
+}
+
+std::string FortuneFileWriter::write_failure(std::uint32_t error) const {
+  return "cannot write " + shown_name(target_) + ": " + error_phrase(error);
+}
+
+// Copies the entries, read back from their file, after the count line in `to`.
+std::uint32_t FortuneFileWriter::copy_entries(int to) {
+  int from = -1;
+  if (const int code = fs_.open_read(entries_name_, from); code != 0) {
+    return error_number_for_code(code);
+  }
+  std::string buffer(FORTUNE_WRITE_BLOCK, '\0');
+  std::uint32_t error = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (const int code =
+            fs_.read(from, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size(), got);
+        code != 0) {
+      error = error_number_for_code(code);
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (error = write_block(fs_, to, std::string_view(buffer.data(), got)); error != 0) {
+      break;
+    }
+  }
+  fs_.close(from);
+  return error;
+}
+
+std::string FortuneFileWriter::finish(std::size_t count) {
+  std::uint32_t error = flush();
+  const int closed = fs_.close(entries_);
+  entries_ = -1;
   if (error == 0 && closed != 0) {
     error = error_number_for_code(closed);
   }
   if (error != 0) {
-    directory.remove_file(temporary);
-    return "cannot write " + target + ": " + error_phrase(error);
+    return write_failure(error);
   }
-  if (const int code = directory.rename_file(temporary, target, replace); code != 0) {
-    directory.remove_file(temporary);
-    return code == CODE_FILE_EXISTS ? target + " exists; give --force to replace it"
-                                    : "cannot rename " + temporary + " to " + target + ": " +
-                                          error_phrase(error_number_for_code(code));
+  if (const int code = directory_.create_new(target_, whole_, whole_name_); code != 0) {
+    whole_ = -1;
+    whole_name_.clear();
+    return "cannot create a temporary file beside " + shown_name(target_) + ": " +
+           error_phrase(error_number_for_code(code));
   }
+  // A replaced file keeps who may read it: a board whose files are the sysop's group's, or
+  // private to its user, stays so.
+  if (replace_) {
+    if (const int code = directory_.copy_access(target_, whole_); code != 0) {
+      return "cannot give the new " + shown_name(target_) +
+             " the permissions of the old: " + error_phrase(error_number_for_code(code));
+    }
+  }
+  const std::string count_line = std::to_string(count) + std::string(LINE_END);
+  error = write_block(fs_, whole_, count_line);
+  if (error == 0) {
+    error = copy_entries(whole_);
+  }
+  const int whole_closed = fs_.close(whole_);
+  whole_ = -1;
+  if (error == 0 && whole_closed != 0) {
+    error = error_number_for_code(whole_closed);
+  }
+  if (error != 0) {
+    return write_failure(error);
+  }
+  if (const int code = directory_.rename_file(whole_name_, target_, replace_); code != 0) {
+    return code == CODE_FILE_EXISTS
+               ? shown_name(target_) + " exists; give --force to replace it"
+               : "cannot rename " + shown_name(whole_name_) + " to " + shown_name(target_) + ": " +
+                     error_phrase(error_number_for_code(code));
+  }
+  whole_name_.clear();
+  drop(entries_, entries_name_);
   return {};
 }
 

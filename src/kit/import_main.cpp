@@ -1,6 +1,3 @@
-#include <string>
-#include <vector>
-
 #include "kit/import_tool.h"
 #include "platform/host_platform.h"
 
@@ -8,5 +5,5 @@ int main(int argc, char** argv) {
   quorlith::prepare_host_process();
   quorlith::KitPlatform platform{quorlith::host_file_system(), quorlith::host_directory_calls(),
                                  quorlith::host_process(), quorlith::host_console()};
-  return quorlith::import_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  return quorlith::import_tool(platform, argc, argv);
 }

@@ -1,12 +1,13 @@
 #include "kit/import_tool.h"
 
+#include <array>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/fortune_import.h"
-#include "kit/whole_file.h"
 #include "program/command_line.h"
 #include "runtime/text_files.h"
 
@@ -17,7 +18,11 @@ constexpr int EXIT_WRITTEN = 0;
 constexpr int EXIT_NOT_WRITTEN = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
-    "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [FILE...]";
+    "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] [FILE...]";
+// Said when memory runs out: one fixed text, so that saying it needs none.
+constexpr std::string_view OUT_OF_MEMORY = "quorlith-import: out of memory; nothing is written";
+constexpr std::size_t READ_BLOCK = 65536;
+constexpr std::size_t INDEX_HEADER_SIZE = 24;
 constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
@@ -25,6 +30,7 @@ constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
 struct Arguments {
   std::string target{DEFAULT_TARGET};
   bool force = false;
+  bool rot13 = false;
   bool help = false;
   bool version = false;
   ImportOptions options;
@@ -67,6 +73,8 @@ void take_option(const std::vector<std::string>& args, std::size_t& i, Arguments
   std::string value;
   if (arg == "--force") {
     parsed.force = true;
+  } else if (arg == "--rot13") {
+    parsed.rot13 = true;
   } else if (arg == "-h" || arg == "--help") {
     parsed.help = true;
   } else if (arg == "--version") {
@@ -83,9 +91,10 @@ void take_option(const std::vector<std::string>& args, std::size_t& i, Arguments
       parsed.error = "--width takes a whole number from 1 to 32750";
     }
   } else if (option_value(args, i, "--lines", value, parsed.error)) {
-    parsed.options.most_lines = whole_number(value, 1, 999999999);
-    if (parsed.error.empty() && parsed.options.most_lines == 0) {
-      parsed.error = "--lines takes a whole number from 1 up";
+    // 0 is the one way to ask for entries of any length.
+    parsed.options.most_lines = value == "0" ? 0 : whole_number(value, 1, 999999999);
+    if (parsed.error.empty() && parsed.options.most_lines == 0 && value != "0") {
+      parsed.error = "--lines takes a whole number from 0 (no limit) up";
     }
   } else {
     parsed.error = "unknown option " + arg;
@@ -113,24 +122,81 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads every source; returns what failed, or "" when all were read.
-std::string read_sources(KitPlatform& platform, const std::vector<std::string>& files,
-                         std::vector<FortuneSource>& sources) {
-  const std::vector<std::string> names =
-      files.empty() ? std::vector<std::string>{std::string(STANDARD_INPUT)} : files;
-  for (const std::string& name : names) {
-    FortuneSource source;
-    const bool standard_input = name == STANDARD_INPUT;
-    source.name = standard_input ? std::string(STANDARD_INPUT_NAME) : base_name(name);
-    const int code = standard_input ? read_standard_input(platform.process, source.bytes)
-                                    : read_whole_file(platform.files, name, source.bytes);
-    if (code != 0) {
-      return "cannot read " + (standard_input ? std::string(STANDARD_INPUT_NAME) : name) + ": " +
-             error_phrase(error_number_for_code(code));
-    }
-    sources.push_back(std::move(source));
+// True when the strfile index FILE.dat beside `name` marks it as rotated by 13 letters.
+bool rotated_by_index(FileSystem& fs, const std::string& name) {
+  int handle = -1;
+  if (fs.open_read(name + ".dat", handle) != 0) {
+    return false;
+  }
+  std::array<unsigned char, INDEX_HEADER_SIZE> header{};
+  std::size_t got = 0;
+  std::size_t have = 0;
+  while (have < header.size() &&
+         fs.read(handle, header.data() + have, header.size() - have, got) == 0 && got > 0) {
+    have += got;
+  }
+  fs.close(handle);
+  return index_says_rotated(std::string_view(reinterpret_cast<const char*>(header.data()), have));
+}
+
+// Why the import stopped in `shown`, for the console.
+std::string stop_text(const FortuneImport& import, const FortuneFileWriter& writer,
+                      const std::string& shown) {
+  const std::string where = shown + " line " + grouped(import.stop_line());
+  switch (import.stopped()) {
+    case ImportStop::line_too_long:
+      return where + " is longer than " + grouped(MAX_LINE_LENGTH) +
+             " bytes; is it a text file? Nothing is written";
+    case ImportStop::not_text:
+      return where + " holds a NUL byte, which no text file does; nothing is written";
+    case ImportStop::write_failed:
+      return writer.write_failure(import.write_error());
+    case ImportStop::none:
+      break;
   }
   return {};
+}
+
+// Reads each source in blocks into `import`; returns what failed, or "" when all were read.
+std::string import_sources(KitPlatform& platform, const Arguments& arguments, FortuneImport& import,
+                           const FortuneFileWriter& writer) {
+  const std::vector<std::string> names = arguments.files.empty()
+                                             ? std::vector<std::string>{std::string(STANDARD_INPUT)}
+                                             : arguments.files;
+  std::string block(READ_BLOCK, '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+  for (const std::string& name : names) {
+    const bool standard_input = name == STANDARD_INPUT;
+    const std::string shown = standard_input ? std::string(STANDARD_INPUT_NAME) : name;
+    int handle = -1;
+    if (!standard_input) {
+      if (const int code = platform.files.open_read(name, handle); code != 0) {
+        return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+      }
+    }
+    import.start_source(
+        standard_input ? shown : base_name(name),
+        arguments.rot13 || (!standard_input && rotated_by_index(platform.files, name)));
+    int code = 0;
+    for (;;) {
+      std::size_t got = 0;
+      code = standard_input ? platform.process.read_input(bytes, block.size(), got)
+                            : platform.files.read(handle, bytes, block.size(), got);
+      if (code != 0 || got == 0 || !import.take(std::string_view(block.data(), got))) {
+        break;
+      }
+    }
+    if (!standard_input) {
+      platform.files.close(handle);
+    }
+    if (code != 0) {
+      return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+    }
+    if (!import.end_source()) {
+      return stop_text(import, writer, shown);
+    }
+  }
+  return import.finish() ? std::string() : stop_text(import, writer, "");
 }
 
 int stop(Console& console, const std::string& why, int status) {
@@ -141,9 +207,7 @@ int stop(Console& console, const std::string& why, int status) {
   return status;
 }
 
-}  // namespace
-
-int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
   const Arguments arguments = parse_arguments(args);
   if (!arguments.error.empty()) {
@@ -157,36 +221,59 @@ int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
     platform.process.write_output(version_text("quorlith-import"));
     return EXIT_WRITTEN;
   }
-  FileSystem& file_system = platform.files;
-  if (!arguments.force && target_taken(file_system, arguments.target)) {
+  if (!arguments.force && target_taken(platform.files, arguments.target)) {
     return stop(console, arguments.target + " exists; give --force to replace it",
                 EXIT_NOT_WRITTEN);
   }
-  std::vector<FortuneSource> sources;
-  if (const std::string failure = read_sources(platform, arguments.files, sources);
+  FortuneFileWriter writer(platform.files, platform.directory, arguments.target, arguments.force);
+  if (const std::string failure = writer.open(); !failure.empty()) {
+    return stop(console, failure, EXIT_NOT_WRITTEN);
+  }
+  FortuneImport import(arguments.options, writer);
+  if (const std::string failure = import_sources(platform, arguments, import, writer);
       !failure.empty()) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
-  const ImportResult result = import_fortunes(sources, arguments.options);
+  const ImportResult& result = import.result();
+  const std::vector<std::string> summary =
+      import_summary(result, arguments.target, arguments.options);
   if (result.written == 0) {
-    for (const std::string& line :
-         import_summary(result, arguments.target, arguments.options)) {
+    for (const std::string& line : summary) {
       console.write_line("quorlith-import: " + line);
     }
     return stop(console, "no entry to write, so " + arguments.target + " is not written",
                 EXIT_NOT_WRITTEN);
   }
-  const std::string failure = write_fortune_file(
-      file_system, platform.directory, result.lines, arguments.target,
-      temporary_name(arguments.target, platform.process.process_number()), arguments.force);
-  if (!failure.empty()) {
+  if (const std::string failure = writer.finish(result.written); !failure.empty()) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
-  for (const std::string& line :
-       import_summary(result, arguments.target, arguments.options)) {
+  for (const std::string& line : summary) {
     console.write_line("quorlith-import: " + line);
   }
   return EXIT_WRITTEN;
+}
+
+}  // namespace
+
+int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+  Console& console = platform.console;
+  // Whatever runs out of memory, the tool says so and ends with a usage-class status; the
+  // writer's destructor has removed its temporary files by the time the message is shown.
+  try {
+    return import_with(platform, args);
+  } catch (const std::bad_alloc&) {
+    console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
+}
+
+int import_tool(KitPlatform& platform, int argc, const char* const* argv) {
+  try {
+    return import_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
 }
 
 }  // namespace quorlith

@@ -242,6 +242,34 @@ int MemoryDirectoryCalls::remove_file(const std::string& name) {
   return fs_.remove(name);
 }
 
+int MemoryDirectoryCalls::create_new(const std::string& beside, int& handle, std::string& name) {
+  const auto slash = beside.find_last_of('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string candidate;
+  do {
+    candidate =
+        beside.substr(0, base) + "." + beside.substr(base) + "." + std::to_string(++made) + ".tmp";
+  } while (fs_.exists(candidate));
+  if (const int code = fs_.create(candidate, handle); code != 0) {
+    return code;
+  }
+  created.push_back(candidate);
+  name = candidate;
+  return 0;
+}
+
+int MemoryDirectoryCalls::copy_access(const std::string& like, int handle) {
+  if (fs_.exists(like)) {
+    access_copied.push_back(like + " -> " + fs_.handle_name(handle));
+  }
+  return 0;
+}
+
+std::string MemoryFileSystem::handle_name(int handle) const {
+  const auto open = handles_.find(handle);
+  return open == handles_.end() ? std::string() : open->second.name;
+}
+
 int MemoryProcess::read_input(unsigned char* buffer, std::size_t size, std::size_t& got) {
   got = std::min(size, input.size() - input_read);
   std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(input_read), got, buffer);

@@ -93,6 +93,8 @@ class MemoryFileSystem : public FileSystem {
   int seek(int handle, std::uint64_t offset) override;
   int set_length(int handle, std::uint64_t length) override;
   int close(int handle) override;
+  // The name of the file open under `handle`, or "" when none is.
+  std::string handle_name(int handle) const;
 
  private:
   struct Handle {
@@ -143,8 +145,16 @@ class MemoryDirectoryCalls : public DirectoryCalls {
   explicit MemoryDirectoryCalls(MemoryFileSystem& fs) : fs_(fs) {}
   int rename_file(const std::string& from, const std::string& to, bool replace) override;
   int remove_file(const std::string& name) override;
+  // Names "DIR/.NAME.N.tmp" for "DIR/NAME", N counting the files made from 1, and steps over
+  // a name that exists, as the random part of a real one would.
+  int create_new(const std::string& beside, int& handle, std::string& name) override;
+  // Records "like -> handle's name" when `like` exists.
+  int copy_access(const std::string& like, int handle) override;
   std::vector<std::string> renamed;
   std::vector<std::string> removed;
+  std::vector<std::string> created;
+  std::vector<std::string> access_copied;
+  int made = 0;
 
  private:
   MemoryFileSystem& fs_;

@@ -1,10 +1,17 @@
-// The calls that only the sysop's tools make, on POSIX: renaming and removing names, and the
-// tool's own process.
+// The calls that only the sysop's tools make, on POSIX: renaming, removing and creating
+// names, and the tool's own process.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string_view>
 
 #include "platform/host_platform.h"
 #include "platform/posix/posix_platform.h"
@@ -26,11 +33,104 @@ int link_then_unlink(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The names of new files that a signal which ends the process must not leave behind. A slot
+// is filled before its flag is set and emptied after the name is renamed or removed, so the
+// handler sees only whole names; it calls nothing but unlink(2), signal(2) and raise(3).
+constexpr std::size_t PENDING_SLOTS = 4;
+constexpr std::size_t PENDING_NAME_SIZE = 4096;
+struct PendingName {
+  volatile std::sig_atomic_t armed = 0;
+  char name[PENDING_NAME_SIZE] = {};
+};
+std::array<PendingName, PENDING_SLOTS> pending_names;
+constexpr std::array<int, 3> ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_pending_names(int signal_number) {
+  for (PendingName& pending : pending_names) {
+    if (pending.armed != 0) {
+      ::unlink(pending.name);
+    }
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Installed once, with the first new file. A signal that the process was started with
+// ignored (a job started with nohup) stays ignored.
+void catch_ending_signals() {
+  static bool installed = false;
+  if (installed) {
+    return;
+  }
+  installed = true;
+  for (const int signal_number : ENDING_SIGNALS) {
+    struct sigaction action {};
+    if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action = {};
+    action.sa_handler = remove_pending_names;
+    sigemptyset(&action.sa_mask);
+    for (const int other : ENDING_SIGNALS) {
+      sigaddset(&action.sa_mask, other);
+    }
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// Arms a slot for `name`; false when every slot is taken or the name does not fit.
+bool remember_pending(const std::string& name) {
+  if (name.size() >= PENDING_NAME_SIZE) {
+    return false;
+  }
+  for (PendingName& pending : pending_names) {
+    if (pending.armed == 0) {
+      std::memcpy(pending.name, name.c_str(), name.size() + 1);
+      pending.armed = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+void forget_pending(const std::string& name) {
+  for (PendingName& pending : pending_names) {
+    if (pending.armed != 0 && name == pending.name) {
+      pending.armed = 0;
+    }
+  }
+}
+
+// Twelve hexadecimal digits from the system's random source.
+bool random_part(std::string& part) {
+  std::array<unsigned char, 6> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t done = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      return false;
+    }
+    got += static_cast<std::size_t>(done);
+  }
+  constexpr std::string_view DIGITS = "0123456789abcdef";
+  part.clear();
+  for (const unsigned char byte : bytes) {
+    part.push_back(DIGITS[byte >> 4]);
+    part.push_back(DIGITS[byte & 0x0Fu]);
+  }
+  return true;
+}
+
+// How many taken names a create_new call steps over before it gives up.
+constexpr int MOST_CREATE_TRIES = 100;
+
 // rename(2), renameat2(2) with RENAME_NOREPLACE (link(2) and unlink(2) where the file system
-// lacks it) and unlink(2).
+// lacks it), unlink(2), open(2) with O_EXCL for new files, fchown(2) and fchmod(2).
 class PosixDirectoryCalls : public DirectoryCalls {
- public:
-  int rename_file(const std::string& from, const std::string& to, bool replace) override {
+  static int rename_only(const std::string& from, const std::string& to, bool replace) {
     if (replace) {
       return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : code_for_errno(errno, true);
     }
@@ -43,8 +143,70 @@ class PosixDirectoryCalls : public DirectoryCalls {
     return code_for_errno(errno, true);
   }
 
+ public:
+  int rename_file(const std::string& from, const std::string& to, bool replace) override {
+    const int result = rename_only(from, to, replace);
+    if (result == 0) {
+      forget_pending(from);
+    }
+    return result;
+  }
+
   int remove_file(const std::string& name) override {
-    return ::unlink(name.c_str()) == 0 ? 0 : code_for_errno(errno, true);
+    const int result = ::unlink(name.c_str()) == 0 ? 0 : code_for_errno(errno, true);
+    forget_pending(name);
+    return result;
+  }
+
+  int create_new(const std::string& beside, int& handle, std::string& name) override {
+    const auto slash = beside.find_last_of('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::string prefix = beside.substr(0, base) + "." + beside.substr(base) + ".";
+    catch_ending_signals();
+    std::string part;
+    for (int tries = 0; tries < MOST_CREATE_TRIES; ++tries) {
+      if (!random_part(part)) {
+        return code_for_errno(errno, true);
+      }
+      const std::string candidate = prefix + part + ".tmp";
+      if (!remember_pending(candidate)) {
+        return extended_code_for_errno(ENAMETOOLONG, true);
+      }
+      // The name is taken before the file exists: nothing that can fail comes after the
+      // open succeeds, so a file made is always one the caller knows of.
+      name = candidate;
+      int fd = -1;
+      do {
+        fd = ::open(candidate.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        handle = fd;
+        return 0;
+      }
+      const int error = errno;
+      name.clear();
+      forget_pending(candidate);
+      if (error != EEXIST) {
+        return extended_code_for_errno(error, true);
+      }
+    }
+    return CODE_FILE_EXISTS;
+  }
+
+  int copy_access(const std::string& like, int handle) override {
+    struct stat status {};
+    if (::stat(like.c_str(), &status) != 0) {
+      return errno == ENOENT ? 0 : extended_code_for_errno(errno, false);
+    }
+    if (::geteuid() == 0 && ::fchown(handle, status.st_uid, status.st_gid) != 0) {
+      return extended_code_for_errno(errno, true);
+    }
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    if (::fchmod(handle, status.st_mode & 07777) != 0) {
+      return extended_code_for_errno(errno, true);
+    }
+    return 0;
   }
 };
 

@@ -1,0 +1,102 @@
+// The three programs when memory runs out: each is run over a small board with the Nth
+// allocation failing, for N = 1, 2, ... until a run makes fewer allocations than N. At every
+// point the program reports error 7 (or copes and finishes), and the tools say they ran out
+// of memory with exit status 2 (or finish); none may abort or die of a signal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temporary_directory.h"
+
+namespace quorlith {
+namespace {
+
+// A run needs a few hundred allocations; far more means the shim is not counting.
+constexpr int MOST_POINTS = 5000;
+
+struct Subject {
+  const char* binary;
+  std::vector<std::string> arguments;
+  std::string shortage;  // what the console shows when memory ran out
+};
+
+void write_board(const testing::TemporaryDirectory& board) {
+  board.write("vpq.txt", "1\r\nProverb of the day\r\n~~~~\r\n");
+  board.write("fortunes.dat",
+              "2\r\n*\r\n1 s\r\nHaste makes waste.\r\n*\r\n2 s\r\nLook before you leap.\r\n*\r\n");
+  board.write("info.bbs", "The harbour board\r\n*\r\n");
+  board.write("proverbs", "A stitch in time\n  saves nine.\n%\nMany hands make light work.\n%\n");
+  board.write("proverbs.dat",
+              std::string("\0\0\0\x02\0\0\0\x02\0\0\0\x20\0\0\0\x10\0\0\0\x00", 20));
+}
+
+TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
+#ifndef QUORLITH_FAIL_MALLOC_SHIM
+  GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
+#else
+  if (std::getenv("QUORLITH_FAULT_TESTS") == nullptr) {
+    GTEST_SKIP() << "runs as the ctest test allocation_faults (label faults)";
+  }
+  const Subject subjects[] = {
+      {QUORLITH_BINARY, {}, "Error 7 at pgm-ctr: "},
+      {QUORLITH_CHECK_BINARY, {}, "quorlith-check: out of memory; the check did not finish\n"},
+      {QUORLITH_IMPORT_BINARY,
+       {"--force", "proverbs", "-"},
+       "quorlith-import: out of memory; nothing is written\n"},
+  };
+  const testing::TemporaryDirectory scratch("allocation");
+  const testing::TemporaryDirectory board("allocation-board");
+  const std::string report = scratch.path("report");
+  for (const Subject& subject : subjects) {
+    SCOPED_TRACE(subject.binary);
+    int points = 0;
+    for (int n = 1; n <= MOST_POINTS; ++n) {
+      board.clear();
+      write_board(board);
+      std::filesystem::remove(report);
+      testing::RunOptions options;
+      options.input = "Still waters run deep.\n";
+      options.environment = {{"LD_PRELOAD", QUORLITH_FAIL_MALLOC_SHIM},
+                             {"QUORLITH_FAIL_ALLOCATION", std::to_string(n)},
+                             {"QUORLITH_FAIL_REPORT", report}};
+      std::vector<std::string> command{subject.binary};
+      command.insert(command.end(), subject.arguments.begin(), subject.arguments.end());
+      const testing::ProcessRun run =
+          testing::run_process(board.path().string(), command, scratch.path("run"), options);
+      const std::string reached = testing::read_file(report);
+      // Only a process that ends by itself runs the shim's report at exit.
+      ASSERT_TRUE(reached == "failed" || reached == "passed")
+          << "allocation " << n << ": ended without exiting, status " << run.status << "\n"
+          << run.err;
+      ASSERT_NE(run.status, -1) << "allocation " << n;
+      if (reached == "passed") {
+        EXPECT_EQ(run.status, 0) << run.err;
+        break;
+      }
+      ++points;
+      if (run.status != 0) {
+        EXPECT_NE(run.err.find(subject.shortage), std::string::npos)
+            << "allocation " << n << ", status " << run.status << ":\n"
+            << run.err;
+        // The import leaves no file behind when it gives up.
+        if (std::string(subject.binary) == QUORLITH_IMPORT_BINARY) {
+          EXPECT_EQ(board.names(), (std::vector<std::string>{"fortunes.dat", "info.bbs", "proverbs",
+                                                             "proverbs.dat", "vpq.txt"}))
+              << "allocation " << n;
+        }
+      }
+      if (std::string(subject.binary) != QUORLITH_BINARY && run.status != 0) {
+        EXPECT_EQ(run.status, 2) << "allocation " << n << ":\n" << run.err;
+      }
+    }
+    EXPECT_GT(points, 10) << "the shim failed too few allocations to mean anything";
+    EXPECT_LT(points, MOST_POINTS);
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace quorlith
