@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "platform/platform.h"
 #include "program/locations.h"
 
 namespace quorlith {
@@ -47,6 +48,13 @@ enum class Kind {
   line_feeds,               // amount: line feeds in the line; other_amount: later such lines
   hidden_by_end_of_text,    // amount: bytes after the 0x1A byte
   separator_look_alike,     // text
+  // An input that is a FIFO or a device, which the check does not read: name_kind.
+  input_not_a_file,
+  // ---- The display files
+  cannot_create,       // a missing display file its directory does not take: error, modes
+  display_is_input,    // text: the input it is the same file as; error, modes
+  display_is_link,     // text: where it leads, empty for nowhere; amount 1 when outside
+  display_not_a_file,  // a FIFO or device: name_kind
   // ---- vpq.txt
   no_run_mode_line,          // error
   run_mode_too_large,        // text, error
@@ -113,6 +121,7 @@ struct Finding {
   EntryRange draws;
   std::vector<FailingEntries> failing;
   std::vector<EntryRange> never_drawn;
+  NameKind name_kind = NameKind::regular_file;
   // More lines after this one with the same finding, summed up in this record.
   std::uint64_t later_lines = 0;
   // For a finding that fails: the place in the program where the run ends (for the count's

@@ -181,8 +181,12 @@ void check_structure(Check& check, const FortuneFile& fortunes) {
 }  // namespace
 
 void check_fortunes(Check& check) {
-  const BoardFile file = read_board_file(check.fs, FORTUNE_FILE, ALL_LINES);
   const Stage stage = check.first_generator_stage();
+  if (!check_readable(check, FORTUNE_FILE, GENERATOR_RUN_MODES,
+                      at(stage, Step::open_fortunes).number)) {
+    return;
+  }
+  const BoardFile file = read_board_file(check.fs, FORTUNE_FILE, ALL_LINES);
   if (file.open_error != 0) {
     if (check.affects(GENERATOR_RUN_MODES)) {
       Finding& finding = check.add(FORTUNE_FILE, 0, Kind::cannot_open, true);

@@ -170,6 +170,10 @@ void check_look_alikes(Check& check, std::string_view name, const std::vector<st
 // ---- vpq.txt ---------------------------------------------------------------------------
 
 void check_configuration(Check& check) {
+  if (!check_readable(check, CONFIGURATION_FILE, EVERY_RUN_MODE,
+                      at(Stage::configuration, Step::open_configuration).number)) {
+    return;
+  }
   const BoardFile file = read_board_file(check.fs, CONFIGURATION_FILE, CONFIGURATION_LINES);
   if (file.open_error != 0) {
     Finding& finding = check.add(CONFIGURATION_FILE, 0, Kind::cannot_open, true);
@@ -196,6 +200,10 @@ void check_configuration(Check& check) {
 // ---- info.bbs and the display files ----------------------------------------------------
 
 void check_template(Check& check) {
+  if (!check_readable(check, BANNER_TEMPLATE_FILE, TEMPLATE_RUN_MODES,
+                      at(Stage::banner, Step::open_template).number)) {
+    return;
+  }
   const BoardFile file = read_board_file(check.fs, BANNER_TEMPLATE_FILE, ALL_LINES);
   const bool fails = check.affects(TEMPLATE_RUN_MODES);
   if (file.open_error != 0) {
@@ -236,21 +244,97 @@ void check_template(Check& check) {
   finding.place = at(Stage::banner, Step::read_template_line).number;
 }
 
-void check_display_files(Check& check) {
-  for (const DisplayFile& display : DISPLAY_FILES) {
-    const RunModes modes = run_modes_writing(display);
-    if (!check.affects(modes)) {
-      continue;
+namespace {
+
+std::string parent_of(const std::string& resolved) {
+  const auto slash = resolved.rfind('/');
+  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : resolved.substr(0, slash);
+}
+
+// The program refuses to empty a display file that is one of the board's inputs under
+// another name; the same question, asked the same way.
+std::string_view input_it_is(FileSystem& fs, int handle) {
+  FileId display;
+  if (fs.identify_handle(handle, display) != 0) {
+    return {};
+  }
+  for (const std::string_view input : {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE}) {
+    FileId id;
+    if (fs.identify_name(std::string(input), id) == 0 && id == display) {
+      return input;
     }
-    int handle = -1;
-    const int code = check.fs.open_write(std::string(display.name), handle);
-    if (code == 0) {
-      check.fs.close(handle);
-    } else if (code != CODE_FILE_NOT_FOUND) {
-      Finding& finding = check.add(display.name, 0, Kind::cannot_open_for_writing, true);
+  }
+  return {};
+}
+
+void check_display_file(Check& check, const DisplayFile& display, const std::string& board) {
+  const RunModes modes = run_modes_writing(display);
+  const std::uint32_t place = at(stage_of(display), Step::open_display).number;
+  const std::string name(display.name);
+  NameFacts facts;
+  const bool known = check.fs.look_up_name(name, facts) == 0;
+  if (known && facts.kind == NameKind::symbolic_link) {
+    Finding& finding = check.add(display.name, 0, Kind::display_is_link, false);
+    finding.text = facts.resolved;
+    finding.amount = !facts.resolved.empty() && parent_of(facts.resolved) != board ? 1 : 0;
+  }
+  if (known && (facts.leads_to == NameKind::fifo || facts.leads_to == NameKind::device)) {
+    // Not probed: opening a FIFO that a process reads would end that reader's input.
+    check.add(display.name, 0, Kind::display_not_a_file, false).name_kind = facts.leads_to;
+    return;
+  }
+  if (known && facts.leads_to == NameKind::missing) {
+    const std::string& target = facts.resolved.empty() ? name : facts.resolved;
+    if (const int code = check.fs.may_create(target); code != 0 && code != FAILED_WITHOUT_CODE) {
+      Finding& finding = check.add(display.name, 0, Kind::cannot_create, true);
       finding.error = error_number_for_code(code);
       finding.modes = modes;
-      finding.place = at(stage_of(display), Step::open_display).number;
+      finding.place = place;
+    }
+    return;
+  }
+  int handle = -1;
+  const int code = check.fs.open_write(name, handle);
+  if (code == 0) {
+    if (const std::string_view input = input_it_is(check.fs, handle); !input.empty()) {
+      Finding& finding = check.add(display.name, 0, Kind::display_is_input, true);
+      finding.text = std::string(input);
+      finding.error = error_number_for_code(CODE_SHARING_VIOLATION);
+      finding.modes = modes;
+      finding.place = place;
+    }
+    check.fs.close(handle);
+  } else if (code != CODE_FILE_NOT_FOUND) {
+    Finding& finding = check.add(display.name, 0, Kind::cannot_open_for_writing, true);
+    finding.error = error_number_for_code(code);
+    finding.modes = modes;
+    finding.place = place;
+  }
+}
+
+}  // namespace
+
+bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
+  NameFacts facts;
+  if (check.fs.look_up_name(std::string(name), facts) != 0 ||
+      (facts.leads_to != NameKind::fifo && facts.leads_to != NameKind::device)) {
+    return true;
+  }
+  if (check.affects(modes)) {
+    Finding& finding = check.add(name, 0, Kind::input_not_a_file, true);
+    finding.name_kind = facts.leads_to;
+    finding.modes = modes;
+    finding.place = place;
+  }
+  return false;
+}
+
+void check_display_files(Check& check) {
+  NameFacts board;
+  check.fs.look_up_name(".", board);
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    if (check.affects(run_modes_writing(display))) {
+      check_display_file(check, display, board.resolved);
     }
   }
 }

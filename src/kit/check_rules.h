@@ -40,6 +40,11 @@ void check_display_files(Check& check);
 
 // ---- Rules that more than one file shares
 
+// False, with a finding when a run of `modes` reads it, for an input that is a FIFO or a
+// device: such a file is not read, since what it gives has no end or waits on another
+// process. `place` is where the run opens it.
+bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
+
 // Lists the first findings one by one and sums up the rest in one record.
 void add_listed(Check& check, std::vector<Finding> findings);
 void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);

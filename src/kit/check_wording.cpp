@@ -283,6 +283,38 @@ std::string finding_sentence(const Finding& finding) {
       return quoted(finding.text) +
              " looks like a separator line but is not one, since only \"*\" alone is, so the "
              "program reads it as text.";
+    case Kind::input_not_a_file:
+      return std::string(finding.name_kind == NameKind::fifo
+                             ? "This is a FIFO (named pipe), not a file, so the check does not "
+                               "read it; a run reads only what another process writes into it "
+                               "at that moment, and nothing when none does"
+                             : "This is a device, not a file, so the check does not read it; a "
+                               "run reads whatever the device gives, which has no end for one "
+                               "such as /dev/zero") +
+             ". Put the board's own file here.";
+    case Kind::cannot_create:
+      return "The file does not exist and its directory does not let it be created, so " + ends +
+             ".";
+    case Kind::display_is_input:
+      return "The file is \"" + finding.text +
+             "\" under another name (a link), which a run refuses to empty, so " + ends + ".";
+    case Kind::display_is_link:
+      return finding.text.empty()
+                 ? "The file is a symbolic link that leads to no file; a run creates the file it "
+                   "names."
+                 : "The file is a symbolic link to \"" + finding.text + "\"" +
+                       (finding.amount != 0 ? ", outside the board's directory" : "") +
+                       "; a run writes the screen there, which is right only if the link is "
+                       "meant.";
+    case Kind::display_not_a_file:
+      return finding.name_kind == NameKind::fifo
+                 ? "The file is a FIFO (named pipe): a run hands the screen to the process that "
+                   "reads it, and ends with " +
+                       error_phrase(error_number_for_code(CODE_DEVICE_NOT_READY)) +
+                       " when none does."
+                 : std::string(
+                       "The file is a device, not a file: a run writes the screen to the "
+                       "device, and callers see nothing of it.");
     case Kind::no_run_mode_line:
       return capitalised(finding.error == ERROR_READ_PAST_END
                              ? "there is no line 1 (the file is empty or begins with a 0x1A byte)"

@@ -55,6 +55,51 @@ TEST(CheckWording, FilesThatCannotBeOpened) {
                  "with error 75 (access denied)."}});
 }
 
+TEST(CheckWording, NamesThatAreNotPlainFiles) {
+  const auto kind = [](NameKind name_kind) {
+    return [name_kind](Finding& f) { f.name_kind = name_kind; };
+  };
+  expect_words("fortunes.dat", 0, Kind::input_not_a_file,
+               {{kind(NameKind::device),
+                 "fortunes.dat: This is a device, not a file, so the check does not read it; a run "
+                 "reads whatever the device gives, which has no end for one such as /dev/zero. Put "
+                 "the board's own file here."},
+                {kind(NameKind::fifo),
+                 "fortunes.dat: This is a FIFO (named pipe), not a file, so the check does not "
+                 "read it; a run reads only what another process writes into it at that moment, "
+                 "and nothing when none does. Put the board's own file here."}});
+  expect_words("ren.asc", 0, Kind::display_not_a_file,
+               {{kind(NameKind::fifo),
+                 "ren.asc: The file is a FIFO (named pipe): a run hands the screen to the process "
+                 "that reads it, and ends with error 71 (disk not ready) when none does."},
+                {kind(NameKind::device),
+                 "ren.asc: The file is a device, not a file: a run writes the screen to the "
+                 "device, and callers see nothing of it."}});
+  expect_words("cookie.ans", 0, Kind::display_is_link,
+               {{[](Finding& f) {
+                   f.text = "/srv/other/cookie.ans";
+                   f.amount = 1;
+                 },
+                 "cookie.ans: The file is a symbolic link to \"/srv/other/cookie.ans\", outside "
+                 "the board's directory; a run writes the screen there, which is right only if "
+                 "the link is meant."},
+                {[](Finding&) {},
+                 "cookie.ans: The file is a symbolic link that leads to no file; a run creates "
+                 "the file it names."}});
+  expect_words("cookie.asc", 0, Kind::display_is_input,
+               {{[](Finding& f) {
+                   f.text = "fortunes.dat";
+                   modes(f, 70, run_mode_bit(1) | run_mode_bit(3));
+                 },
+                 "cookie.asc: The file is \"fortunes.dat\" under another name (a link), which a "
+                 "run refuses to empty, so run modes 1 and 3 end with error 70 (write-protected "
+                 "or in use)."}});
+  expect_words("banner.txt", 0, Kind::cannot_create,
+               {{[](Finding& f) { modes(f, 75, run_mode_bit(1) | run_mode_bit(4)); },
+                 "banner.txt: The file does not exist and its directory does not let it be "
+                 "created, so run modes 1 and 4 end with error 75 (access denied)."}});
+}
+
 TEST(CheckWording, TheConfigurationFile) {
   expect_words("vpq.txt", 1, Kind::no_run_mode_line,
                {{[](Finding& f) { modes(f, 62, EVERY_RUN_MODE); },
