@@ -114,68 +114,95 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   check.findings.push_back(std::move(finding));
 }
 
-void check_entry_lines(Check& check, const FortuneFile& fortunes, std::size_t entries) {
-  const std::vector<std::string>& lines = fortunes.file.lines;
-  std::vector<Finding> empty;
-  std::vector<std::size_t> entry_of_line(lines.size(), 0);
+// What the check keeps of the fortune file's lines as it reads them, line by line.
+struct FortuneScan {
+  std::vector<std::size_t> separators;  // the indexes of the separator lines after line 1
+  LineFeedScan line_feeds;
+  Listed look_alikes;
+  std::uint64_t unix_separators = 0;
+  std::size_t first_unix_separator = 0;
+  // The lines wider than the screen: index and columns.
+  std::vector<std::pair<std::size_t, std::size_t>> wide;
+
+  bool see(std::size_t index, const std::string& line) {
+    line_feeds.see(index, line);
+    if (index == 0) {
+      return true;
+    }
+    if (is_separator(line)) {
+      separators.push_back(index);
+    }
+    if (line == UNIX_SEPARATOR_LINE && unix_separators++ == 0) {
+      first_unix_separator = index;
+    }
+    see_look_alike(look_alikes, FORTUNE_FILE, index, line);
+    if (const std::size_t columns = display_columns(line); columns > SCREEN_COLUMNS) {
+      wide.emplace_back(index, columns);
+    }
+    return true;
+  }
+};
+
+void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneScan& scan,
+                       std::size_t entries) {
+  Listed empty;
+  // The first entry that shows each wide line, 0 for a line no entry shows.
+  std::vector<std::size_t> entry_of_wide(scan.wide.size(), 0);
   for (std::size_t entry = 1; entry <= entries; ++entry) {
     const FortuneStop shown = where_copy_fortune_stops(fortunes.layout, static_cast<float>(entry));
     if (shown.first == shown.end) {
-      empty.push_back(
-          listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1));
-      empty.back().amount = entry;
+      Finding finding =
+          listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1);
+      finding.amount = entry;
+      empty.add(std::move(finding));
     }
-    for (std::size_t i = shown.first; i < shown.end; ++i) {
-      entry_of_line[i] = entry_of_line[i] == 0 ? entry : entry_of_line[i];
-    }
-  }
-  std::vector<Finding> wide;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (entry_of_line[i] == 0) {
-      continue;
-    }
-    if (const std::size_t columns = display_columns(lines[i]); columns > SCREEN_COLUMNS) {
-      wide.push_back(listed_finding(Kind::entry_line_too_wide, i + 1));
-      wide.back().amount = columns;
-      wide.back().other_amount = entry_of_line[i];
+    auto wide = std::lower_bound(scan.wide.begin(), scan.wide.end(),
+                                 std::make_pair(shown.first, std::size_t{0}));
+    for (; wide != scan.wide.end() && wide->first < shown.end; ++wide) {
+      std::size_t& of = entry_of_wide[static_cast<std::size_t>(wide - scan.wide.begin())];
+      of = of == 0 ? entry : of;
     }
   }
-  add_listed(check, std::move(empty));
-  add_listed(check, std::move(wide));
+  Listed wide;
+  for (std::size_t i = 0; i < scan.wide.size(); ++i) {
+    if (entry_of_wide[i] != 0) {
+      Finding finding = listed_finding(Kind::entry_line_too_wide, scan.wide[i].first + 1);
+      finding.amount = scan.wide[i].second;
+      finding.other_amount = entry_of_wide[i];
+      wide.add(std::move(finding));
+    }
+  }
+  empty.report(check);
+  wide.report(check);
 }
 
-void check_structure(Check& check, const FortuneFile& fortunes) {
+void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& scan) {
   const BoardFile& file = fortunes.file;
   const std::vector<std::size_t>& separators = fortunes.layout.separators;
-  std::vector<Finding> skipped;
+  Listed skipped;
   for (std::size_t k = 0; k + 1 < separators.size(); ++k) {
     if (separators[k + 1] == separators[k] + 1) {
-      skipped.push_back(listed_finding(Kind::skipped_line_is_separator, separators[k + 1] + 1));
-      skipped.back().amount = k + 1;
+      Finding finding = listed_finding(Kind::skipped_line_is_separator, separators[k + 1] + 1);
+      finding.amount = k + 1;
+      skipped.add(std::move(finding));
     }
   }
-  add_listed(check, std::move(skipped));
+  skipped.report(check);
   if (file.end_error == ERROR_READ_PAST_END && !separators.empty() &&
-      separators.back() + 1 < file.lines.size()) {
+      separators.back() + 1 < file.line_count) {
     Finding& finding =
         check.add(FORTUNE_FILE, separators.back() + 1, Kind::entry_not_closed, false);
     finding.amount = separators.size();
     finding.error = ERROR_READ_PAST_END;
   }
   if (file.end_error != ERROR_READ_PAST_END) {
-    check.add(FORTUNE_FILE, file.lines.size() + 1, Kind::reading_stops, false).error =
-        file.end_error;
+    check.add(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops, false).error = file.end_error;
   }
-  const auto unix_separators =
-      std::count(file.lines.begin() + 1, file.lines.end(), UNIX_SEPARATOR_LINE);
-  if (separators.empty() && unix_separators > 0) {
-    const auto first = std::find(file.lines.begin() + 1, file.lines.end(), UNIX_SEPARATOR_LINE);
-    check
-        .add(FORTUNE_FILE, static_cast<std::size_t>(first - file.lines.begin()) + 1,
-             Kind::unix_separators, false)
-        .amount = static_cast<std::uint64_t>(unix_separators);
+  if (separators.empty() && scan.unix_separators > 0) {
+    check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).amount =
+        scan.unix_separators;
   }
-  check_look_alikes(check, FORTUNE_FILE, file.lines, 1, file.lines.size());
+  scan.look_alikes.report(check);
 }
 
 }  // namespace
@@ -186,7 +213,10 @@ void check_fortunes(Check& check) {
                       at(stage, Step::open_fortunes).number)) {
     return;
   }
-  const BoardFile file = read_board_file(check.fs, FORTUNE_FILE, ALL_LINES);
+  FortuneScan scan;
+  const BoardFile file = read_board_file(
+      check.fs, FORTUNE_FILE, ALL_LINES, 1,
+      [&scan](std::size_t index, const std::string& line) { return scan.see(index, line); });
   if (file.open_error != 0) {
     if (check.affects(GENERATOR_RUN_MODES)) {
       Finding& finding = check.add(FORTUNE_FILE, 0, Kind::cannot_open, true);
@@ -196,9 +226,9 @@ void check_fortunes(Check& check) {
     }
     return;
   }
-  check_line_feeds(check, FORTUNE_FILE, file.lines, file.lines.size());
+  scan.line_feeds.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
-  if (file.lines.empty()) {
+  if (file.line_count == 0) {
     Finding& finding =
         check.add(FORTUNE_FILE, 1, Kind::no_count_line, check.affects(GENERATOR_RUN_MODES));
     finding.error = file.end_error;
@@ -206,11 +236,11 @@ void check_fortunes(Check& check) {
     finding.place = at(stage, Step::read_count).number;
     return;
   }
-  const FortuneFile fortunes = fortune_file_of(file);
+  const FortuneFile fortunes{file, FortuneLayout{file.line_count, std::move(scan.separators)}};
   const std::size_t entries = working_entries(fortunes);
   check_count(check, fortunes, entries);
-  check_structure(check, fortunes);
-  check_entry_lines(check, fortunes, entries);
+  check_structure(check, fortunes, scan);
+  check_entry_lines(check, fortunes, scan, entries);
 }
 
 }  // namespace quorlith

@@ -103,68 +103,90 @@ Finding& Check::add(std::string_view file, std::size_t line, Kind kind, bool fai
   return findings.back();
 }
 
-void add_listed(Check& check, std::vector<Finding> listed) {
-  const std::size_t shown = listed.size() > MOST_LISTED + 1 ? MOST_LISTED : listed.size();
-  if (shown < listed.size()) {
-    listed[shown].later_lines = listed.size() - shown - 1;
-    listed.resize(shown + 1);
+void Listed::add(Finding finding) {
+  if (kept_.size() <= MOST_LISTED) {
+    kept_.push_back(std::move(finding));
   }
-  for (Finding& finding : listed) {
+  ++total_;
+}
+
+void Listed::report(Check& check) {
+  if (total_ > kept_.size()) {
+    kept_.back().later_lines = total_ - kept_.size();
+  }
+  for (Finding& finding : kept_) {
     check.findings.push_back(std::move(finding));
   }
+  kept_.clear();
+}
+
+void add_listed(Check& check, std::vector<Finding> findings) {
+  Listed listed;
+  for (Finding& finding : findings) {
+    listed.add(std::move(finding));
+  }
+  listed.report(check);
 }
 
 void check_end_of_text(Check& check, std::string_view name, const BoardFile& file) {
-  const auto at_byte = file.bytes.find('\x1A');
-  if (at_byte == std::string::npos) {
+  // A closing 0x1A, as DOS editors leave it, hides nothing.
+  if (file.end_of_text_line == 0 || !file.text_after_end) {
     return;
   }
-  const std::string_view rest = std::string_view(file.bytes).substr(at_byte + 1);
-  if (rest.find_first_not_of("\x1A\r\n \t") == std::string_view::npos) {
-    return;  // a closing 0x1A, as DOS editors leave it, hides nothing
-  }
-  const auto line =
-      std::count(file.bytes.begin(), file.bytes.begin() + static_cast<long>(at_byte), '\r');
-  check.add(name, static_cast<std::size_t>(line) + 1, Kind::hidden_by_end_of_text, false).amount =
-      rest.size();
+  Finding& finding = check.add(name, file.end_of_text_line, Kind::hidden_by_end_of_text, false);
+  finding.amount = file.bytes_after_end;
+  finding.other_amount = file.more_after_end ? 1 : 0;
 }
 
-void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                      std::size_t count) {
-  std::size_t first = ALL_LINES;
-  std::size_t others = 0;
-  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
-    if (lines[i].find('\n') != std::string::npos) {
-      if (first == ALL_LINES) {
-        first = i;
-      } else {
-        ++others;
-      }
-    }
+void LineFeedScan::see(std::size_t index, const std::string& line) {
+  if (line.find('\n') == std::string::npos) {
+    return;
   }
+  if (first != ALL_LINES) {
+    ++others;
+    return;
+  }
+  first = index;
+  amount = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n'));
+}
+
+void LineFeedScan::report(Check& check, std::string_view name) const {
   if (first == ALL_LINES) {
     return;
   }
   Finding& finding = check.add(name, first + 1, Kind::line_feeds, false);
-  finding.amount =
-      static_cast<std::uint64_t>(std::count(lines[first].begin(), lines[first].end(), '\n'));
+  finding.amount = amount;
   finding.other_amount = others;
+}
+
+void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                      std::size_t count) {
+  LineFeedScan scan;
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+    scan.see(i, lines[i]);
+  }
+  scan.report(check, name);
+}
+
+void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
+                    const std::string& line) {
+  if (looks_like_separator(line)) {
+    Finding finding;
+    finding.file = std::string(name);
+    finding.line = static_cast<std::uint32_t>(index + 1);
+    finding.kind = Kind::separator_look_alike;
+    finding.text = line;
+    listed.add(std::move(finding));
+  }
 }
 
 void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
                        std::size_t begin, std::size_t end) {
-  std::vector<Finding> look_alikes;
+  Listed look_alikes;
   for (std::size_t i = begin; i < end; ++i) {
-    if (looks_like_separator(lines[i])) {
-      Finding finding;
-      finding.file = std::string(name);
-      finding.line = static_cast<std::uint32_t>(i + 1);
-      finding.kind = Kind::separator_look_alike;
-      finding.text = lines[i];
-      look_alikes.push_back(std::move(finding));
-    }
+    see_look_alike(look_alikes, name, i, lines[i]);
   }
-  add_listed(check, std::move(look_alikes));
+  look_alikes.report(check);
 }
 
 // ---- vpq.txt ---------------------------------------------------------------------------
@@ -204,7 +226,10 @@ void check_template(Check& check) {
                       at(Stage::banner, Step::open_template).number)) {
     return;
   }
-  const BoardFile file = read_board_file(check.fs, BANNER_TEMPLATE_FILE, ALL_LINES);
+  // Nothing after the separator line that ends the template part is ever read.
+  const BoardFile file =
+      read_board_file(check.fs, BANNER_TEMPLATE_FILE, ALL_LINES, ALL_LINES,
+                      [](std::size_t, const std::string& line) { return !is_separator(line); });
   const bool fails = check.affects(TEMPLATE_RUN_MODES);
   if (file.open_error != 0) {
     if (fails) {

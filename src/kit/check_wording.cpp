@@ -278,7 +278,8 @@ std::string finding_sentence(const Finding& finding) {
     case Kind::hidden_by_end_of_text:
       return "A 0x1A byte (end of text) ends the file here for the program, which never reads "
              "the " +
-             count_of(finding.amount, "byte", "bytes") + " after it.";
+             count_of(finding.amount, "byte", "bytes") +
+             (finding.other_amount != 0 ? " or more" : "") + " after it.";
     case Kind::separator_look_alike:
       return quoted(finding.text) +
              " looks like a separator line but is not one, since only \"*\" alone is, so the "
