@@ -48,6 +48,8 @@ enum class Kind {
   line_feeds,               // amount: line feeds in the line; other_amount: later such lines
   hidden_by_end_of_text,    // amount: bytes after the 0x1A byte
   separator_look_alike,     // text
+  byte_order_mark,          // line 1 begins with the UTF-8 byte order mark
+  utf8_text,                // other_amount: later lines of UTF-8 text
   // An input that is a FIFO or a device, which the check does not read: name_kind.
   input_not_a_file,
   // ---- The display files
@@ -82,6 +84,8 @@ enum class Kind {
   entry_not_closed,           // amount: the entry; error
   reading_stops,              // error: the read after this line's predecessor fails
   unix_separators,            // amount: lines "%"
+  unix_fortune_file,          // LF ends, no count line: amount: lines "%"
+  entry_too_tall,             // amount: the entry; other_amount: its lines
   entry_without_text,         // amount: the entry
   entry_line_too_wide,        // amount: columns; other_amount: the entry
   // ---- info.bbs

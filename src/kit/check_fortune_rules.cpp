@@ -15,6 +15,9 @@ namespace quorlith {
 namespace {
 
 constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
+// The text lines of an entry that fit a 24-line screen: the header line and the two frame
+// lines take three rows, and the clear that comes first takes none.
+constexpr std::size_t MOST_ENTRY_LINES = 21;
 
 Finding listed_finding(Kind kind, std::size_t line) {
   Finding finding;
@@ -124,8 +127,20 @@ struct FortuneScan {
   // The lines wider than the screen: index and columns.
   std::vector<std::pair<std::size_t, std::size_t>> wide;
 
+  Utf8Scan utf8;
+  // Lines "%" inside the lines that hold line feeds: a Unix collection read as one line.
+  std::uint64_t unix_separators_in_line_feeds = 0;
+
   bool see(std::size_t index, const std::string& line) {
     line_feeds.see(index, line);
+    utf8.see(index, line);
+    if (line.find('\n') != std::string::npos) {
+      std::size_t start = 0;
+      for (std::size_t end = line.find('\n'); end != std::string::npos;
+           start = end + 1, end = line.find('\n', start)) {
+        unix_separators_in_line_feeds += line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0;
+      }
+    }
     if (index == 0) {
       return true;
     }
@@ -136,7 +151,7 @@ struct FortuneScan {
       first_unix_separator = index;
     }
     see_look_alike(look_alikes, FORTUNE_FILE, index, line);
-    if (const std::size_t columns = display_columns(line); columns > SCREEN_COLUMNS) {
+    if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
       wide.emplace_back(index, columns);
     }
     return true;
@@ -146,6 +161,7 @@ struct FortuneScan {
 void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneScan& scan,
                        std::size_t entries) {
   Listed empty;
+  Listed tall;
   // The first entry that shows each wide line, 0 for a line no entry shows.
   std::vector<std::size_t> entry_of_wide(scan.wide.size(), 0);
   for (std::size_t entry = 1; entry <= entries; ++entry) {
@@ -155,6 +171,12 @@ void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneS
           listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1);
       finding.amount = entry;
       empty.add(std::move(finding));
+    }
+    if (shown.end - shown.first > MOST_ENTRY_LINES) {
+      Finding finding = listed_finding(Kind::entry_too_tall, shown.first + 1);
+      finding.amount = entry;
+      finding.other_amount = shown.end - shown.first;
+      tall.add(std::move(finding));
     }
     auto wide = std::lower_bound(scan.wide.begin(), scan.wide.end(),
                                  std::make_pair(shown.first, std::size_t{0}));
@@ -173,6 +195,7 @@ void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneS
     }
   }
   empty.report(check);
+  tall.report(check);
   wide.report(check);
 }
 
@@ -226,7 +249,15 @@ void check_fortunes(Check& check) {
     }
     return;
   }
-  scan.line_feeds.report(check, FORTUNE_FILE);
+  if (scan.separators.empty() && scan.unix_separators_in_line_feeds > 0) {
+    // Read as the program reads it, such a file is a few huge lines: one finding says what
+    // it is and how to make a fortune file of it.
+    check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).amount =
+        scan.unix_separators_in_line_feeds;
+  } else {
+    scan.line_feeds.report(check, FORTUNE_FILE);
+  }
+  scan.utf8.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
   if (file.line_count == 0) {
     Finding& finding =

@@ -15,6 +15,7 @@ namespace {
 // Findings of one kind in one file that are listed one by one; the rest are summed up.
 constexpr std::size_t MOST_LISTED = 5;
 constexpr RunModes TEMPLATE_RUN_MODES = run_modes_writing(BANNER);
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // True when the line gives its whole number plainly: digits, then nothing or a blank.
 bool is_plain_number(std::string_view text, float value) {
@@ -67,7 +68,7 @@ void check_header_and_frame(Check& check, const BoardFile& file) {
   constexpr std::array<Step, 2> READ = {Step::read_header, Step::read_frame};
   for (std::size_t i = 1; i < CONFIGURATION_LINES; ++i) {
     if (i < file.lines.size()) {
-      if (const std::size_t columns = display_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
+      if (const std::size_t columns = text_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
         check.add(CONFIGURATION_FILE, i + 1, TOO_WIDE[i - 1], false).amount = columns;
       }
       continue;
@@ -168,6 +169,31 @@ void check_line_feeds(Check& check, std::string_view name, const std::vector<std
   scan.report(check, name);
 }
 
+void Utf8Scan::see(std::size_t index, const std::string& line) {
+  std::string_view text = line;
+  if (index == 0 && text.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK) {
+    byte_order_mark = true;
+    text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+  }
+  if (!is_utf8_text(text)) {
+    return;
+  }
+  if (first == ALL_LINES) {
+    first = index;
+  } else {
+    ++others;
+  }
+}
+
+void Utf8Scan::report(Check& check, std::string_view name) const {
+  if (byte_order_mark) {
+    check.add(name, 1, Kind::byte_order_mark, false);
+  }
+  if (first != ALL_LINES) {
+    check.add(name, first + 1, Kind::utf8_text, false).other_amount = others;
+  }
+}
+
 void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
                     const std::string& line) {
   if (looks_like_separator(line)) {
@@ -205,6 +231,11 @@ void check_configuration(Check& check) {
     return;
   }
   check_line_feeds(check, CONFIGURATION_FILE, file.lines, file.lines.size());
+  Utf8Scan utf8;
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    utf8.see(i, file.lines[i]);
+  }
+  utf8.report(check, CONFIGURATION_FILE);
   if (file.lines.size() < CONFIGURATION_LINES) {
     check_end_of_text(check, CONFIGURATION_FILE, file);
   }
@@ -244,9 +275,14 @@ void check_template(Check& check) {
   const auto part_length = static_cast<std::size_t>(separator - file.lines.begin());
   check_line_feeds(check, BANNER_TEMPLATE_FILE, file.lines, part_length);
   check_look_alikes(check, BANNER_TEMPLATE_FILE, file.lines, 0, part_length);
+  Utf8Scan utf8;
+  for (std::size_t i = 0; i < part_length; ++i) {
+    utf8.see(i, file.lines[i]);
+  }
+  utf8.report(check, BANNER_TEMPLATE_FILE);
   std::vector<Finding> wide;
   for (std::size_t i = 0; i < part_length; ++i) {
-    if (const std::size_t columns = display_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
+    if (const std::size_t columns = text_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
       Finding finding;
       finding.file = std::string(BANNER_TEMPLATE_FILE);
       finding.line = static_cast<std::uint32_t>(i + 1);

@@ -66,6 +66,15 @@ struct LineFeedScan {
   void report(Check& check, std::string_view name) const;
 };
 
+// Lines of UTF-8 text, and a byte order mark before line 1.
+struct Utf8Scan {
+  bool byte_order_mark = false;
+  std::size_t first = ALL_LINES;
+  std::uint64_t others = 0;
+  void see(std::size_t index, const std::string& line);
+  void report(Check& check, std::string_view name) const;
+};
+
 // A separator look-alike on line `index`, if the line is one.
 void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
                     const std::string& line);

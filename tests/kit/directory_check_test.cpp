@@ -108,6 +108,43 @@ const std::vector<BrokenBoard> BROKEN_BOARDS = {
      {{"vpq.txt", dos_lines({"1", repeated('=', 80), repeated('-', 81)})}},
      {},
      {{"vpq.txt", 2, Kind::header_too_wide, WARNS}, {"vpq.txt", 3, Kind::frame_too_wide, WARNS}}},
+    {"configuration file saved with a byte order mark",
+     {{"vpq.txt", "\xEF\xBB\xBF" + dos_lines({"3", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::byte_order_mark, WARNS},
+      {"vpq.txt", 1, Kind::run_mode_out_of_range, FAILS}}},
+    // Thirty-four box-drawing characters are 102 bytes but 34 columns once in CP437.
+    {"UTF-8 frame line counted in characters",
+     {{"vpq.txt", dos_lines({"1", "Header",
+                             [] {
+                               std::string frame;
+                               for (int i = 0; i < 34; ++i) {
+                                 frame += "\xE2\x95\x90";
+                               }
+                               return frame;
+                             }()})}},
+     {},
+     {{"vpq.txt", 3, Kind::utf8_text, WARNS}}},
+    {"UTF-8 in the template and a fortune",
+     {{"info.bbs", dos_lines({"Caf\xC3\xA9 board", "*"})},
+      {"fortunes.dat", fortune_file("1", {{"Plain", "Caf\xC3\xA9", "na\xC3\xAFve"}})}},
+     {},
+     {{"fortunes.dat", 5, Kind::utf8_text, WARNS}, {"info.bbs", 1, Kind::utf8_text, WARNS}}},
+    {"CP437 text that is not UTF-8 is no finding",
+     {{"fortunes.dat", fortune_file("1", {{"\xC9\xCD\xCD\xBB caf\x82"}})}},
+     {},
+     {}},
+    {"Unix collection copied as the fortune file",
+     {{"fortunes.dat", "A proverb.\n%\nAnother proverb.\n%\nA third.\n"}},
+     {},
+     {{"fortunes.dat", 1, Kind::unix_fortune_file, WARNS},
+      {"fortunes.dat", 1, Kind::count_not_a_number, FAILS}}},
+    {"entries taller than the screen",
+     {{"fortunes.dat", fortune_file("3", {std::vector<std::string>(21, "fits"),
+                                          std::vector<std::string>(22, "x"),
+                                          {"short"}})}},
+     {},
+     {{"fortunes.dat", 27, Kind::entry_too_tall, WARNS}}},
     // ---- fortunes.dat
     {"no fortune file", {}, {"fortunes.dat"}, {{"fortunes.dat", 0, Kind::cannot_open, FAILS}}},
     {"empty fortune file",
