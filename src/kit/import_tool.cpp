@@ -169,7 +169,8 @@ int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
   }
   const ImportResult result = import_fortunes(sources, arguments.options);
   if (result.written == 0) {
-    for (const std::string& line : import_summary(result, arguments.target, arguments.options)) {
+    for (const std::string& line :
+         import_summary(result, arguments.target, arguments.options)) {
       console.write_line("quorlith-import: " + line);
     }
     return stop(console, "no entry to write, so " + arguments.target + " is not written",
@@ -181,7 +182,8 @@ int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
   if (!failure.empty()) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
-  for (const std::string& line : import_summary(result, arguments.target, arguments.options)) {
+  for (const std::string& line :
+       import_summary(result, arguments.target, arguments.options)) {
     console.write_line("quorlith-import: " + line);
   }
   return EXIT_WRITTEN;
