@@ -1,15 +1,110 @@
 #include "kit/check_board.h"
 
+#include <array>
+
 #include "board/board.h"
-#include "kit/whole_file.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
 
-BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t most_lines) {
+namespace {
+
+constexpr unsigned char END_OF_TEXT = 0x1A;
+
+// The file system as the reader sees it, watching the bytes it reads for the first 0x1A,
+// where the reader's data ends: the line it stands on and its offset.
+class EndOfTextWatch : public FileSystem {
+ public:
+  explicit EndOfTextWatch(FileSystem& fs) : fs_(fs) {}
+  bool seen = false;
+  std::uint64_t offset = 0;    // of the 0x1A, once seen
+  std::size_t line_ends = 0;   // carriage returns before it
+  std::uint64_t position = 0;  // the watched handle's read position
+
+  int open_read(const std::string& name, int& handle) override {
+    return fs_.open_read(name, handle);
+  }
+  int open_write(const std::string& name, int& handle) override {
+    return fs_.open_write(name, handle);
+  }
+  int create(const std::string& name, int& handle) override { return fs_.create(name, handle); }
+  int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
+    const int code = fs_.read(handle, buffer, size, got);
+    for (std::size_t i = 0; code == 0 && !seen && i < got; ++i) {
+      if (buffer[i] == END_OF_TEXT) {
+        seen = true;
+        offset = position + i;
+      } else if (buffer[i] == '\r') {
+        ++line_ends;
+      }
+    }
+    position += code == 0 ? got : 0;
+    return code;
+  }
+  int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) override {
+    return fs_.write(handle, data, size, put);
+  }
+  int seek(int handle, std::uint64_t to) override {
+    position = to;
+    return fs_.seek(handle, to);
+  }
+  int set_length(int handle, std::uint64_t length) override {
+    return fs_.set_length(handle, length);
+  }
+  int close(int handle) override { return fs_.close(handle); }
+  int lock_for_writing(int handle) override { return fs_.lock_for_writing(handle); }
+  int identify_handle(int handle, FileId& id) override { return fs_.identify_handle(handle, id); }
+  int identify_name(const std::string& name, FileId& id) override {
+    return fs_.identify_name(name, id);
+  }
+
+ private:
+  FileSystem& fs_;
+};
+
+// The bytes after the 0x1A at `offset`, read a block at a time and never more than
+// MOST_BYTES_AFTER_END of them.
+void look_after_end(FileSystem& fs, const std::string& name, std::uint64_t offset,
+                    BoardFile& file) {
+  int handle = -1;
+  if (fs.open_read(name, handle) != 0) {
+    return;
+  }
+  std::array<unsigned char, READ_BLOCK_SIZE * 32> block{};
+  if (fs.seek(handle, offset + 1) == 0) {
+    for (;;) {
+      std::size_t got = 0;
+      if (fs.read(handle, block.data(), block.size(), got) != 0 || got == 0) {
+        break;
+      }
+      for (std::size_t i = 0; i < got; ++i) {
+        const unsigned char byte = block[i];
+        file.text_after_end = file.text_after_end || (byte != END_OF_TEXT && byte != '\r' &&
+                                                      byte != '\n' && byte != ' ' && byte != '\t');
+      }
+      file.bytes_after_end += got;
+      if (file.bytes_after_end >= MOST_BYTES_AFTER_END) {
+        file.more_after_end = file.bytes_after_end > MOST_BYTES_AFTER_END;
+        if (!file.more_after_end) {
+          unsigned char one = 0;
+          file.more_after_end = fs.read(handle, &one, 1, got) == 0 && got == 1;
+        }
+        file.bytes_after_end = MOST_BYTES_AFTER_END;
+        break;
+      }
+    }
+  }
+  fs.close(handle);
+}
+
+}  // namespace
+
+BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t most_lines,
+                          std::size_t kept_lines, const LineVisitor& visit) {
   BoardFile file;
-  FileTable files(fs);
+  EndOfTextWatch watch(fs);
+  FileTable files(watch);
   TextReader* reader = nullptr;
   try {
     reader = &files.open_input(1, name, UNREPORTED);
@@ -18,25 +113,26 @@ BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t mos
     return file;
   }
   try {
-    while (file.lines.size() < most_lines) {
-      file.lines.push_back(reader->read_line(UNREPORTED));
+    while (file.line_count < most_lines) {
+      std::string line = reader->read_line(UNREPORTED);
+      const std::size_t index = file.line_count++;
+      const bool go_on = !visit || visit(index, line);
+      if (index < kept_lines) {
+        file.lines.push_back(std::move(line));
+      }
+      if (!go_on) {
+        break;
+      }
     }
   } catch (const RunTimeError& error) {
     file.end_error = error.number;
   }
   files.close_all_files();
-  read_whole_file(fs, std::string(name), file.bytes);
-  return file;
-}
-
-FortuneFile fortune_file_of(const BoardFile& file) {
-  FortuneFile fortunes{file, FortuneLayout{file.lines.size(), {}}};
-  for (std::size_t i = 1; i < file.lines.size(); ++i) {
-    if (is_separator(file.lines[i])) {
-      fortunes.layout.separators.push_back(i);
-    }
+  if (file.end_error == ERROR_READ_PAST_END && watch.seen) {
+    file.end_of_text_line = watch.line_ends + 1;
+    look_after_end(fs, std::string(name), watch.offset, file);
   }
-  return fortunes;
+  return file;
 }
 
 std::size_t working_entries(const FortuneFile& fortunes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "platform/platform.h"
 #include "program/locations.h"
 
 namespace quorlith {
@@ -47,6 +48,15 @@ enum class Kind {
   line_feeds,               // amount: line feeds in the line; other_amount: later such lines
   hidden_by_end_of_text,    // amount: bytes after the 0x1A byte
   separator_look_alike,     // text
+  byte_order_mark,          // line 1 begins with the UTF-8 byte order mark
+  utf8_text,                // other_amount: later lines of UTF-8 text
+  // An input that is a FIFO or a device, which the check does not read: name_kind.
+  input_not_a_file,
+  // ---- The display files
+  cannot_create,       // a missing display file its directory does not take: error, modes
+  display_is_input,    // text: the input it is the same file as; error, modes
+  display_is_link,     // text: where it leads, empty for nowhere; amount 1 when outside
+  display_not_a_file,  // a FIFO or device: name_kind
   // ---- vpq.txt
   no_run_mode_line,          // error
   run_mode_too_large,        // text, error
@@ -74,6 +84,8 @@ enum class Kind {
   entry_not_closed,           // amount: the entry; error
   reading_stops,              // error: the read after this line's predecessor fails
   unix_separators,            // amount: lines "%"
+  unix_fortune_file,          // LF ends, no count line: amount: lines "%"
+  entry_too_tall,             // amount: the entry; other_amount: its lines
   entry_without_text,         // amount: the entry
   entry_line_too_wide,        // amount: columns; other_amount: the entry
   // ---- info.bbs
@@ -113,6 +125,7 @@ struct Finding {
   EntryRange draws;
   std::vector<FailingEntries> failing;
   std::vector<EntryRange> never_drawn;
+  NameKind name_kind = NameKind::regular_file;
   // More lines after this one with the same finding, summed up in this record.
   std::uint64_t later_lines = 0;
   // For a finding that fails: the place in the program where the run ends (for the count's

@@ -15,6 +15,9 @@ namespace quorlith {
 namespace {
 
 constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
+// The text lines of an entry that fit a 24-line screen: the header line and the two frame
+// lines take three rows, and the clear that comes first takes none.
+constexpr std::size_t MOST_ENTRY_LINES = 21;
 
 Finding listed_finding(Kind kind, std::size_t line) {
   Finding finding;
@@ -114,75 +117,129 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   check.findings.push_back(std::move(finding));
 }
 
-void check_entry_lines(Check& check, const FortuneFile& fortunes, std::size_t entries) {
-  const std::vector<std::string>& lines = fortunes.file.lines;
-  std::vector<Finding> empty;
-  std::vector<std::size_t> entry_of_line(lines.size(), 0);
+// What the check keeps of the fortune file's lines as it reads them, line by line.
+struct FortuneScan {
+  std::vector<std::size_t> separators;  // the indexes of the separator lines after line 1
+  LineFeedScan line_feeds;
+  Listed look_alikes;
+  std::uint64_t unix_separators = 0;
+  std::size_t first_unix_separator = 0;
+  // The lines wider than the screen: index and columns.
+  std::vector<std::pair<std::size_t, std::size_t>> wide;
+
+  Utf8Scan utf8;
+  // Lines "%" inside the lines that hold line feeds: a Unix collection read as one line.
+  std::uint64_t unix_separators_in_line_feeds = 0;
+
+  bool see(std::size_t index, const std::string& line) {
+    line_feeds.see(index, line);
+    utf8.see(index, line);
+    if (line.find('\n') != std::string::npos) {
+      std::size_t start = 0;
+      for (std::size_t end = line.find('\n'); end != std::string::npos;
+           start = end + 1, end = line.find('\n', start)) {
+        unix_separators_in_line_feeds += line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0;
+      }
+    }
+    if (index == 0) {
+      return true;
+    }
+    if (is_separator(line)) {
+      separators.push_back(index);
+    }
+    if (line == UNIX_SEPARATOR_LINE && unix_separators++ == 0) {
+      first_unix_separator = index;
+    }
+    see_look_alike(look_alikes, FORTUNE_FILE, index, line);
+    if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
+      wide.emplace_back(index, columns);
+    }
+    return true;
+  }
+};
+
+void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneScan& scan,
+                       std::size_t entries) {
+  Listed empty;
+  Listed tall;
+  // The first entry that shows each wide line, 0 for a line no entry shows.
+  std::vector<std::size_t> entry_of_wide(scan.wide.size(), 0);
   for (std::size_t entry = 1; entry <= entries; ++entry) {
     const FortuneStop shown = where_copy_fortune_stops(fortunes.layout, static_cast<float>(entry));
     if (shown.first == shown.end) {
-      empty.push_back(
-          listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1));
-      empty.back().amount = entry;
+      Finding finding =
+          listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1);
+      finding.amount = entry;
+      empty.add(std::move(finding));
     }
-    for (std::size_t i = shown.first; i < shown.end; ++i) {
-      entry_of_line[i] = entry_of_line[i] == 0 ? entry : entry_of_line[i];
+    if (shown.end - shown.first > MOST_ENTRY_LINES) {
+      Finding finding = listed_finding(Kind::entry_too_tall, shown.first + 1);
+      finding.amount = entry;
+      finding.other_amount = shown.end - shown.first;
+      tall.add(std::move(finding));
+    }
+    auto wide = std::lower_bound(scan.wide.begin(), scan.wide.end(),
+                                 std::make_pair(shown.first, std::size_t{0}));
+    for (; wide != scan.wide.end() && wide->first < shown.end; ++wide) {
+      std::size_t& of = entry_of_wide[static_cast<std::size_t>(wide - scan.wide.begin())];
+      of = of == 0 ? entry : of;
     }
   }
-  std::vector<Finding> wide;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (entry_of_line[i] == 0) {
-      continue;
-    }
-    if (const std::size_t columns = display_columns(lines[i]); columns > SCREEN_COLUMNS) {
-      wide.push_back(listed_finding(Kind::entry_line_too_wide, i + 1));
-      wide.back().amount = columns;
-      wide.back().other_amount = entry_of_line[i];
+  Listed wide;
+  for (std::size_t i = 0; i < scan.wide.size(); ++i) {
+    if (entry_of_wide[i] != 0) {
+      Finding finding = listed_finding(Kind::entry_line_too_wide, scan.wide[i].first + 1);
+      finding.amount = scan.wide[i].second;
+      finding.other_amount = entry_of_wide[i];
+      wide.add(std::move(finding));
     }
   }
-  add_listed(check, std::move(empty));
-  add_listed(check, std::move(wide));
+  empty.report(check);
+  tall.report(check);
+  wide.report(check);
 }
 
-void check_structure(Check& check, const FortuneFile& fortunes) {
+void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& scan) {
   const BoardFile& file = fortunes.file;
   const std::vector<std::size_t>& separators = fortunes.layout.separators;
-  std::vector<Finding> skipped;
+  Listed skipped;
   for (std::size_t k = 0; k + 1 < separators.size(); ++k) {
     if (separators[k + 1] == separators[k] + 1) {
-      skipped.push_back(listed_finding(Kind::skipped_line_is_separator, separators[k + 1] + 1));
-      skipped.back().amount = k + 1;
+      Finding finding = listed_finding(Kind::skipped_line_is_separator, separators[k + 1] + 1);
+      finding.amount = k + 1;
+      skipped.add(std::move(finding));
     }
   }
-  add_listed(check, std::move(skipped));
+  skipped.report(check);
   if (file.end_error == ERROR_READ_PAST_END && !separators.empty() &&
-      separators.back() + 1 < file.lines.size()) {
+      separators.back() + 1 < file.line_count) {
     Finding& finding =
         check.add(FORTUNE_FILE, separators.back() + 1, Kind::entry_not_closed, false);
     finding.amount = separators.size();
     finding.error = ERROR_READ_PAST_END;
   }
   if (file.end_error != ERROR_READ_PAST_END) {
-    check.add(FORTUNE_FILE, file.lines.size() + 1, Kind::reading_stops, false).error =
-        file.end_error;
+    check.add(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops, false).error = file.end_error;
   }
-  const auto unix_separators =
-      std::count(file.lines.begin() + 1, file.lines.end(), UNIX_SEPARATOR_LINE);
-  if (separators.empty() && unix_separators > 0) {
-    const auto first = std::find(file.lines.begin() + 1, file.lines.end(), UNIX_SEPARATOR_LINE);
-    check
-        .add(FORTUNE_FILE, static_cast<std::size_t>(first - file.lines.begin()) + 1,
-             Kind::unix_separators, false)
-        .amount = static_cast<std::uint64_t>(unix_separators);
+  if (separators.empty() && scan.unix_separators > 0) {
+    check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).amount =
+        scan.unix_separators;
   }
-  check_look_alikes(check, FORTUNE_FILE, file.lines, 1, file.lines.size());
+  scan.look_alikes.report(check);
 }
 
 }  // namespace
 
 void check_fortunes(Check& check) {
-  const BoardFile file = read_board_file(check.fs, FORTUNE_FILE, ALL_LINES);
   const Stage stage = check.first_generator_stage();
+  if (!check_readable(check, FORTUNE_FILE, GENERATOR_RUN_MODES,
+                      at(stage, Step::open_fortunes).number)) {
+    return;
+  }
+  FortuneScan scan;
+  const BoardFile file = read_board_file(
+      check.fs, FORTUNE_FILE, ALL_LINES, 1,
+      [&scan](std::size_t index, const std::string& line) { return scan.see(index, line); });
   if (file.open_error != 0) {
     if (check.affects(GENERATOR_RUN_MODES)) {
       Finding& finding = check.add(FORTUNE_FILE, 0, Kind::cannot_open, true);
@@ -192,9 +249,17 @@ void check_fortunes(Check& check) {
     }
     return;
   }
-  check_line_feeds(check, FORTUNE_FILE, file.lines, file.lines.size());
+  if (scan.separators.empty() && scan.unix_separators_in_line_feeds > 0) {
+    // Read as the program reads it, such a file is a few huge lines: one finding says what
+    // it is and how to make a fortune file of it.
+    check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).amount =
+        scan.unix_separators_in_line_feeds;
+  } else {
+    scan.line_feeds.report(check, FORTUNE_FILE);
+  }
+  scan.utf8.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
-  if (file.lines.empty()) {
+  if (file.line_count == 0) {
     Finding& finding =
         check.add(FORTUNE_FILE, 1, Kind::no_count_line, check.affects(GENERATOR_RUN_MODES));
     finding.error = file.end_error;
@@ -202,11 +267,11 @@ void check_fortunes(Check& check) {
     finding.place = at(stage, Step::read_count).number;
     return;
   }
-  const FortuneFile fortunes = fortune_file_of(file);
+  const FortuneFile fortunes{file, FortuneLayout{file.line_count, std::move(scan.separators)}};
   const std::size_t entries = working_entries(fortunes);
   check_count(check, fortunes, entries);
-  check_structure(check, fortunes);
-  check_entry_lines(check, fortunes, entries);
+  check_structure(check, fortunes, scan);
+  check_entry_lines(check, fortunes, scan, entries);
 }
 
 }  // namespace quorlith

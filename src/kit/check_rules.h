@@ -40,7 +40,45 @@ void check_display_files(Check& check);
 
 // ---- Rules that more than one file shares
 
-// Lists the first findings one by one and sums up the rest in one record.
+// False, with a finding when a run of `modes` reads it, for an input that is a FIFO or a
+// device: such a file is not read, since what it gives has no end or waits on another
+// process. `place` is where the run opens it.
+bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
+
+// Findings of one kind in one file, gathered while the file is read: the first are listed
+// one by one, the rest summed up in one record; only those listed are kept.
+class Listed {
+ public:
+  void add(Finding finding);
+  void report(Check& check);
+
+ private:
+  std::vector<Finding> kept_;
+  std::uint64_t total_ = 0;
+};
+
+// Lines holding a line feed with no carriage return before it, gathered line by line.
+struct LineFeedScan {
+  std::size_t first = ALL_LINES;  // the index of the first such line
+  std::uint64_t amount = 0;       // line feeds in it
+  std::uint64_t others = 0;       // later such lines
+  void see(std::size_t index, const std::string& line);
+  void report(Check& check, std::string_view name) const;
+};
+
+// Lines of UTF-8 text, and a byte order mark before line 1.
+struct Utf8Scan {
+  bool byte_order_mark = false;
+  std::size_t first = ALL_LINES;
+  std::uint64_t others = 0;
+  void see(std::size_t index, const std::string& line);
+  void report(Check& check, std::string_view name) const;
+};
+
+// A separator look-alike on line `index`, if the line is one.
+void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
+                    const std::string& line);
+
 void add_listed(Check& check, std::vector<Finding> listed);
 void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);
 void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,

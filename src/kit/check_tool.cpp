@@ -16,7 +16,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
-    "usage: quorlith-check [DIR]\n"
+    "usage: quorlith-check [-q] [DIR]\n"
     "       quorlith-check --explain REPORT";
 constexpr std::string_view EXPLAIN = "--explain";
 // Said when memory runs out: one fixed text, so that saying it needs none.
@@ -78,11 +78,16 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     }
     return explain(platform, std::vector<std::string>(args.begin() + 1, args.end()));
   }
-  if (args.size() > 1) {
+  std::vector<std::string> words = args;
+  const bool quiet = !words.empty() && (words[0] == "-q" || words[0] == "--quiet");
+  if (quiet) {
+    words.erase(words.begin());
+  }
+  if (words.size() > 1) {
     return usage_error(console, "too many arguments");
   }
-  if (args.size() == 1) {
-    directory = args[0];
+  if (words.size() == 1) {
+    directory = words[0];
     if (directory == "-h" || directory == "--help") {
       platform.process.write_output(std::string(USAGE) + "\n");
       return 0;
@@ -99,16 +104,20 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return usage_error(
         console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
-  const std::vector<Finding> findings = check_directory(platform.files);
-  if (ran_out_of_memory(findings)) {
+  const BoardCheck board = check_board(platform.files);
+  if (ran_out_of_memory(board.findings)) {
     throw std::bad_alloc();
   }
   std::string report;
-  for (const Finding& finding : findings) {
+  for (const Finding& finding : board.findings) {
     report += finding_text(finding) + "\n";
   }
   platform.process.write_output(report);
-  return check_status(findings);
+  // Silence alone would not tell a clean board from a check that never ran.
+  if (board.findings.empty() && !quiet) {
+    console.write_line(no_findings_line(directory, board.modes));
+  }
+  return check_status(board.findings);
 }
 
 }  // namespace

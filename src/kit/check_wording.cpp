@@ -32,6 +32,10 @@ std::string count_of(std::uint64_t n, std::string_view one, std::string_view man
 // A line's bytes in quotes, control bytes as "^" and a letter, long lines cut short.
 std::string quoted(std::string_view text) {
   std::string shown = "\"";
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    shown += "<byte order mark>";
+    text.remove_prefix(3);
+  }
   for (std::size_t i = 0; i < text.size() && i < MOST_QUOTED; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x20) {
@@ -230,9 +234,19 @@ std::string_view later_lines_words(Kind kind) {
       return "are separator lines standing as skipped lines";
     case Kind::entry_without_text:
       return "are entries with no text lines";
+    case Kind::entry_too_tall:
+      return "begin entries of more than 21 lines, which scroll off a 24-line screen";
     default:
       return "are wider than 79 columns and wrap on an 80-column screen";
   }
+}
+
+// How to give a file the DOS line ends the program reads.
+std::string line_end_remedy(const std::string& file) {
+  if (file == FORTUNE_FILE) {
+    return "Make the file again with quorlith-import, or convert it with `unix2dos " + file + "`.";
+  }
+  return "Convert the file with `unix2dos " + file + "`.";
 }
 
 std::string run_mode_reads(const Finding& finding) {
@@ -274,15 +288,74 @@ std::string finding_sentence(const Finding& finding) {
              (finding.other_amount == 0
                   ? ""
                   : ", and so do " + count_of(finding.other_amount, "later line", "later lines")) +
-             ".";
+             ". " + line_end_remedy(finding.file);
     case Kind::hidden_by_end_of_text:
       return "A 0x1A byte (end of text) ends the file here for the program, which never reads "
              "the " +
-             count_of(finding.amount, "byte", "bytes") + " after it.";
+             count_of(finding.amount, "byte", "bytes") +
+             (finding.other_amount != 0 ? " or more" : "") + " after it.";
     case Kind::separator_look_alike:
       return quoted(finding.text) +
              " looks like a separator line but is not one, since only \"*\" alone is, so the "
              "program reads it as text.";
+    case Kind::input_not_a_file:
+      return std::string(finding.name_kind == NameKind::fifo
+                             ? "This is a FIFO (named pipe), not a file, so the check does not "
+                               "read it; a run reads only what another process writes into it "
+                               "at that moment, and nothing when none does"
+                             : "This is a device, not a file, so the check does not read it; a "
+                               "run reads whatever the device gives, which has no end for one "
+                               "such as /dev/zero") +
+             ". Put the board's own file here.";
+    case Kind::cannot_create:
+      return "The file does not exist and its directory does not let it be created, so " + ends +
+             ".";
+    case Kind::display_is_input:
+      return "The file is \"" + finding.text +
+             "\" under another name (a link), which a run refuses to empty, so " + ends + ".";
+    case Kind::display_is_link:
+      return finding.text.empty()
+                 ? "The file is a symbolic link that leads to no file; a run creates the file it "
+                   "names."
+                 : "The file is a symbolic link to \"" + finding.text + "\"" +
+                       (finding.amount != 0 ? ", outside the board's directory" : "") +
+                       "; a run writes the screen there, which is right only if the link is "
+                       "meant.";
+    case Kind::display_not_a_file:
+      return finding.name_kind == NameKind::fifo
+                 ? "The file is a FIFO (named pipe): a run hands the screen to the process that "
+                   "reads it, and ends with " +
+                       error_phrase(error_number_for_code(CODE_DEVICE_NOT_READY)) +
+                       " when none does."
+                 : std::string(
+                       "The file is a device, not a file: a run writes the screen to the "
+                       "device, and callers see nothing of it.");
+    case Kind::byte_order_mark:
+      return "The file begins with a UTF-8 byte order mark (the bytes EF BB BF), which the "
+             "program reads as text at the start of line 1; save the file without it, for "
+             "example with `sed -i '1s/^\\xEF\\xBB\\xBF//' " +
+             finding.file + "`.";
+    case Kind::utf8_text:
+      return std::string("This line is UTF-8 text") +
+             (finding.other_amount == 0
+                  ? ""
+                  : ", and so are " + count_of(finding.other_amount, "later line", "later lines")) +
+             ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
+             "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
+             (finding.file == FORTUNE_FILE
+                  ? "make the file again with quorlith-import, which converts it, or convert it"
+                  : "convert the file") +
+             " with `iconv -f UTF-8 -t CP437 " + finding.file + "`.";
+    case Kind::unix_fortune_file:
+      return "The file is a Unix fortune collection copied as it is: LF-only line ends, " +
+             count_of(finding.amount, "line", "lines") +
+             " \"%\" between its entries and no count line, none of which the program reads; "
+             "make the fortune file from it with `quorlith-import COLLECTION`.";
+    case Kind::entry_too_tall:
+      return "Entry " + grouped(finding.amount) + ", which begins here, has " +
+             grouped(finding.other_amount) +
+             " lines, more than the 21 that fit a 24-line screen under the header and between "
+             "the frame lines, so its first lines scroll off.";
     case Kind::no_run_mode_line:
       return capitalised(finding.error == ERROR_READ_PAST_END
                              ? "there is no line 1 (the file is empty or begins with a 0x1A byte)"

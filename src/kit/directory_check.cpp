@@ -36,14 +36,40 @@ void sort_findings(std::vector<Finding>& findings) {
 
 }  // namespace
 
-std::vector<Finding> check_directory(FileSystem& fs) {
+BoardCheck check_board(FileSystem& fs) {
   Check check{fs, GENERATOR_RUN_MODES, {}};
   check_configuration(check);
   check_fortunes(check);
   check_template(check);
   check_display_files(check);
   sort_findings(check.findings);
-  return check.findings;
+  return BoardCheck{std::move(check.findings), check.selected};
+}
+
+std::vector<Finding> check_directory(FileSystem& fs) {
+  return check_board(fs).findings;
+}
+
+std::string no_findings_line(const std::string& directory, RunModes modes) {
+  std::string listed;
+  int first = 0;
+  int last = 0;
+  int count = 0;
+  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
+    if ((modes & run_mode_bit(mode)) != 0) {
+      first = count == 0 ? mode : first;
+      last = mode;
+      ++count;
+    }
+  }
+  if (count == 1) {
+    listed = "run mode " + std::to_string(first);
+  } else if (count == last - first + 1) {
+    listed = "run modes " + std::to_string(first) + " to " + std::to_string(last);
+  } else {
+    listed = "the run modes that write a display file";
+  }
+  return "board " + directory + ": no findings for " + listed;
 }
 
 ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tick) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kit/check_findings.h"
@@ -16,6 +17,18 @@ namespace quorlith {
 // Files only open for writing are probed without changing them. The findings come file by
 // file, each file's in line order; none means the directory is healthy.
 std::vector<Finding> check_directory(FileSystem& fs);
+
+// check_directory's findings with the run modes that a run of the board may be in: the one
+// run mode line 1 gives, or every run mode that writes a display file while it is unknown.
+struct BoardCheck {
+  std::vector<Finding> findings;
+  RunModes modes = GENERATOR_RUN_MODES;
+};
+BoardCheck check_board(FileSystem& fs);
+
+// The line for a board with no findings: "board DIR: no findings for run mode 3", or "for
+// run modes 1 to 5" while the run mode is unknown.
+std::string no_findings_line(const std::string& directory, RunModes modes);
 
 // How a run of the configured run mode ends, as the findings foresee it: with the error
 // `error` at the place `place`, with the configuration message, or normally (all zero).

@@ -101,6 +101,44 @@ std::size_t display_columns(std::string_view line) {
   return widest;
 }
 
+bool is_utf8_text(std::string_view line) {
+  bool multibyte = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > line.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    multibyte = multibyte || length > 1;
+    i += length;
+  }
+  return multibyte;
+}
+
+std::size_t text_columns(std::string_view line) {
+  if (!is_utf8_text(line)) {
+    return display_columns(line);
+  }
+  std::string characters;
+  for (const char byte : line) {
+    // Each character stands as its lead byte alone, which is shown and takes one column.
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+      characters += byte;
+    }
+  }
+  return display_columns(characters);
+}
+
 // Built by appending, digit by digit: an insert into the string itself draws g++ 12's false
 // overlap warning (-Wrestrict) at -O3.
 std::string grouped(std::uint64_t value) {

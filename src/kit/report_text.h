@@ -21,6 +21,15 @@ std::string error_phrase(std::uint32_t number);
 // whether ANSI sequences (ESC "[" ... letter) or pipe codes ("|" and two digits).
 std::size_t display_columns(std::string_view line);
 
+// True when `line` holds a character of more than one byte in UTF-8 and no byte outside a
+// well-formed UTF-8 sequence: text saved in UTF-8, which a caller's CP437 screen shows as
+// other characters. Pure ASCII is not; a leading byte order mark counts.
+bool is_utf8_text(std::string_view line);
+
+// display_columns for a line in its own encoding: a line of UTF-8 text takes a column for
+// each character, as it will once converted to CP437; any other line one for each byte.
+std::size_t text_columns(std::string_view line);
+
 // `value` with its thousands grouped by commas: 1,573,040.
 std::string grouped(std::uint64_t value);
 

@@ -34,6 +34,16 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// What a name in a directory is. A device is a character or block special file.
+enum class NameKind { missing, regular_file, directory, fifo, device, symbolic_link, other };
+
+struct NameFacts {
+  NameKind kind = NameKind::missing;      // the name itself: a symbolic link is not followed
+  NameKind leads_to = NameKind::missing;  // the file the name leads to, every link followed
+  // The absolute name of that file with every link resolved; empty when it leads nowhere.
+  std::string resolved;
+};
+
 // Byte-level file calls. Each returns 0 on success or the DOS extended error code of its
 // failure (2 file not found, 5 access denied, ..., or FAILED_WITHOUT_CODE), which the file
 // layer turns into a run-time error number.
@@ -81,6 +91,19 @@ class FileSystem {
   // share mode, asked with GetFileInformationByHandle and closed). A name that leads to no
   // file fails with CODE_FILE_NOT_FOUND or CODE_PATH_NOT_FOUND.
   virtual int identify_name(const std::string& name, FileId& id) = 0;
+
+  // What `name` is, told without opening, reading or creating anything (POSIX lstat(2),
+  // stat(2) and realpath(3)). A name that leads nowhere is no failure: its kind is missing.
+  // A file system that cannot tell fails with FAILED_WITHOUT_CODE, and its callers then take
+  // every name that opens for a file.
+  virtual int look_up_name(const std::string& /*name*/, NameFacts& /*facts*/) {
+    return FAILED_WITHOUT_CODE;
+  }
+  // 0 when create(name) could add the file `name` to its directory now (POSIX access(2) on
+  // the directory, for writing and searching), otherwise the code create would fail with:
+  // access denied for a directory the process may not write, path not found for none. Like
+  // look_up_name, a file system that cannot tell fails with FAILED_WITHOUT_CODE.
+  virtual int may_create(const std::string& /*name*/) { return FAILED_WITHOUT_CODE; }
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -32,9 +33,16 @@ using fuzzing::InputFile;
 constexpr std::size_t MOST_DRAWS_TRIED = 64;
 
 // The program's end of a run on `board` at `tick`, read from its console.
-ForeseenEnd program_end(const BoardInput& board, std::uint32_t tick) {
+// What a board holds beyond its files' bytes: links between its names, a directory that
+// takes no new file.
+using Hostile = std::function<void(MemoryFileSystem&)>;
+
+ForeseenEnd program_end(const BoardInput& board, std::uint32_t tick, const Hostile& hostile = {}) {
   MemoryFileSystem fs;
   fuzzing::lay_out(board, fs);
+  if (hostile) {
+    hostile(fs);
+  }
   StringConsole console;
   FixedClock clock(tick);
   FileTable files(fs);
@@ -54,9 +62,12 @@ ForeseenEnd program_end(const BoardInput& board, std::uint32_t tick) {
   return end;
 }
 
-std::vector<Finding> check_of(const BoardInput& board) {
+std::vector<Finding> check_of(const BoardInput& board, const Hostile& hostile = {}) {
   MemoryFileSystem fs;
   fuzzing::lay_out(board, fs);
+  if (hostile) {
+    hostile(fs);
+  }
   return check_directory(fs);
 }
 
@@ -79,14 +90,15 @@ std::vector<std::uint32_t> ticks_that_matter(const std::vector<Finding>& finding
   return ticks;
 }
 
-void expect_agreement(const BoardInput& board, const std::string& name) {
-  const std::vector<Finding> findings = check_of(board);
+void expect_agreement(const BoardInput& board, const std::string& name,
+                      const Hostile& hostile = {}) {
+  const std::vector<Finding> findings = check_of(board, hostile);
   std::string printed;
   for (const Finding& finding : findings) {
     printed += finding_text(finding) + "\n";
   }
   for (const std::uint32_t tick : ticks_that_matter(findings, board.tick)) {
-    const ForeseenEnd program = program_end(board, tick);
+    const ForeseenEnd program = program_end(board, tick, hostile);
     const ForeseenEnd check = foreseen_end(findings, tick);
     EXPECT_EQ(check, program) << name << " at tick " << tick << ": the check foresees error "
                               << check.error << " at " << check.place << ", the program ends with "
@@ -240,6 +252,32 @@ TEST(CheckDifferentialEveryTick, FailingShareIsTheProgramsOverTheWholeDay) {
   }
   EXPECT_GT(failing, 0u) << small.what;
   EXPECT_EQ(foreseen_failing_ticks(findings), failing) << small.what;
+}
+
+// Display files that are inputs under another name, and missing display files in a directory
+// that takes no new file: the run ends where the check says, with 70 and 75.
+TEST(CheckDifferential, AgreesWithTheProgramOnLinkedAndUnwritableDisplayFiles) {
+  std::mt19937 random(20270105);
+  for (int i = 0; i < 60; ++i) {
+    BoardInput board = generated_board(random);
+    const std::string name = "generated board " + std::to_string(i);
+    for (std::size_t d = 0; d < fuzzing::DISPLAYS; ++d) {
+      board.left_over[d] = true;
+      board.read_only[d] = false;
+    }
+    const std::string display(
+        DISPLAY_FILES[static_cast<std::size_t>(i) % DISPLAY_FILES.size()].name);
+    for (const std::string_view input : {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE}) {
+      expect_agreement(
+          board, name + ", " + display + " linked to " + std::string(input),
+          [&display, input](MemoryFileSystem& fs) { fs.same_file(display, std::string(input)); });
+    }
+    for (std::size_t d = 0; d < fuzzing::DISPLAYS; ++d) {
+      board.left_over[d] = chance(random, 0.5);
+    }
+    expect_agreement(board, name + " in a directory that takes no new file",
+                     [](MemoryFileSystem& fs) { fs.deny_new_files(); });
+  }
 }
 
 }  // namespace

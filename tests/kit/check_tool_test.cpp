@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/directory_check.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
 #include "support/run_binary.h"
@@ -44,13 +45,29 @@ TEST(CheckTool, PrintsOneFindingALineAndFailsWhenARunWould) {
   EXPECT_EQ(tool.console.text, "");
 }
 
-TEST(CheckTool, SaysNothingAboutAHealthyBoard) {
-  Tool tool;
-  tool.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
-  tool.fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
-  EXPECT_EQ(tool.run({}), 0);
-  EXPECT_EQ(tool.process.output, "");
-  EXPECT_EQ(tool.console.text, "");
+TEST(CheckTool, SaysInOneConsoleLineThatAHealthyBoardHasNoFindingsUnlessQuiet) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* console;
+  };
+  for (const Case& c : {Case{{}, "board .: no findings for run mode 3\n"},
+                        Case{{"board"}, "board board: no findings for run mode 3\n"},
+                        Case{{"-q"}, ""}, Case{{"--quiet", "board"}, ""}}) {
+    Tool tool;
+    tool.process.directories = {"board"};
+    tool.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+    tool.fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
+    EXPECT_EQ(tool.run(c.args), 0);
+    EXPECT_EQ(tool.process.output, "");
+    EXPECT_EQ(tool.console.text, c.console);
+  }
+}
+
+TEST(CheckTool, NamesTheRunModesOfABoardWithNoFindings) {
+  EXPECT_EQ(no_findings_line("/srv/bbs", run_mode_bit(1)),
+            "board /srv/bbs: no findings for run mode 1");
+  EXPECT_EQ(no_findings_line(".", GENERATOR_RUN_MODES),
+            "board .: no findings for run modes 1 to 5");
 }
 
 TEST(CheckTool, RefusesBadArguments) {
@@ -59,7 +76,7 @@ TEST(CheckTool, RefusesBadArguments) {
     Tool tool;
     EXPECT_EQ(tool.run(args), 2) << args[0];
     EXPECT_EQ(tool.process.output, "") << args[0];
-    EXPECT_NE(tool.console.text.find("usage: quorlith-check [DIR]\n"), std::string::npos)
+    EXPECT_NE(tool.console.text.find("usage: quorlith-check [-q] [DIR]\n"), std::string::npos)
         << tool.console.text;
   }
 }

@@ -55,6 +55,51 @@ TEST(CheckWording, FilesThatCannotBeOpened) {
                  "with error 75 (access denied)."}});
 }
 
+TEST(CheckWording, NamesThatAreNotPlainFiles) {
+  const auto kind = [](NameKind name_kind) {
+    return [name_kind](Finding& f) { f.name_kind = name_kind; };
+  };
+  expect_words("fortunes.dat", 0, Kind::input_not_a_file,
+               {{kind(NameKind::device),
+                 "fortunes.dat: This is a device, not a file, so the check does not read it; a run "
+                 "reads whatever the device gives, which has no end for one such as /dev/zero. Put "
+                 "the board's own file here."},
+                {kind(NameKind::fifo),
+                 "fortunes.dat: This is a FIFO (named pipe), not a file, so the check does not "
+                 "read it; a run reads only what another process writes into it at that moment, "
+                 "and nothing when none does. Put the board's own file here."}});
+  expect_words("ren.asc", 0, Kind::display_not_a_file,
+               {{kind(NameKind::fifo),
+                 "ren.asc: The file is a FIFO (named pipe): a run hands the screen to the process "
+                 "that reads it, and ends with error 71 (disk not ready) when none does."},
+                {kind(NameKind::device),
+                 "ren.asc: The file is a device, not a file: a run writes the screen to the "
+                 "device, and callers see nothing of it."}});
+  expect_words("cookie.ans", 0, Kind::display_is_link,
+               {{[](Finding& f) {
+                   f.text = "/srv/other/cookie.ans";
+                   f.amount = 1;
+                 },
+                 "cookie.ans: The file is a symbolic link to \"/srv/other/cookie.ans\", outside "
+                 "the board's directory; a run writes the screen there, which is right only if "
+                 "the link is meant."},
+                {[](Finding&) {},
+                 "cookie.ans: The file is a symbolic link that leads to no file; a run creates "
+                 "the file it names."}});
+  expect_words("cookie.asc", 0, Kind::display_is_input,
+               {{[](Finding& f) {
+                   f.text = "fortunes.dat";
+                   modes(f, 70, run_mode_bit(1) | run_mode_bit(3));
+                 },
+                 "cookie.asc: The file is \"fortunes.dat\" under another name (a link), which a "
+                 "run refuses to empty, so run modes 1 and 3 end with error 70 (write-protected "
+                 "or in use)."}});
+  expect_words("banner.txt", 0, Kind::cannot_create,
+               {{[](Finding& f) { modes(f, 75, run_mode_bit(1) | run_mode_bit(4)); },
+                 "banner.txt: The file does not exist and its directory does not let it be "
+                 "created, so run modes 1 and 4 end with error 75 (access denied)."}});
+}
+
 TEST(CheckWording, TheConfigurationFile) {
   expect_words("vpq.txt", 1, Kind::no_run_mode_line,
                {{[](Finding& f) { modes(f, 62, EVERY_RUN_MODE); },
@@ -123,18 +168,74 @@ TEST(CheckWording, EveryFile) {
                {{[](Finding& f) { f.amount = 1; },
                  "vpq.txt:1: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line."},
+                 "reads the text around it as one line. Convert the file with `unix2dos "
+                 "vpq.txt`."},
                 {[](Finding& f) {
                    f.amount = 3;
                    f.other_amount = 2;
                  },
                  "vpq.txt:1: This line holds 3 line feeds with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line, and so do 2 later lines."}});
+                 "reads the text around it as one line, and so do 2 later lines. Convert the "
+                 "file with `unix2dos vpq.txt`."}});
+  expect_words("fortunes.dat", 4, Kind::line_feeds,
+               {{[](Finding& f) { f.amount = 1; },
+                 "fortunes.dat:4: This line holds 1 line feed with no carriage return before it "
+                 "(LF-only line ends), which the program does not take as a line end, so it "
+                 "reads the text around it as one line. Make the file again with "
+                 "quorlith-import, or convert it with `unix2dos fortunes.dat`."}});
+  expect_words("fortunes.dat", 1, Kind::unix_fortune_file,
+               {{[](Finding& f) { f.amount = 431; },
+                 "fortunes.dat:1: The file is a Unix fortune collection copied as it is: LF-only "
+                 "line ends, 431 lines \"%\" between its entries and no count line, none of "
+                 "which the program reads; make the fortune file from it with `quorlith-import "
+                 "COLLECTION`."}});
   expect_words("fortunes.dat", 10, Kind::hidden_by_end_of_text,
                {{[](Finding& f) { f.amount = 6; },
                  "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
-                 "which never reads the 6 bytes after it."}});
+                 "which never reads the 6 bytes after it."},
+                {[](Finding& f) {
+                   f.amount = 1048576;
+                   f.other_amount = 1;
+                 },
+                 "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
+                 "which never reads the 1,048,576 bytes or more after it."}});
+  expect_words("vpq.txt", 1, Kind::byte_order_mark,
+               {{[](Finding&) {},
+                 "vpq.txt:1: The file begins with a UTF-8 byte order mark (the bytes EF BB BF), "
+                 "which the program reads as text at the start of line 1; save the file without "
+                 "it, for example with `sed -i '1s/^\\xEF\\xBB\\xBF//' vpq.txt`."}});
+  expect_words("vpq.txt", 1, Kind::run_mode_out_of_range,
+               {{[](Finding& f) {
+                   f.text =
+                       "\xEF\xBB\xBF"
+                       "1";
+                 },
+                 "vpq.txt:1: The run mode \"<byte order mark>1\" reads as 0, outside 1 to 6, so "
+                 "every run shows \"error in con.fig file\" and writes no display file."}});
+  expect_words("info.bbs", 2, Kind::utf8_text,
+               {{[](Finding& f) { f.other_amount = 3; },
+                 "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
+                 "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
+                 "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); convert the file with `iconv -f UTF-8 -t "
+                 "CP437 info.bbs`."}});
+  expect_words("fortunes.dat", 7, Kind::utf8_text,
+               {{[](Finding&) {},
+                 "fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows as "
+                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); make "
+                 "the file again with quorlith-import, which converts it, or convert it with "
+                 "`iconv -f UTF-8 -t CP437 fortunes.dat`."}});
+  expect_words("fortunes.dat", 12, Kind::entry_too_tall,
+               {{[](Finding& f) {
+                   f.amount = 4;
+                   f.other_amount = 30;
+                 },
+                 "fortunes.dat:12: Entry 4, which begins here, has 30 lines, more than the 21 "
+                 "that fit a 24-line screen under the header and between the frame lines, so its "
+                 "first lines scroll off."},
+                {[](Finding& f) { f.later_lines = 2; },
+                 "fortunes.dat:12: This line and 2 more lines after it begin entries of more "
+                 "than 21 lines, which scroll off a 24-line screen."}});
   expect_words("info.bbs", 1, Kind::separator_look_alike,
                {{[](Finding& f) { f.text = " *"; },
                  "info.bbs:1: \" *\" looks like a separator line but is not one, since only "

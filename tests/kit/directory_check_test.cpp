@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,6 +108,43 @@ const std::vector<BrokenBoard> BROKEN_BOARDS = {
      {{"vpq.txt", dos_lines({"1", repeated('=', 80), repeated('-', 81)})}},
      {},
      {{"vpq.txt", 2, Kind::header_too_wide, WARNS}, {"vpq.txt", 3, Kind::frame_too_wide, WARNS}}},
+    {"configuration file saved with a byte order mark",
+     {{"vpq.txt", "\xEF\xBB\xBF" + dos_lines({"3", "Header", "-=-"})}},
+     {},
+     {{"vpq.txt", 1, Kind::byte_order_mark, WARNS},
+      {"vpq.txt", 1, Kind::run_mode_out_of_range, FAILS}}},
+    // Thirty-four box-drawing characters are 102 bytes but 34 columns once in CP437.
+    {"UTF-8 frame line counted in characters",
+     {{"vpq.txt", dos_lines({"1", "Header",
+                             [] {
+                               std::string frame;
+                               for (int i = 0; i < 34; ++i) {
+                                 frame += "\xE2\x95\x90";
+                               }
+                               return frame;
+                             }()})}},
+     {},
+     {{"vpq.txt", 3, Kind::utf8_text, WARNS}}},
+    {"UTF-8 in the template and a fortune",
+     {{"info.bbs", dos_lines({"Caf\xC3\xA9 board", "*"})},
+      {"fortunes.dat", fortune_file("1", {{"Plain", "Caf\xC3\xA9", "na\xC3\xAFve"}})}},
+     {},
+     {{"fortunes.dat", 5, Kind::utf8_text, WARNS}, {"info.bbs", 1, Kind::utf8_text, WARNS}}},
+    {"CP437 text that is not UTF-8 is no finding",
+     {{"fortunes.dat", fortune_file("1", {{"\xC9\xCD\xCD\xBB caf\x82"}})}},
+     {},
+     {}},
+    {"Unix collection copied as the fortune file",
+     {{"fortunes.dat", "A proverb.\n%\nAnother proverb.\n%\nA third.\n"}},
+     {},
+     {{"fortunes.dat", 1, Kind::unix_fortune_file, WARNS},
+      {"fortunes.dat", 1, Kind::count_not_a_number, FAILS}}},
+    {"entries taller than the screen",
+     {{"fortunes.dat", fortune_file("3", {std::vector<std::string>(21, "fits"),
+                                          std::vector<std::string>(22, "x"),
+                                          {"short"}})}},
+     {},
+     {{"fortunes.dat", 27, Kind::entry_too_tall, WARNS}}},
     // ---- fortunes.dat
     {"no fortune file", {}, {"fortunes.dat"}, {{"fortunes.dat", 0, Kind::cannot_open, FAILS}}},
     {"empty fortune file",
@@ -403,6 +441,148 @@ TEST(ForeseenEnd, IsTheFailureARunMeetsFirst) {
   MemoryFileSystem out_of_range;
   out_of_range.add_file("vpq.txt", dos_lines({"9", "H", "-"}));
   EXPECT_EQ(foreseen_end(check_directory(out_of_range), 0), (ForeseenEnd{0, 0, true}));
+}
+
+// ---- Boards that a run cannot trust: names that are links, FIFOs or devices, a directory
+// that takes no new file.
+
+NameFacts facts_of(NameKind kind, NameKind leads_to, std::string resolved = {}) {
+  return NameFacts{kind, leads_to, std::move(resolved)};
+}
+
+struct HostileBoard {
+  const char* what;
+  std::string run_mode;
+  std::function<void(MemoryFileSystem&)> make;
+  std::vector<Expected> findings;
+};
+
+TEST(CheckDirectory, FindsWhatAHostileBoardDoesToARun) {
+  const std::vector<HostileBoard> boards = {
+      {"missing display files in a directory that takes no new file",
+       "1",
+       [](MemoryFileSystem& fs) { fs.deny_new_files(); },
+       {{"cookie.ans", 0, Kind::cannot_create, FAILS},
+        {"cookie.asc", 0, Kind::cannot_create, FAILS},
+        {"banner.txt", 0, Kind::cannot_create, FAILS},
+        {"ren.asc", 0, Kind::cannot_create, FAILS}}},
+      {"an existing display file needs no new name",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("cookie.asc", "old\r\n");
+         fs.deny_new_files();
+       },
+       {}},
+      {"display file that is the fortune file by a hard link",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("cookie.asc", "");
+         fs.same_file("cookie.asc", "fortunes.dat");
+       },
+       {{"cookie.asc", 0, Kind::display_is_input, FAILS}}},
+      {"display file that is the template by a symbolic link",
+       "4",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("banner.txt", "");
+         fs.same_file("banner.txt", "info.bbs");
+         fs.set_kind("banner.txt",
+                     facts_of(NameKind::symbolic_link, NameKind::regular_file, "/board/info.bbs"));
+       },
+       {{"banner.txt", 0, Kind::display_is_link, WARNS},
+        {"banner.txt", 0, Kind::display_is_input, FAILS}}},
+      {"display file linked on purpose to another board's screen",
+       "2",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("cookie.ans", "");
+         fs.set_kind("cookie.ans", facts_of(NameKind::symbolic_link, NameKind::regular_file,
+                                            "/other/cookie.ans"));
+       },
+       {{"cookie.ans", 0, Kind::display_is_link, WARNS}}},
+      {"display file that is a FIFO",
+       "5",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("ren.asc", facts_of(NameKind::fifo, NameKind::fifo, "/board/ren.asc"));
+       },
+       {{"ren.asc", 0, Kind::display_not_a_file, WARNS}}},
+      {"display file that is a link to a device",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("cookie.asc",
+                     facts_of(NameKind::symbolic_link, NameKind::device, "/dev/null"));
+       },
+       {{"cookie.asc", 0, Kind::display_is_link, WARNS},
+        {"cookie.asc", 0, Kind::display_not_a_file, WARNS}}},
+      {"fortune file that is a device",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("fortunes.dat",
+                     facts_of(NameKind::symbolic_link, NameKind::device, "/dev/zero"));
+       },
+       {{"fortunes.dat", 0, Kind::input_not_a_file, FAILS}}},
+      {"configuration file that is a FIFO",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("vpq.txt", facts_of(NameKind::fifo, NameKind::fifo, "/board/vpq.txt"));
+       },
+       {{"vpq.txt", 0, Kind::input_not_a_file, FAILS}}},
+      {"a FIFO as the template where run mode 3 reads none",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("info.bbs", facts_of(NameKind::fifo, NameKind::fifo, "/board/info.bbs"));
+       },
+       {}},
+  };
+  for (const HostileBoard& board : boards) {
+    SCOPED_TRACE(board.what);
+    MemoryFileSystem fs =
+        board_of({"", {{"vpq.txt", dos_lines({board.run_mode, "Header", "-=-"})}}, {}, {}});
+    board.make(fs);
+    const std::vector<Finding> findings = check_directory(fs);
+    std::string printed;
+    for (const Finding& finding : findings) {
+      printed += finding_text(finding) + "\n";
+    }
+    ASSERT_EQ(findings.size(), board.findings.size()) << printed;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_EQ(findings[i].file, board.findings[i].file) << printed;
+      EXPECT_EQ(findings[i].kind, board.findings[i].kind) << printed;
+      EXPECT_EQ(findings[i].severity, board.findings[i].severity) << printed;
+    }
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+}
+
+// A FIFO or a device is never opened: a FIFO input would wait on its writer, a device give
+// bytes without end, and opening a display FIFO ends its reader's input.
+TEST(CheckDirectory, NeverOpensAFifoOrADevice) {
+  MemoryFileSystem fs = board_of({"", {}, {}, {}});
+  fs.set_kind("fortunes.dat", facts_of(NameKind::device, NameKind::device, "/dev/zero"));
+  fs.set_kind("cookie.ans", facts_of(NameKind::fifo, NameKind::fifo, "/board/cookie.ans"));
+  const std::vector<Finding> findings = check_directory(fs);
+  EXPECT_TRUE(fs.calls_on("fortunes.dat").empty());
+  EXPECT_TRUE(fs.calls_on("cookie.ans").empty());
+  EXPECT_EQ(check_status(findings), 1);
+}
+
+TEST(CheckDirectory, TellsTheRunsThatCannotCreateTheirDisplayFile) {
+  MemoryFileSystem fs = board_of({"", {{"vpq.txt", dos_lines({"4", "H", "-"})}}, {}, {}});
+  fs.deny_new_files();
+  const Finding finding = only_finding(check_directory(fs));
+  EXPECT_EQ(finding.kind, Kind::cannot_create);
+  EXPECT_EQ(finding.error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(finding.modes, run_mode_bit(1) | run_mode_bit(4));
+  EXPECT_FALSE(fs.exists("banner.txt"));
+}
+
+TEST(CheckDirectory, TellsALinkOutsideTheBoardFromOneInside) {
+  for (const char* target : {"/board/screens.ans", "/elsewhere/cookie.ans"}) {
+    MemoryFileSystem fs = board_of({"", {{"vpq.txt", dos_lines({"2", "H", "-"})}}, {}, {}});
+    fs.add_file("cookie.ans", "");
+    fs.set_kind("cookie.ans", facts_of(NameKind::symbolic_link, NameKind::regular_file, target));
+    const Finding finding = only_finding(check_directory(fs));
+    EXPECT_EQ(finding.text, target);
+    EXPECT_EQ(finding.amount, std::string(target).rfind("/board/", 0) == 0 ? 0u : 1u);
+  }
 }
 
 }  // namespace

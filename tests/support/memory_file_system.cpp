@@ -83,6 +83,9 @@ int MemoryFileSystem::open(Call call, const std::string& name, bool writing, int
     return armed->fault.code;
   }
   auto file = files_.find(name);
+  if (call == Call::create && file == files_.end() && new_files_denied_) {
+    return CODE_ACCESS_DENIED;
+  }
   if (call == Call::create && file == files_.end()) {
     file = files_.emplace(name, File{}).first;
   }
@@ -332,6 +335,36 @@ int MemoryFileSystem::identify_name(const std::string& name, FileId& id) {
 
 void MemoryFileSystem::same_file(const std::string& name, const std::string& existing) {
   same_file_[name] = existing;
+}
+
+int MemoryFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
+  if (const ArmedFault* armed = fault_for(Call::identify, name)) {
+    return armed->fault.code;
+  }
+  if (const auto set = kinds_.find(name); set != kinds_.end()) {
+    facts = set->second;
+    return 0;
+  }
+  facts = NameFacts{};
+  if (name == ".") {
+    facts.kind = facts.leads_to = NameKind::directory;
+    facts.resolved = "/board";
+    return 0;
+  }
+  if (const auto file = files_.find(name); file != files_.end()) {
+    facts.kind = facts.leads_to =
+        file->second.directory ? NameKind::directory : NameKind::regular_file;
+    facts.resolved = "/board/" + name;
+  }
+  return 0;
+}
+
+int MemoryFileSystem::may_create(const std::string& /*name*/) {
+  return new_files_denied_ ? CODE_ACCESS_DENIED : 0;
+}
+
+void MemoryFileSystem::set_kind(const std::string& name, NameFacts facts) {
+  kinds_[name] = std::move(facts);
 }
 
 }  // namespace quorlith::testing

@@ -130,6 +130,23 @@ class MemoryFileSystem : public FileSystem {
   FileId id_of(const std::string& name);
   std::map<std::string, std::string> same_file_;
   std::map<std::string, std::uint64_t> ids_;
+
+ public:
+  // Every name stands in the directory "/board": a file is a regular file (or a directory)
+  // there, unless set_kind says what else it is; look_up_name fails only by a fault on
+  // Call::identify.
+  int look_up_name(const std::string& name, NameFacts& facts) override;
+  // Refused with access denied once deny_new_files() was called, as create then is.
+  int may_create(const std::string& name) override;
+  // From now on look_up_name tells these facts of `name`, whether or not it holds bytes.
+  void set_kind(const std::string& name, NameFacts facts);
+  // The directory no longer takes new names: create of a missing file fails with access
+  // denied, as in a directory that the process may not write.
+  void deny_new_files() { new_files_denied_ = true; }
+
+ private:
+  std::map<std::string, NameFacts> kinds_;
+  bool new_files_denied_ = false;
 };
 
 class StringConsole : public Console {

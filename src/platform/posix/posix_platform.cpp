@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/host_platform.h"
 
@@ -237,6 +239,56 @@ int PosixFileSystem::lock_for_writing(int handle) {
     ::nanosleep(&interval, nullptr);
     pause = std::min(pause * 2, LONGEST_PAUSE);
   }
+}
+
+namespace {
+
+NameKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return NameKind::regular_file;
+  }
+  if (S_ISDIR(mode)) {
+    return NameKind::directory;
+  }
+  if (S_ISFIFO(mode)) {
+    return NameKind::fifo;
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return NameKind::device;
+  }
+  return S_ISLNK(mode) ? NameKind::symbolic_link : NameKind::other;
+}
+
+}  // namespace
+
+int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
+  facts = NameFacts{};
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) {
+    return errno == ENOENT ? 0 : extended_code_for_errno(errno, false);
+  }
+  facts.kind = kind_of(status.st_mode);
+  facts.leads_to = facts.kind;
+  if (facts.kind == NameKind::symbolic_link) {
+    // A link that leads nowhere leaves leads_to missing: a run's create would make its target.
+    facts.leads_to =
+        ::stat(name.c_str(), &status) == 0 ? kind_of(status.st_mode) : NameKind::missing;
+  }
+  if (facts.leads_to != NameKind::missing) {
+    char resolved[PATH_MAX] = {};
+    if (::realpath(name.c_str(), resolved) != nullptr) {
+      facts.resolved = resolved;
+    }
+  }
+  return 0;
+}
+
+int PosixFileSystem::may_create(const std::string& name) {
+  const auto slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : name.substr(0, slash);
+  return ::access(directory.c_str(), W_OK | X_OK) == 0 ? 0 : extended_code_for_errno(errno, true);
 }
 
 int PosixFileSystem::identify_handle(int handle, FileId& id) {

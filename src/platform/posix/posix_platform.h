@@ -11,8 +11,8 @@
 namespace quorlith {
 
 // Files through open(2), read(2), write(2), lseek(2), ftruncate(2) and close(2), locked with
-// flock(2) and identified by fstat(2) and stat(2); errno is turned into a DOS extended error
-// code.
+// flock(2), identified by fstat(2) and stat(2) and looked up by lstat(2) and realpath(3); errno is
+// turned into a DOS extended error code.
 class PosixFileSystem : public FileSystem {
  public:
   int open_read(const std::string& name, int& handle) override;
@@ -26,6 +26,8 @@ class PosixFileSystem : public FileSystem {
   int lock_for_writing(int handle) override;
   int identify_handle(int handle, FileId& id) override;
   int identify_name(const std::string& name, FileId& id) override;
+  int look_up_name(const std::string& name, NameFacts& facts) override;
+  int may_create(const std::string& name) override;
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.
