@@ -1,14 +1,17 @@
 #include "kit/check_tool.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "board/board.h"
 #include "kit/check_explain.h"
+#include "kit/check_schedule.h"
 #include "kit/directory_check.h"
 #include "kit/report_text.h"
 #include "program/command_line.h"
+#include "runtime/number.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -16,7 +19,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
-    "usage: quorlith-check [-q] [DIR]\n"
+    "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
 constexpr std::string_view EXPLAIN = "--explain";
 // Said when memory runs out: one fixed text, so that saying it needs none.
@@ -69,6 +72,54 @@ int usage_error(Console& console, std::string_view why) {
   return EXIT_USAGE;
 }
 
+// Takes "--at HH:MM[:SS]" and "--jitter SECONDS" from the front of `words`; returns what is
+// wrong with them, or "".
+std::string take_schedule(std::vector<std::string>& words, std::optional<Schedule>& schedule) {
+  std::optional<std::uint32_t> jitter;
+  while (words.size() >= 2 && (words[0] == "--at" || words[0] == "--jitter")) {
+    if (words[0] == "--at") {
+      const auto second = parse_time_of_day(words[1]);
+      if (!second) {
+        return "--at takes a time of day as HH:MM or HH:MM:SS, not " + words[1];
+      }
+      schedule = Schedule{*second, 0};
+    } else {
+      jitter = parse_jitter(words[1]);
+      if (!jitter) {
+        return "--jitter takes whole seconds from 0 to 86400, not " + words[1];
+      }
+    }
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  if (!words.empty() && (words[0] == "--at" || words[0] == "--jitter")) {
+    return "option " + words[0] + " needs a value";
+  }
+  if (jitter && !schedule) {
+    return "--jitter needs --at";
+  }
+  if (schedule && jitter) {
+    schedule->jitter_seconds = *jitter;
+  }
+  return {};
+}
+
+// What the schedule can draw, by the program's own reading of the count line and its draw.
+void report_schedule(KitPlatform& platform, const Schedule& schedule) {
+  float count = 0.0F;
+  try {
+    FileTable files(platform.files);
+    TextReader& fortunes = files.open_input(FORTUNE_FILE_NUMBER, FORTUNE_FILE, UNREPORTED);
+    count = store_single(parse_number(fortunes.read_line(UNREPORTED)), UNREPORTED);
+  } catch (const RunTimeError&) {
+    platform.console.write_line(
+        "quorlith-check: what the schedule draws cannot be told without a count line that "
+        "the program can read");
+    return;
+  }
+  platform.process.write_output(
+      schedule_sentence(schedule, schedule_draws(count, schedule), count) + "\n");
+}
+
 int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
   std::string directory = ".";
@@ -82,6 +133,10 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   const bool quiet = !words.empty() && (words[0] == "-q" || words[0] == "--quiet");
   if (quiet) {
     words.erase(words.begin());
+  }
+  std::optional<Schedule> schedule;
+  if (const std::string why = take_schedule(words, schedule); !why.empty()) {
+    return usage_error(console, why);
   }
   if (words.size() > 1) {
     return usage_error(console, "too many arguments");
@@ -113,6 +168,9 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     report += finding_text(finding) + "\n";
   }
   platform.process.write_output(report);
+  if (schedule) {
+    report_schedule(platform, *schedule);
+  }
   // Silence alone would not tell a clean board from a check that never ran.
   if (board.findings.empty() && !quiet) {
     console.write_line(no_findings_line(directory, board.modes));

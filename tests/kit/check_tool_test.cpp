@@ -7,13 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kit/directory_check.h"
+#include "kit/report_text.h"
+#include "runtime/random_draw.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
 #include "support/run_binary.h"
+#include "support/temporary_directory.h"
+#include "support/test_location.h"
 
 namespace quorlith::testing {
 namespace {
@@ -76,8 +81,67 @@ TEST(CheckTool, RefusesBadArguments) {
     Tool tool;
     EXPECT_EQ(tool.run(args), 2) << args[0];
     EXPECT_EQ(tool.process.output, "") << args[0];
-    EXPECT_NE(tool.console.text.find("usage: quorlith-check [-q] [DIR]\n"), std::string::npos)
+    EXPECT_NE(tool.console.text.find(
+                  "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"),
+              std::string::npos)
         << tool.console.text;
+  }
+}
+
+// The different entries that the program's own draw gives for `count` over the ticks
+// [first, first + ticks), wrapping at midnight.
+std::size_t entries_drawn(float count, std::uint32_t first, std::uint32_t ticks) {
+  std::set<float> entries;
+  for (std::uint32_t i = 0; i < ticks; ++i) {
+    FixedClock clock((first + i) % TICKS_PER_DAY);
+    std::uint32_t state = 0;
+    entries.insert(draw_entry_number(clock, state, count, TEST_HERE));
+  }
+  return entries.size();
+}
+
+// A timed event lands on the ticks of one second after its start and its delay, and draws
+// the entries of those ticks alone.
+TEST(CheckTool, SaysHowManyEntriesATimedEventCanDraw) {
+  struct Case {
+    std::vector<std::string> args;
+    std::uint32_t first_tick;  // floor(second x 1193180 / 65536)
+    std::uint32_t ticks;
+    std::string schedule;
+  };
+  for (const Case& c : {
+           Case{{"--at", "04:00"}, 262173, 18, "04:00:00 with no delay"},
+           Case{{"--jitter", "3600", "--at", "04:00:00"},
+                262173,
+                65561,
+                "04:00:00 with a delay of up to 3,600 seconds"},
+           // Over midnight the window goes on from tick 0.
+           Case{{"--at", "23:59:59", "--jitter", "1"},
+                1573021,
+                37,
+                "23:59:59 with a delay of up to 1 second"},
+       }) {
+    Tool tool;
+    tool.fs.add_file("vpq.txt", dos_lines({"6"}));
+    tool.fs.add_file("fortunes.dat", dos_lines({"1000"}));
+    tool.run(c.args);
+    const std::vector<std::string> lines = output_lines(tool.process.output);
+    ASSERT_FALSE(lines.empty());
+    const std::size_t entries = entries_drawn(1000.0F, c.first_tick, c.ticks);
+    EXPECT_EQ(lines.back(), "A run at " + c.schedule + " lands on " + grouped(c.ticks) +
+                                " ticks and can draw at most " + grouped(entries) +
+                                " different entries, of the 1,000 the count gives.");
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--at", "24:00"},
+                                             {"--at", "4:00"},
+                                             {"--at"},
+                                             {"--jitter", "5"},
+                                             {"--at", "04:00", "--jitter", "86401"},
+                                             {"--at", "04:00", "--jitter", "-1"}}) {
+    Tool tool;
+    EXPECT_EQ(tool.run(args), 2) << args.back();
+    EXPECT_EQ(tool.process.output, "");
   }
 }
 

@@ -1,0 +1,40 @@
+// What a timed event can draw: the draw is seeded from the time of day alone, so an event
+// that starts at the same time every day lands on the same few ticks and can show only the
+// entries those ticks draw. Pure: nothing here reads a file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorlith {
+
+// A daily start time with a random delay of up to `jitter_seconds` after it.
+struct Schedule {
+  std::uint32_t second_of_day;   // 0 to 86,399
+  std::uint32_t jitter_seconds;  // 0 to 86,400
+};
+
+// "HH:MM" or "HH:MM:SS" as the second of the day, or nothing when the text is no such time.
+std::optional<std::uint32_t> parse_time_of_day(std::string_view text);
+
+// A whole number of seconds from 0 to a day, or nothing.
+std::optional<std::uint32_t> parse_jitter(std::string_view text);
+
+struct ScheduleDraws {
+  std::uint32_t first_tick;  // the tick the window starts at
+  std::uint64_t ticks;       // the ticks in the window
+  std::uint64_t entries;     // the different entry numbers they draw
+};
+
+// The ticks a run can start in, from the start time to the end of the second after it and the
+// delay (a run started by a timed event begins within that second), wrapping at midnight,
+// and how many different entry numbers the program's draw gives for `count` there.
+ScheduleDraws schedule_draws(float count, const Schedule& schedule);
+
+// The line quorlith-check prints for a schedule: "A run at 04:00:00 with no delay lands on
+// 19 ticks and can draw at most 19 different entries, of the 425 the count gives."
+std::string schedule_sentence(const Schedule& schedule, const ScheduleDraws& draws, float count);
+
+}  // namespace quorlith
