@@ -25,9 +25,11 @@ for tool in cmake cc hyperfine strace faketime /usr/bin/time "$fortune" strfile;
 done
 
 echo "== Building a release binary and the floor"
-cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DQUORLITH_TESTS=OFF >/dev/null
+# Every program of the build in one folder, wherever its target is defined.
+cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DQUORLITH_TESTS=OFF \
+  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work/build/bin" >/dev/null
 cmake --build "$work/build" --target quorlith >/dev/null
-program=$work/build/quorlith
+program=$work/build/bin/quorlith
 floor=$work/floor
 cc -O2 -o "$floor" "$root/bench/floor.c"
 
@@ -127,7 +129,8 @@ for board in "${boards[@]}"; do
   for who in program floor; do
     exe=$program
     [[ $who == floor ]] && exe=$floor
-    (cd "$work/$board" && TZ=UTC faketime -f '2026-12-22 00:00:54.95' "$exe" 2>/dev/null)
+    (cd "$work/$board" && TZ=UTC faketime -f '2026-12-22 00:00:54.95' "$exe" 2>/dev/null) ||
+      { echo "the $who failed on the $board board" >&2; exit 1; }
     mkdir -p "$work/$board/$who"
     mv "$work/$board/"{cookie.ans,cookie.asc,banner.txt,ren.asc} "$work/$board/$who/"
   done
@@ -200,7 +203,7 @@ echo "== System calls of one run, by name"
 cat "$work/calls.txt"
 if cmake --build "$work/build" --target quorlith_micro_bench >/dev/null 2>&1; then
   echo "== Micro-benchmarks"
-  "$work/build/quorlith_micro_bench" --benchmark_min_time=0.2
+  "$work/build/bin/quorlith_micro_bench" --benchmark_min_time=0.2
 fi
 echo "== Machine"
 echo "$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
