@@ -7,6 +7,7 @@
 # fortune-mod package, on the same fortunes in its own format.
 #   bench/run.sh [work directory]     default: a fresh temporary directory, removed at the end
 #   RUNS     runs per measurement of the small boards, default 300 (the 100 MB one takes 10)
+#   BOARDS   the boards to measure, default "example typical 250k 1m 100m"
 # Needs cmake, a C and C++ compiler, hyperfine, strace, faketime, /usr/bin/time, fortune and
 # strfile. Run it on an idle machine: other load shows in every figure.
 set -euo pipefail
@@ -101,22 +102,24 @@ make_collection() {
 # Boards whose entry is drawn from the clock anywhere in the file, and boards whose one entry
 # ends the file.
 drawn=(example typical)
-boards=(example typical 250k 1m 100m)
-declare -A peer_file
-mkdir -p "$work/example/peer"
-if [[ -f $root/examples/bbs/fortunes.dat ]]; then
-  cp "$root/examples/bbs/"{fortunes.dat,info.bbs} "$work/example/"
-else
-  make_board "$work/example" 2500
+read -r -a boards <<<"${BOARDS:-example typical 250k 1m 100m}"
+wanted() { [[ " ${boards[*]} " == *" $1 "* ]]; }
+if wanted example; then
+  mkdir -p "$work/example/peer"
+  if [[ -f $root/examples/bbs/fortunes.dat ]]; then
+    cp "$root/examples/bbs/"{fortunes.dat,info.bbs} "$work/example/"
+  else
+    make_board "$work/example" 2500
+  fi
+  # The example's entries in the peer's format: each entry's text lines, the skipped line not.
+  awk 'BEGIN { RS = "\r\n" } NR == 1 { next } $0 == "*" { if (started) print "%"; started = 1; skip = 1; next }
+       skip { skip = 0; next } started { print }' "$work/example/fortunes.dat" >"$work/example/peer/proverbs"
+  strfile -s "$work/example/peer/proverbs" "$work/example/peer/proverbs.dat" >/dev/null
 fi
-# The example's entries in the peer's format: each entry's text lines, the skipped line not.
-awk 'BEGIN { RS = "\r\n" } NR == 1 { next } $0 == "*" { if (started) print "%"; started = 1; skip = 1; next }
-     skip { skip = 0; next } started { print }' "$work/example/fortunes.dat" >"$work/example/peer/proverbs"
-strfile -s "$work/example/peer/proverbs" "$work/example/peer/proverbs.dat" >/dev/null
-make_collection "$work/typical" 256000
-make_board "$work/250k" 256000
-make_board "$work/1m" 1048576
-make_board "$work/100m" 104857600
+if wanted typical; then make_collection "$work/typical" 256000; fi
+if wanted 250k; then make_board "$work/250k" 256000; fi
+if wanted 1m; then make_board "$work/1m" 1048576; fi
+if wanted 100m; then make_board "$work/100m" 104857600; fi
 
 configure() { # board, run mode
   printf '%s\r\nProverb of the day\r\n-=-=-=-=-=-=-\r\n' "$2" >"$work/$1/vpq.txt"
