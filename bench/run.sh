@@ -7,6 +7,7 @@
 # fortune-mod package, on the same fortunes in its own format.
 #   bench/run.sh [work directory]     default: a fresh temporary directory, removed at the end
 #   RUNS     runs per measurement of the small boards, default 300 (the 100 MB one takes 10)
+#   BOARDS   the boards to measure, default "example typical 250k 1m 100m"
 # Needs cmake, a C and C++ compiler, hyperfine, strace, faketime, /usr/bin/time, fortune and
 # strfile. Run it on an idle machine: other load shows in every figure.
 set -euo pipefail
@@ -25,9 +26,11 @@ for tool in cmake cc hyperfine strace faketime /usr/bin/time "$fortune" strfile;
 done
 
 echo "== Building a release binary and the floor"
-cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DQUORLITH_TESTS=OFF >/dev/null
+# Every program of the build in one folder, wherever its target is defined.
+cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DQUORLITH_TESTS=OFF \
+  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work/build/bin" >/dev/null
 cmake --build "$work/build" --target quorlith >/dev/null
-program=$work/build/quorlith
+program=$work/build/bin/quorlith
 floor=$work/floor
 cc -O2 -o "$floor" "$root/bench/floor.c"
 
@@ -99,22 +102,24 @@ make_collection() {
 # Boards whose entry is drawn from the clock anywhere in the file, and boards whose one entry
 # ends the file.
 drawn=(example typical)
-boards=(example typical 250k 1m 100m)
-declare -A peer_file
-mkdir -p "$work/example/peer"
-if [[ -f $root/examples/bbs/fortunes.dat ]]; then
-  cp "$root/examples/bbs/"{fortunes.dat,info.bbs} "$work/example/"
-else
-  make_board "$work/example" 2500
+read -r -a boards <<<"${BOARDS:-example typical 250k 1m 100m}"
+wanted() { [[ " ${boards[*]} " == *" $1 "* ]]; }
+if wanted example; then
+  mkdir -p "$work/example/peer"
+  if [[ -f $root/examples/bbs/fortunes.dat ]]; then
+    cp "$root/examples/bbs/"{fortunes.dat,info.bbs} "$work/example/"
+  else
+    make_board "$work/example" 2500
+  fi
+  # The example's entries in the peer's format: each entry's text lines, the skipped line not.
+  awk 'BEGIN { RS = "\r\n" } NR == 1 { next } $0 == "*" { if (started) print "%"; started = 1; skip = 1; next }
+       skip { skip = 0; next } started { print }' "$work/example/fortunes.dat" >"$work/example/peer/proverbs"
+  strfile -s "$work/example/peer/proverbs" "$work/example/peer/proverbs.dat" >/dev/null
 fi
-# The example's entries in the peer's format: each entry's text lines, the skipped line not.
-awk 'BEGIN { RS = "\r\n" } NR == 1 { next } $0 == "*" { if (started) print "%"; started = 1; skip = 1; next }
-     skip { skip = 0; next } started { print }' "$work/example/fortunes.dat" >"$work/example/peer/proverbs"
-strfile -s "$work/example/peer/proverbs" "$work/example/peer/proverbs.dat" >/dev/null
-make_collection "$work/typical" 256000
-make_board "$work/250k" 256000
-make_board "$work/1m" 1048576
-make_board "$work/100m" 104857600
+if wanted typical; then make_collection "$work/typical" 256000; fi
+if wanted 250k; then make_board "$work/250k" 256000; fi
+if wanted 1m; then make_board "$work/1m" 1048576; fi
+if wanted 100m; then make_board "$work/100m" 104857600; fi
 
 configure() { # board, run mode
   printf '%s\r\nProverb of the day\r\n-=-=-=-=-=-=-\r\n' "$2" >"$work/$1/vpq.txt"
@@ -127,7 +132,8 @@ for board in "${boards[@]}"; do
   for who in program floor; do
     exe=$program
     [[ $who == floor ]] && exe=$floor
-    (cd "$work/$board" && TZ=UTC faketime -f '2026-12-22 00:00:54.95' "$exe" 2>/dev/null)
+    (cd "$work/$board" && TZ=UTC faketime -f '2026-12-22 00:00:54.95' "$exe" 2>/dev/null) ||
+      { echo "the $who failed on the $board board" >&2; exit 1; }
     mkdir -p "$work/$board/$who"
     mv "$work/$board/"{cookie.ans,cookie.asc,banner.txt,ren.asc} "$work/$board/$who/"
   done
@@ -200,7 +206,7 @@ echo "== System calls of one run, by name"
 cat "$work/calls.txt"
 if cmake --build "$work/build" --target quorlith_micro_bench >/dev/null 2>&1; then
   echo "== Micro-benchmarks"
-  "$work/build/quorlith_micro_bench" --benchmark_min_time=0.2
+  "$work/build/bin/quorlith_micro_bench" --benchmark_min_time=0.2
 fi
 echo "== Machine"
 echo "$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \

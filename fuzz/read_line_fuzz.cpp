@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/board.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 #include "runtime/run_time_error.h"
@@ -26,8 +27,6 @@ namespace quorlith {
 namespace {
 
 constexpr std::size_t CONTROL_BYTES = 5;
-constexpr std::uint32_t ERROR_LINE_TOO_LONG = 15;
-constexpr std::uint32_t ERROR_READ_PAST_END = 62;
 constexpr int HANDLE = 7;
 constexpr int INVALID_FUNCTION = 1;
 
@@ -156,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t error = 0;
   try {
     for (;;) {
-      const std::string line = reader.read_line(UNREPORTED);
+      const std::string& line = reader.read_line(UNREPORTED);
       FUZZ_CHECK(count < expected.lines.size());
       FUZZ_CHECK(line == expected.lines[count]);
       ++count;

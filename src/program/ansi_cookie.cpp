@@ -17,8 +17,10 @@ void write_ansi_cookie(Runtime& runtime) {
   // The screen is cleared before the header is read, so a one-line configuration still
   // leaves the clear line in the file.
   output.write_line("&", ANSI_CLEAR_LINE, at(STAGE, Step::write_opening_line));
-  const std::string header = files.configuration.read_line(at(STAGE, Step::read_header));
+  const std::string& header = files.configuration.read_line(at(STAGE, Step::read_header));
   output.write_line("&&", ANSI_HEADER_COLOUR, header, at(STAGE, Step::write_header));
+  // Copied: the frame is written again after the entry, and the reader's line holds only
+  // until its next read.
   const std::string frame = files.configuration.read_line(at(STAGE, Step::read_frame));
   output.write_line("&&", ANSI_FRAME_COLOUR, frame, at(STAGE, Step::write_frame));
   copy_fortune(files.fortunes, files.entry, STAGE, [&output](std::string_view line) {

@@ -8,7 +8,7 @@
 namespace quorlith {
 
 float draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
-  const std::string count_line = fortunes.read_line(at(stage, Step::read_count));
+  const std::string& count_line = fortunes.read_line(at(stage, Step::read_count));
   const float count = store_single(parse_number(count_line), at(stage, Step::store_count));
   return draw_entry_number(runtime.clock, runtime.random_state, count,
                            at(stage, Step::draw_entry));
@@ -26,7 +26,7 @@ void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneS
   // The skipped line is never shown, even when it is a separator.
   fortunes.read_line(at(stage, Step::read_skipped_line));
   for (;;) {
-    const std::string line = fortunes.read_line(at(stage, Step::read_entry_line));
+    const std::string& line = fortunes.read_line(at(stage, Step::read_entry_line));
     if (lines_equal(line, SEPARATOR_LINE)) {
       return;
     }

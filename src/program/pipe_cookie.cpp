@@ -16,9 +16,11 @@ void write_pipe_cookie(Runtime& runtime) {
   TextWriter& output = files.output;
   // The header is read before the opening code is written, so a one-line configuration
   // leaves the file empty.
-  const std::string header = files.configuration.read_line(at(STAGE, Step::read_header));
+  const std::string& header = files.configuration.read_line(at(STAGE, Step::read_header));
   output.write_line("&", PIPE_OPENING_CODE, at(STAGE, Step::write_opening_line));
   output.write_line("&&", PIPE_HEADER_COLOUR, header, at(STAGE, Step::write_header));
+  // Copied: the frame is written again after the entry, and the reader's line holds only
+  // until its next read.
   const std::string frame = files.configuration.read_line(at(STAGE, Step::read_frame));
   output.write_line("&&", PIPE_FRAME_COLOUR, frame, at(STAGE, Step::write_frame));
   copy_fortune(files.fortunes, files.entry, STAGE, [&output](std::string_view line) {

@@ -14,8 +14,10 @@ constexpr Stage STAGE = Stage::plain;
 void write_plain_cookie(Runtime& runtime) {
   const GeneratorFiles files = open_generator_files(runtime, PLAIN_COOKIE);
   TextWriter& output = files.output;
-  const std::string header = files.configuration.read_line(at(STAGE, Step::read_header));
+  const std::string& header = files.configuration.read_line(at(STAGE, Step::read_header));
   output.write_line("&", header, at(STAGE, Step::write_header));
+  // Copied: the frame is written again after the entry, and the reader's line holds only
+  // until its next read.
   const std::string frame = files.configuration.read_line(at(STAGE, Step::read_frame));
   output.write_line("&", frame, at(STAGE, Step::write_frame));
   copy_fortune(files.fortunes, files.entry, STAGE, [&output](std::string_view line) {

@@ -3,13 +3,16 @@
 // completes the line and takes one LF after it, which may be the first byte of the next
 // block: the refill happens before that byte is looked at. The byte 0x1A completes the line
 // without being consumed, so the reader stays on it and every later read finds the file
-// ended.
+// ended. A block is searched for its first 0x1A once, when it is read; a line's bytes within
+// a block are found by one search for CR and appended to the line in one piece.
 #include "runtime/text_files.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
+#include "board/board.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
@@ -19,15 +22,6 @@ constexpr unsigned char CR = 0x0D;
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char END_OF_TEXT = 0x1A;
 constexpr std::size_t MAX_NAME_LENGTH = 255;
-
-constexpr std::uint32_t ERROR_OUT_OF_MEMORY = 7;
-constexpr std::uint32_t ERROR_LINE_TOO_LONG = 15;
-constexpr std::uint32_t ERROR_FILE_NUMBER_FREE = 52;
-constexpr std::uint32_t ERROR_WRONG_MODE = 54;
-constexpr std::uint32_t ERROR_FILE_NUMBER_OPEN = 55;
-constexpr std::uint32_t ERROR_DISK_FULL = 61;
-constexpr std::uint32_t ERROR_READ_PAST_END = 62;
-constexpr std::uint32_t ERROR_BAD_FILE_NAME = 64;
 
 // Run-time error numbers for DOS extended error codes 0 to 33; 34 and above give 75.
 constexpr std::array<std::uint8_t, 34> ERROR_FOR_CODE = {
@@ -48,7 +42,7 @@ std::uint32_t error_number_for_code(int extended_code) {
     return ERROR_FOR_CODE[0];
   }
   if (extended_code < 0 || static_cast<std::size_t>(extended_code) >= ERROR_FOR_CODE.size()) {
-    return 75;
+    return ERROR_ACCESS_DENIED;
   }
   return ERROR_FOR_CODE[static_cast<std::size_t>(extended_code)];
 }
@@ -61,50 +55,65 @@ bool TextReader::fill_block(std::uint64_t offset, Location where) {
   block_offset_ = offset;
   block_length_ = got;
   block_position_ = 0;
+  const void* end_of_text = std::memchr(block_.data(), END_OF_TEXT, got);
+  block_text_end_ = end_of_text == nullptr ? got : offset_in_block(end_of_text);
   data_ended_ = got == 0;
   return !data_ended_;
 }
 
-// Gives the next byte without consuming it; false when the file's data has ended.
-bool TextReader::take_byte(unsigned char& byte, Location where) {
-  if (block_position_ == block_length_) {
-    if (data_ended_) {
-      return false;
-    }
-    const std::uint64_t next = block_offset_ + block_length_;
-    check(fs_.seek(handle_, next), where);
-    if (!fill_block(next, where)) {
-      return false;
-    }
+// Refills the used-up block with the bytes after it; false once the file's data has ended,
+// after which the file is not asked again.
+bool TextReader::next_block(Location where) {
+  if (data_ended_) {
+    return false;
   }
-  byte = block_[block_position_];
-  return true;
+  const std::uint64_t next = block_offset_ + block_length_;
+  check(fs_.seek(handle_, next), where);
+  return fill_block(next, where);
 }
 
-std::string TextReader::read_line(Location where) {
+std::size_t TextReader::offset_in_block(const void* byte) const {
+  return static_cast<std::size_t>(static_cast<const unsigned char*>(byte) - block_.data());
+}
+
+const std::string& TextReader::read_line(Location where) {
   try {
-    std::string line;
-    unsigned char byte = 0;
-    while (take_byte(byte, where)) {
-      if (byte == END_OF_TEXT) {
+    line_.clear();
+    for (;;) {
+      if (block_position_ == block_length_ && !next_block(where)) {
         break;
       }
-      ++block_position_;
-      if (byte == CR) {
-        if (take_byte(byte, where) && byte == LF) {
-          ++block_position_;
-        }
-        return line;
+      if (block_position_ == block_text_end_) {
+        break;  // on the 0x1A, which stays unread
       }
-      if (line.size() == MAX_LINE_LENGTH) {
+      // The line's bytes in this block: up to its next CR, or all of the text left in it.
+      const unsigned char* const start = block_.data() + block_position_;
+      const std::size_t text_left = block_text_end_ - block_position_;
+      const void* const cr = std::memchr(start, CR, text_left);
+      const std::size_t run = cr == nullptr ? text_left : offset_in_block(cr) - block_position_;
+      const std::size_t room = MAX_LINE_LENGTH - line_.size();
+      if (run > room) {
+        // The line is refused when its first byte past the limit arrives, with that byte
+        // taken, before any further block is read.
+        block_position_ += room + 1;
         raise_error(ERROR_LINE_TOO_LONG, where);
       }
-      line.push_back(static_cast<char>(byte));
+      line_.append(reinterpret_cast<const char*>(start), run);
+      block_position_ += run;
+      if (cr == nullptr) {
+        continue;
+      }
+      // The CR ends the line and takes one LF after it, refilling the block to look at it.
+      ++block_position_;
+      if ((block_position_ < block_length_ || next_block(where)) && block_[block_position_] == LF) {
+        ++block_position_;
+      }
+      return line_;
     }
-    if (line.empty()) {
+    if (line_.empty()) {
       raise_error(ERROR_READ_PAST_END, where);
     }
-    return line;
+    return line_;
   } catch (const std::bad_alloc&) {
     raise_error(ERROR_OUT_OF_MEMORY, where);
   }
@@ -144,8 +153,7 @@ void TextWriter::write_template(std::string_view line_template, const std::strin
   write_piece("\r\n", where);
 }
 
-void TextWriter::write_line(std::string_view line_template, std::string_view text,
-                            Location where) {
+void TextWriter::write_line(std::string_view line_template, std::string_view text, Location where) {
   write_template(line_template, &text, 1, where);
 }
 
@@ -179,7 +187,7 @@ std::string FileTable::checked_name(int number, std::string_view name, Location 
     raise_error(ERROR_BAD_FILE_NAME, where);
   }
   if (is_open(number)) {
-    raise_error(ERROR_FILE_NUMBER_OPEN, where);
+    raise_error(ERROR_FILE_ALREADY_OPEN, where);
   }
   try {
     return std::string(name);
@@ -260,10 +268,10 @@ TextWriter& FileTable::open_output(int number, std::string_view name, Location w
 TextReader& FileTable::reader(int number, Location where) {
   const auto entry = find(number);
   if (entry == entries_.end()) {
-    raise_error(ERROR_FILE_NUMBER_FREE, where);
+    raise_error(ERROR_BAD_FILE_NUMBER, where);
   }
   if (!entry->input) {
-    raise_error(ERROR_WRONG_MODE, where);
+    raise_error(ERROR_BAD_FILE_MODE, where);
   }
   return *entry->input;
 }
@@ -271,10 +279,10 @@ TextReader& FileTable::reader(int number, Location where) {
 TextWriter& FileTable::writer(int number, Location where) {
   const auto entry = find(number);
   if (entry == entries_.end()) {
-    raise_error(ERROR_FILE_NUMBER_FREE, where);
+    raise_error(ERROR_BAD_FILE_NUMBER, where);
   }
   if (!entry->output) {
-    raise_error(ERROR_WRONG_MODE, where);
+    raise_error(ERROR_BAD_FILE_MODE, where);
   }
   return *entry->output;
 }

@@ -29,22 +29,30 @@ class TextReader {
   TextReader(FileSystem& fs, int handle) : fs_(fs), handle_(handle) {}
 
   // The next text line, without its line end; never holds 0x0D or 0x1A. Raises 62 when
-  // nothing is left to read and 15 for a line longer than MAX_LINE_LENGTH bytes.
-  std::string read_line(Location where);
+  // nothing is left to read, 15 as soon as a line grows past MAX_LINE_LENGTH bytes and 7
+  // when the line cannot be held. The line is the reader's own buffer: it holds until this
+  // reader's next read_line or the close of its file, so a caller that keeps a line across
+  // either copies it.
+  const std::string& read_line(Location where);
 
  private:
   friend class FileTable;
-  bool take_byte(unsigned char& byte, Location where);
+  bool next_block(Location where);
   bool fill_block(std::uint64_t offset, Location where);
+  std::size_t offset_in_block(const void* byte) const;
 
   FileSystem& fs_;
   int handle_;
   std::array<unsigned char, READ_BLOCK_SIZE> block_{};
   std::size_t block_length_ = 0;
   std::size_t block_position_ = 0;
+  std::size_t block_text_end_ = 0;  // where the block's first 0x1A stands, or its length
   // 64 bits rather than DOS's 32, so a file over 4 GiB is read on instead of from its start.
   std::uint64_t block_offset_ = 0;
   bool data_ended_ = false;
+  // Cleared at each read_line and never shrunk, so after the longest line so far nothing is
+  // allocated any more.
+  std::string line_;
 };
 
 // A file opened for output. It keeps no buffer: each piece is handed to the file system
@@ -54,8 +62,7 @@ class TextWriter {
   TextWriter(FileSystem& fs, int handle) : fs_(fs), handle_(handle) {}
 
   // Writes the line template "&" with `text`: the text's bytes, then CR LF.
-  void write_line(std::string_view line_template, std::string_view text,
-                  Location where);
+  void write_line(std::string_view line_template, std::string_view text, Location where);
   // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
   void write_line(std::string_view line_template, std::string_view first, std::string_view second,
                   Location where);
@@ -81,8 +88,7 @@ class FileTable {
 
   // Opens an existing file for reading and reads its first block. Raises 64 for an empty
   // name or one holding "*" or "?", 55 when `number` is open, 53 for a missing file.
-  TextReader& open_input(int number, std::string_view name,
-                         Location where);
+  TextReader& open_input(int number, std::string_view name, Location where);
   // Opens the file for writing, creating it if it does not exist, and empties it. Raises
   // 64 and 55 as open_input; 75 for a file that cannot be written. Before emptying it the
   // run becomes its only writer until it is closed, waiting for a run that has it, and

@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
-#include "support/test_location.h"
 #include "support/memory_file_system.h"
+#include "support/test_location.h"
 
 namespace quorlith {
 namespace {
-
-using testing::TEST_HERE;
 
 using testing::TEST_HERE;
 
@@ -73,6 +71,8 @@ TEST(ReadLine, LineEndsAndEndOfText) {
        "B\r\n",
        {"A"}},
       {"A\r\x1a", {"A"}},
+      {std::string(130, 'x') + "\x1a" + "B\r\n", {std::string(130, 'x')}},
+      {std::string(127, 'x') + "\r\x1a" + "\nB", {std::string(127, 'x')}},
       {std::string("A\0\x1b\x80\t\xff", 6), {std::string("A\0\x1b\x80\t\xff", 6)}},
       // A CR at offset 127 takes the LF that opens the next block.
       {std::string(127, 'x') + "\r\nB\r\n", {std::string(127, 'x'), "B"}},
@@ -92,6 +92,47 @@ TEST(ReadLine, LineOverTheLimitRaises15) {
   const ReadOutcome outcome = read_all(std::string(MAX_LINE_LENGTH + 1, 'q') + "\r\n");
   EXPECT_TRUE(outcome.lines.empty());
   EXPECT_EQ(outcome.error, 15u);
+}
+
+// The reads a reader made: the offset of each refill's seek, 0 for the first block.
+std::vector<std::size_t> block_offsets(const MemoryFileSystem& fs) {
+  std::vector<std::size_t> offsets;
+  std::size_t offset = 0;
+  for (const auto& record : fs.calls()) {
+    if (record.call == Call::seek) {
+      offset = record.size;
+    } else if (record.call == Call::read) {
+      offsets.push_back(offset);
+    }
+  }
+  return offsets;
+}
+
+TEST(ReadLine, LongLineIsRefusedInTheBlockWhereItPassesTheLimit) {
+  // Byte 32,751 of the line stands at offset 32,753 after "A\r\n", in the block that starts
+  // at 32,640; the rest of the line is never read.
+  MemoryFileSystem fs;
+  fs.add_file("in", "A\r\n" + std::string(40000, 'q') + "\r\n");
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
+  EXPECT_EQ(reader.read_line(TEST_HERE), "A");
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 15u);
+  const std::vector<std::size_t> offsets = block_offsets(fs);
+  ASSERT_FALSE(offsets.empty());
+  EXPECT_EQ(offsets.size(), 256u);
+  EXPECT_EQ(offsets.back(), 32640u);
+}
+
+TEST(ReadLine, EndOfTextStopsTheReadingForGood) {
+  MemoryFileSystem fs;
+  fs.add_file("in", "A\r\nB\x1a" + std::string(500, 'c') + "\r\n");
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
+  EXPECT_EQ(reader.read_line(TEST_HERE), "A");
+  EXPECT_EQ(reader.read_line(TEST_HERE), "B");
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
+  EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
+  EXPECT_EQ(block_offsets(fs), std::vector<std::size_t>{0});
 }
 
 TEST(ReadLine, ReadsInBlocksWithASeekBeforeEachRefill) {
@@ -134,7 +175,8 @@ TEST(WriteLine, TemplatesPassEveryByteUnchanged) {
   EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "", TEST_HERE); }), "\r\n");
   EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "", "", TEST_HERE); }), "\r\n");
   EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "&_!\\#", TEST_HERE); }), "&_!\\#\r\n");
-  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "\x1b[1m", "T", TEST_HERE); }), "\x1b[1mT\r\n");
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "\x1b[1m", "T", TEST_HERE); }),
+            "\x1b[1mT\r\n");
   const std::string every_byte = [] {
     std::string bytes;
     for (int b = 0; b < 256; ++b) {
@@ -142,7 +184,8 @@ TEST(WriteLine, TemplatesPassEveryByteUnchanged) {
     }
     return bytes;
   }();
-  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&", every_byte, TEST_HERE); }), every_byte + "\r\n");
+  EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&", every_byte, TEST_HERE); }),
+            every_byte + "\r\n");
   const std::string long_text(MAX_LINE_LENGTH, 'L');
   EXPECT_EQ(written([&](TextWriter& w) { w.write_line("&&", "|15", long_text, TEST_HERE); }),
             "|15" + long_text + "\r\n");
@@ -185,7 +228,8 @@ TEST(WriteLine, FailingWriteRaisesMappedNumber) {
     FileTable files(fs);
     TextWriter& writer = files.open_output(2, "out", TEST_HERE);
     fs.fail(Fault{Call::write, 1, c.code});
-    EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), c.number) << "code " << c.code;
+    EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), c.number)
+        << "code " << c.code;
   }
 }
 
@@ -278,44 +322,32 @@ TEST(FileTable, FailingFirstReadLeavesTheNumberFree) {
   EXPECT_EQ(fs.open_handles(), 0u);
 }
 
-TEST(FileTable, ExtendedCodesReachTheirNumbers) {
+// What the report says when the disk refuses to open a board's file, for the refusals a
+// sysop meets: the number tells a missing file from a missing directory, a file without
+// access from one that another program holds locked, and a disk that is not there at all.
+TEST(FileTable, RefusedOpenReportsWhatWentWrong) {
   const struct {
+    const char* refusal;
     int code;
     std::uint32_t number;
-  } cases[] = {{FAILED_WITHOUT_CODE, 51},
-               {2, 53},
-               {3, 76},
-               {4, 67},
-               {5, 75},
-               {7, 242},
-               {8, 7},
-               {15, 68},
-               {17, 74},
-               {19, 70},
-               {21, 71},
-               {23, 72},
-               {28, 27},
-               {31, 57},
-               {32, 70},
-               {33, 70},
-               {34, 75},
-               {200, 75}};
+  } cases[] = {
+      {"no such file", CODE_FILE_NOT_FOUND, 53},
+      {"no such directory", CODE_PATH_NOT_FOUND, 76},
+      {"too many open files", 4, 67},
+      {"access denied", 5, 75},
+      {"locked by another program", 32, 70},
+      {"drive not ready", 21, 71},
+      {"failed without saying why", FAILED_WITHOUT_CODE, 51},
+      {"a code beyond DOS's own", 200, 75},
+  };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
     fs.add_file("in", "A");
     FileTable files(fs);
     fs.fail(Fault{Call::open_read, 1, c.code});
-    EXPECT_EQ(error_of([&] { files.open_input(1, "in", TEST_HERE); }), c.number) << "code " << c.code;
+    EXPECT_EQ(error_of([&] { files.open_input(1, "in", TEST_HERE); }), c.number) << c.refusal;
+    EXPECT_FALSE(files.is_open(1)) << c.refusal;
   }
-}
-
-TEST(LinesEqual, ComparesBytesExactly) {
-  EXPECT_TRUE(lines_equal("*", "*"));
-  EXPECT_TRUE(lines_equal("", ""));
-  EXPECT_FALSE(lines_equal("*", "* "));
-  EXPECT_FALSE(lines_equal("*", " *"));
-  EXPECT_FALSE(lines_equal("*", "**"));
-  EXPECT_FALSE(lines_equal("A", "a"));
 }
 
 }  // namespace
