@@ -138,7 +138,8 @@ struct FortuneScan {
       std::size_t start = 0;
       for (std::size_t end = line.find('\n'); end != std::string::npos;
            start = end + 1, end = line.find('\n', start)) {
-        unix_separators_in_line_feeds += line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0;
+        unix_separators_in_line_feeds +=
+            line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0 ? 1 : 0;
       }
     }
     if (index == 0) {

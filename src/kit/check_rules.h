@@ -79,7 +79,7 @@ struct Utf8Scan {
 void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
                     const std::string& line);
 
-void add_listed(Check& check, std::vector<Finding> listed);
+void add_listed(Check& check, std::vector<Finding> findings);
 void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);
 void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
                       std::size_t count);
