@@ -15,7 +15,7 @@ namespace quorlith {
 namespace {
 
 // A run needs a few hundred allocations; far more means the shim is not counting.
-constexpr int MOST_POINTS = 5000;
+[[maybe_unused]] constexpr int MOST_POINTS = 5000;
 
 struct Subject {
   const char* binary;
