@@ -77,12 +77,8 @@ if [[ -n ${NATIVE_BUILD:-} ]]; then
   echo "same bytes in every file"
 fi
 
-# Until the test support puts the emulator in front of the programs it starts, the tests
-# that start the built programs from inside the emulated test binary cannot run on a Linux
-# target without binfmt_misc (the Windows build leaves them out for now).
-exclude=()
-if [[ -z $exe && ! -e /proc/sys/fs/binfmt_misc/register ]]; then
-  exclude=(--exclude-regex '^(EndToEnd|RealFaults|CheckTool|ImportTool|Install)\.')
-fi
+# The whole suite. The tests that start the built programs put the emulator in front of
+# each (under wine the test binary runs in wine and starts the .exe programs itself), so no
+# binfmt_misc is needed; what a target cannot do is skipped by the test, with the reason.
 timeout "$step_timeout" ctest --test-dir "$build" --output-on-failure --timeout 300 \
-  --parallel "$(nproc)" "${exclude[@]}"
+  --parallel "$(nproc)"

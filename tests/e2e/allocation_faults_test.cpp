@@ -15,7 +15,7 @@ namespace quorlith {
 namespace {
 
 // A run needs a few hundred allocations; far more means the shim is not counting.
-constexpr int MOST_POINTS = 5000;
+[[maybe_unused]] constexpr int MOST_POINTS = 5000;
 
 struct Subject {
   const char* binary;
@@ -23,7 +23,7 @@ struct Subject {
   std::string shortage;  // what the console shows when memory ran out
 };
 
-void write_board(const testing::TemporaryDirectory& board) {
+[[maybe_unused]] void write_board(const testing::TemporaryDirectory& board) {
   board.write("vpq.txt", "1\r\nProverb of the day\r\n~~~~\r\n");
   board.write("fortunes.dat",
               "2\r\n*\r\n1 s\r\nHaste makes waste.\r\n*\r\n2 s\r\nLook before you leap.\r\n*\r\n");

@@ -259,6 +259,10 @@ TEST_F(EndToEnd, FailingThirdGeneratorKeepsTheEarlierFiles) {
 // 2026-12-22 00:00:54.95 UTC is tick 1000 of the day; from there a count of 10 draws entry
 // 9 and a count of 100 draws entry 83.
 TEST_F(EndToEnd, PinnedClockPicksTheSameEntryEveryTime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "faketime pins a POSIX process's clock; a Windows build's clock is pinned "
+                  "from the host side, around the whole emulator";
+#endif
   if (testing::find_program("faketime").empty()) {
     GTEST_SKIP() << "faketime is not on PATH";
   }

@@ -89,6 +89,14 @@ struct Ended {
   std::string captured;
 };
 
+// A program of this build, behind the emulator of a cross build, followed by `arguments`.
+std::vector<std::string> built(const char* binary, std::vector<std::string> arguments = {}) {
+  std::vector<std::string> command = testing::cross_emulator();
+  command.push_back(binary);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 Running start(const Launch& launch) {
   std::vector<std::string> words = launch.command;
   std::vector<char*> argv;
@@ -230,7 +238,7 @@ class LiveBoard : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   static Launch program(const std::string& directory) {
-    return Launch{directory, {QUORLITH_BINARY}};
+    return Launch{directory, built(QUORLITH_BINARY)};
   }
 
   std::string root_;
@@ -385,7 +393,7 @@ TEST_F(LiveBoard, ConsolePipeWithoutReaderDoesNotStopTheRun) {
   EXPECT_EQ(read_file(board + "/cookie.asc"), SHORT_COOKIE);
 
   // The check writes its findings to standard output.
-  Launch check{board, {QUORLITH_CHECK_BINARY}};
+  Launch check{board, built(QUORLITH_CHECK_BINARY)};
   check.output = Stream::broken_pipe;
   check.error = Stream::broken_pipe;
   const Ended checked = run(check);
@@ -426,9 +434,10 @@ TEST_F(LiveBoard, FileSizeLimitEndsTheRunWithItsReport) {
     proverbs += "Still waters run deep, says proverb " + std::to_string(i) + ".\n%\n";
   }
   write(scratch + "/proverbs.txt", proverbs);
-  const Ended imported = run(Launch{
-      scratch,
-      {prlimit, "--fsize=" + std::to_string(LIMIT), "--", QUORLITH_IMPORT_BINARY, "proverbs.txt"}});
+  Launch import = Launch{scratch, built(QUORLITH_IMPORT_BINARY, {"proverbs.txt"})};
+  import.command.insert(import.command.begin(),
+                        {prlimit, "--fsize=" + std::to_string(LIMIT), "--"});
+  const Ended imported = run(import);
   EXPECT_EQ(imported.signal, 0);
   EXPECT_NE(imported.status, EXIT_NORMAL);
   EXPECT_FALSE(imported.captured.empty());
@@ -492,7 +501,7 @@ TEST_F(LiveBoard, NoOpenWaitsForAFifo) {
   const std::string board = node("node1", 3, SHORT_FORTUNES);
   std::filesystem::remove(board + "/fortunes.dat");
   ASSERT_EQ(::mkfifo((board + "/fortunes.dat").c_str(), 0644), 0);
-  EXPECT_FALSE(run(Launch{board, {QUORLITH_CHECK_BINARY}}).blocked);
+  EXPECT_FALSE(run(Launch{board, built(QUORLITH_CHECK_BINARY)}).blocked);
 }
 
 }  // namespace

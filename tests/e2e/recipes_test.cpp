@@ -32,7 +32,13 @@ void set_up_board(const TemporaryDirectory& board) {
 #ifdef _WIN32
 #define POSIX_ONLY() GTEST_SKIP() << "the recipe is a POSIX shell script"
 #else
-#define POSIX_ONLY() (void)0
+// The recipe starts the program by its name, which needs the kernel to run it: a cross
+// build's program runs that way only where binfmt_misc hands it to the emulator.
+#define POSIX_ONLY()                                                                       \
+  if (!cross_emulator().empty()) {                                                         \
+    GTEST_SKIP() << "the recipe's shell starts the program by name, without the emulator"; \
+  }                                                                                        \
+  (void)0
 #endif
 
 TEST(Recipes, ScratchDirectoryRunMovesTheNewScreensIntoPlace) {

@@ -3,7 +3,6 @@
 #include "kit/check_tool.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -163,9 +162,8 @@ TEST(CheckTool, ExplainsAReportHoweverTheShellSplitsIt) {
 
 // The real binary on a real directory: it checks the directory named and writes nothing.
 TEST(CheckToolBinary, ChecksTheDirectoryNamedAndChangesNothing) {
-  char pattern[] = "/tmp/quorlith-check-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path base = pattern;
+  const TemporaryDirectory scratch("check");
+  const std::filesystem::path& base = scratch.path();
   const std::filesystem::path board = base / "board";
   std::filesystem::create_directory(board);
   const std::string fortunes = fortune_file("2", {{"a"}});
@@ -189,7 +187,6 @@ TEST(CheckToolBinary, ChecksTheDirectoryNamedAndChangesNothing) {
   EXPECT_EQ(names, (std::vector<std::string>{"cookie.asc", "fortunes.dat", "vpq.txt"}));
   EXPECT_EQ(read_file((board / "cookie.asc").string()), "old screen\r\n");
   EXPECT_EQ(read_file((board / "fortunes.dat").string()), fortunes);
-  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -316,8 +316,8 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     ASSERT_GE(writer, 0);
     const std::string entry = "Patience is a virtue.\n%\n";
     ASSERT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
-    std::vector<std::string> words = {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"),
-                                      fifo};
+    std::vector<std::string> words = cross_emulator();
+    words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), fifo});
     std::vector<char*> argv;
     for (std::string& word : words) {
       argv.push_back(word.data());

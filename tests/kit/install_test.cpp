@@ -32,6 +32,12 @@ std::string installed_page(const TemporaryDirectory& scratch, const std::string&
 }
 
 TEST(Install, PutsTheProgramsAndTheirManualPagesUnderThePrefix) {
+#ifdef _WIN32
+  if (std::filesystem::path(QUORLITH_CMAKE_COMMAND).extension() != ".exe") {
+    GTEST_SKIP() << "the install is run by the cross build's host cmake, which a Windows "
+                    "program cannot start and wait for";
+  }
+#endif
   const TemporaryDirectory scratch("install");
   const std::string prefix = scratch.path("prefix");
   const ProcessRun install = run_host_program(

@@ -10,11 +10,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/host_platform.h"
 #include "runtime/run_time_error.h"
@@ -278,6 +280,233 @@ TEST_F(Win32Disk, ConsoleLinesAreWrittenAsBytes) {
             "Error 53 at pgm-ctr: 1\n\x1a"
             "A\n" +
                 std::string(300, 'x') + "\n");
+}
+
+void put_bytes(FileSystem& fs, int handle, const std::string& bytes) {
+  std::size_t put = 0;
+  ASSERT_EQ(
+      fs.write(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), put), 0);
+  ASSERT_EQ(put, bytes.size());
+}
+
+std::string read_all(FileSystem& fs, int handle) {
+  std::string bytes;
+  unsigned char block[256];
+  std::size_t got = 0;
+  while (fs.read(handle, block, sizeof block, got) == 0 && got > 0) {
+    bytes.append(reinterpret_cast<const char*>(block), got);
+  }
+  return bytes;
+}
+
+// The board's wait is ten seconds; these runs wait a fraction of one.
+constexpr std::uint32_t SHORT_WAIT_MS = 300;
+
+// A second writer waits out the first and gives up with 32; readers go on reading the
+// locked file, and the holder goes on writing it.
+TEST_F(Win32Disk, ASecondWriterWaitsForTheLockAndThenGivesUp) {
+  Win32FileSystem fs(SHORT_WAIT_MS);
+  std::ofstream(path("cookie.asc"), std::ios::binary) << "old screen\r\n";
+  int first = 0;
+  ASSERT_EQ(fs.open_write(path("cookie.asc"), first), 0);
+  ASSERT_EQ(fs.lock_for_writing(first), 0);
+  put_bytes(fs, first, "new");
+
+  int second = 0;
+  ASSERT_EQ(fs.open_write(path("cookie.asc"), second), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fs.lock_for_writing(second), CODE_SHARING_VIOLATION);
+  // The wait is measured in the system's ticks, which may be 16 ms coarse.
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(SHORT_WAIT_MS - 20));
+
+  int reader = 0;
+  ASSERT_EQ(fs.open_read(path("cookie.asc"), reader), 0);
+  EXPECT_EQ(read_all(fs, reader), "new screen\r\n");
+  EXPECT_EQ(fs.close(reader), 0);
+
+  EXPECT_EQ(fs.close(first), 0);
+  EXPECT_EQ(fs.lock_for_writing(second), 0);
+  EXPECT_EQ(fs.close(second), 0);
+}
+
+// A writer that gets the lock while it waits goes on at once; the run that could not get it
+// at all ends with 70 and leaves the file as it was.
+TEST_F(Win32Disk, TheLockIsWaitedForAndARunThatCannotGetItGivesSeventy) {
+  std::ofstream(path("cookie.asc"), std::ios::binary) << "old screen\r\n";
+  Win32FileSystem holder_fs;
+  int holder = 0;
+  ASSERT_EQ(holder_fs.open_write(path("cookie.asc"), holder), 0);
+  ASSERT_EQ(holder_fs.lock_for_writing(holder), 0);
+
+  Win32FileSystem fs(SHORT_WAIT_MS);
+  FileTable files(fs);
+  EXPECT_EQ(error_of([&] { files.open_output(2, path("cookie.asc"), TEST_HERE); }), 70u);
+  EXPECT_EQ(contents(path("cookie.asc")), "old screen\r\n");
+
+  Win32FileSystem patient_fs(5000);
+  int waiting = 0;
+  ASSERT_EQ(patient_fs.open_write(path("cookie.asc"), waiting), 0);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder_fs.close(holder);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(patient_fs.lock_for_writing(waiting), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  release.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(90));
+  EXPECT_LT(waited, std::chrono::milliseconds(4000));
+  EXPECT_EQ(patient_fs.close(waiting), 0);
+}
+
+TEST_F(Win32Disk, IdsNameTheFileWhateverTheNameOrLink) {
+  std::ofstream(path("fortunes.dat"), std::ios::binary) << "1\r\n";
+  std::ofstream(path("other"), std::ios::binary) << "1\r\n";
+  std::filesystem::create_hard_link(path("fortunes.dat"), path("link"));
+  std::filesystem::create_directory(path("dir"));
+  int handle = 0;
+  ASSERT_EQ(fs_.open_read(path("fortunes.dat"), handle), 0);
+  FileId by_handle;
+  ASSERT_EQ(fs_.identify_handle(handle, by_handle), 0);
+  EXPECT_EQ(fs_.close(handle), 0);
+
+  FileId id;
+  ASSERT_EQ(fs_.identify_name(path("fortunes.dat"), id), 0);
+  EXPECT_EQ(id, by_handle);
+  ASSERT_EQ(fs_.identify_name(path("FORTUNES.DAT"), id), 0);
+  EXPECT_EQ(id, by_handle);
+  ASSERT_EQ(fs_.identify_name(path("link"), id), 0);
+  EXPECT_EQ(id, by_handle);
+  ASSERT_EQ(fs_.identify_name(path("other"), id), 0);
+  EXPECT_NE(id, by_handle);
+  FileId dir;
+  EXPECT_EQ(fs_.identify_name(path("dir"), dir), 0);
+  EXPECT_NE(dir, by_handle);
+  EXPECT_EQ(fs_.identify_name(path("missing"), id), CODE_FILE_NOT_FOUND);
+  EXPECT_EQ(fs_.identify_name(path("nowhere\\missing"), id), CODE_PATH_NOT_FOUND);
+  // A device holds nothing a run could destroy: its name leads to no file.
+  EXPECT_NE(fs_.identify_name("NUL", id), 0);
+  ASSERT_EQ(fs_.open_write("NUL", handle), 0);
+  EXPECT_EQ(fs_.identify_handle(handle, id), 0);
+  EXPECT_NE(id, by_handle);
+  EXPECT_EQ(fs_.close(handle), 0);
+}
+
+// A display file that a hard link makes one of the run's inputs is refused, not emptied.
+TEST_F(Win32Disk, ADisplayFileLinkedToAnInputGivesSeventy) {
+  std::ofstream(path("fortunes.dat"), std::ios::binary) << "1\r\n*\r\nA\r\n*\r\n";
+  std::filesystem::create_hard_link(path("fortunes.dat"), path("cookie.asc"));
+  FileTable files(fs_);
+  EXPECT_EQ(error_of([&] {
+              files.open_output(2, path("cookie.asc"), TEST_HERE, {path("FORTUNES.DAT")});
+            }),
+            70u);
+  EXPECT_EQ(contents(path("fortunes.dat")), "1\r\n*\r\nA\r\n*\r\n");
+}
+
+TEST_F(Win32Disk, NewFilesGetUnpredictableNamesBesideTheTarget) {
+  DirectoryCalls& calls = host_directory_calls();
+  int first = 0;
+  int second = 0;
+  std::string first_name;
+  std::string second_name;
+  ASSERT_EQ(calls.create_new(path("fortunes.dat"), first, first_name), 0);
+  ASSERT_EQ(calls.create_new(path("fortunes.dat"), second, second_name), 0);
+  EXPECT_NE(first_name, second_name);
+  const std::filesystem::path made(first_name);
+  EXPECT_EQ(made.parent_path(), dir_);
+  const std::string base = made.filename().string();
+  ASSERT_EQ(base.size(), std::string(".fortunes.dat.").size() + 12 + 4) << base;
+  EXPECT_EQ(base.substr(0, 14), ".fortunes.dat.");
+  EXPECT_EQ(base.find_first_not_of("0123456789abcdef", 14), 26u) << base;
+  EXPECT_EQ(base.substr(26), ".tmp");
+  put_bytes(fs_, first, "2\r\n");
+  EXPECT_EQ(fs_.close(first), 0);
+  EXPECT_EQ(fs_.close(second), 0);
+  EXPECT_EQ(contents(first_name), "2\r\n");
+  EXPECT_EQ(contents(second_name), "");
+  EXPECT_EQ(calls.remove_file(first_name), 0);
+  EXPECT_EQ(calls.remove_file(second_name), 0);
+
+  int handle = 0;
+  std::string name;
+  EXPECT_EQ(calls.create_new(path("nowhere\\fortunes.dat"), handle, name), CODE_PATH_NOT_FOUND);
+  EXPECT_EQ(name, "");
+}
+
+bool is_read_only(const std::string& name) {
+  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The new file takes the old one's read-only attribute, and still replaces it, as a POSIX
+// rename replaces a file of mode 0444; a read-only temporary file can still be removed.
+TEST_F(Win32Disk, AReplacedFileKeepsItsReadOnlyAttribute) {
+  DirectoryCalls& calls = host_directory_calls();
+  std::ofstream(path("fortunes.dat"), std::ios::binary) << "old";
+  ASSERT_TRUE(::SetFileAttributesA(path("fortunes.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "renamed" : "removed");
+    int handle = 0;
+    std::string name;
+    ASSERT_EQ(calls.create_new(path("fortunes.dat"), handle, name), 0);
+    ASSERT_EQ(calls.copy_access(path("fortunes.dat"), handle), 0);
+    put_bytes(fs_, handle, "new");
+    ASSERT_EQ(fs_.close(handle), 0);
+    EXPECT_TRUE(is_read_only(name));
+    if (keep) {
+      EXPECT_EQ(calls.rename_file(name, path("fortunes.dat"), false), CODE_FILE_EXISTS);
+      EXPECT_EQ(contents(path("fortunes.dat")), "old");
+      EXPECT_EQ(calls.rename_file(name, path("fortunes.dat"), true), 0);
+    } else {
+      EXPECT_EQ(calls.remove_file(name), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+  }
+  EXPECT_EQ(contents(path("fortunes.dat")), "new");
+  EXPECT_TRUE(is_read_only(path("fortunes.dat")));
+  EXPECT_EQ(calls.remove_file(path("fortunes.dat")), 0);
+
+  // No old file: the new one stays as it was made.
+  int handle = 0;
+  std::string name;
+  ASSERT_EQ(calls.create_new(path("fortunes.dat"), handle, name), 0);
+  EXPECT_EQ(calls.copy_access(path("fortunes.dat"), handle), 0);
+  EXPECT_EQ(fs_.close(handle), 0);
+  EXPECT_FALSE(is_read_only(name));
+  EXPECT_EQ(calls.remove_file(name), 0);
+}
+
+// A missing or closed standard handle becomes the null device, which takes every write.
+TEST(Win32Process, MissingStandardHandlesBecomeTheNullDevice) {
+  constexpr DWORD STANDARD[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE saved[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    saved[i] = ::GetStdHandle(STANDARD[i]);
+  }
+  // A handle that was closed: its value is no longer a handle of the process.
+  const HANDLE closed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(closed, nullptr);
+  ::CloseHandle(closed);
+  // Input first: the null device opened for it may take the closed handle's value.
+  ::SetStdHandle(STD_INPUT_HANDLE, closed);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  ::SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+  prepare_host_process();
+  const HANDLE now[3] = {::GetStdHandle(STANDARD[0]), ::GetStdHandle(STANDARD[1]),
+                         ::GetStdHandle(STANDARD[2])};
+  for (int i = 0; i < 3; ++i) {
+    ::SetStdHandle(STANDARD[i], saved[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(::GetFileType(now[i]), static_cast<DWORD>(FILE_TYPE_CHAR)) << i;
+  }
+  DWORD put = 0;
+  EXPECT_TRUE(::WriteFile(now[1], "x", 1, &put, nullptr));
+  EXPECT_EQ(now[2], saved[2]);  // a working handle stays as it is
+  ::CloseHandle(now[0]);
+  ::CloseHandle(now[1]);
 }
 
 }  // namespace

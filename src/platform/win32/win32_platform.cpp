@@ -217,6 +217,83 @@ int Win32FileSystem::close(int handle) {
   return ::CloseHandle(native_handle(handle)) ? 0 : last_code();
 }
 
+// A byte-range lock over the data would fail the reads of a board showing the file, so the
+// lock is on one byte that no reader reaches; every run locks the same byte, which keeps a
+// second writer out as flock does on POSIX. LockFileEx is tried without waiting and tried
+// again after a pause that grows from 1 ms to 20 ms. The lock belongs to the handle and ends
+// when it is closed or the process ends.
+int Win32FileSystem::lock_for_writing(int handle) {
+  constexpr DWORD FIRST_PAUSE = 1;
+  constexpr DWORD LONGEST_PAUSE = 20;
+  const HANDLE file = native_handle(handle);
+  // A device or pipe keeps no locks: it is written unlocked, as on a POSIX file system
+  // without them.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    return 0;
+  }
+  const ULONGLONG start = ::GetTickCount64();
+  DWORD pause = FIRST_PAUSE;
+  for (;;) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(WRITER_LOCK_OFFSET & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(WRITER_LOCK_OFFSET >> 32);
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+      return 0;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+      return 0;  // a file system without locks: written unlocked, as before locks existed
+    }
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      return extended_code_for_system_error(error);
+    }
+    const ULONGLONG waited = ::GetTickCount64() - start;
+    if (waited >= lock_wait_milliseconds_) {
+      return CODE_SHARING_VIOLATION;
+    }
+    ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, lock_wait_milliseconds_ - waited)));
+    pause = std::min(pause * 2, LONGEST_PAUSE);
+  }
+}
+
+// A device or pipe holds no data that a run could destroy by writing it, so it gets an id
+// of its own kind, volume 0, which no file on a disk has; the name of one leads to no file.
+int Win32FileSystem::identify_handle(int handle, FileId& id) {
+  const HANDLE file = native_handle(handle);
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    id = FileId{0, static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle))};
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(file, &information)) {
+    return last_code();
+  }
+  // The serial number of a volume is 32 bits; the top bit set keeps it apart from devices.
+  id = FileId{(std::uint64_t{1} << 32) | information.dwVolumeSerialNumber,
+              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return 0;
+}
+
+// Opened with no access at all, so neither a share mode nor the read-only attribute stands
+// in the way; FILE_FLAG_BACKUP_SEMANTICS lets the name be a directory's.
+int Win32FileSystem::identify_name(const std::string& name, FileId& id) {
+  std::wstring wide;
+  if (const int code = wide_name(name, wide); code != 0) {
+    return code;
+  }
+  const HANDLE file = ::CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_code();
+  }
+  int code = CODE_FILE_NOT_FOUND;
+  if (::GetFileType(file) == FILE_TYPE_DISK) {
+    code = identify_handle(handle_number(file), id);
+  }
+  ::CloseHandle(file);
+  return code;
+}
+
 // A short line goes out in one call, so that lines of processes sharing the console do not
 // run into each other; a long one takes a second call for its line end.
 void Win32Console::write_line(std::string_view text) {
@@ -264,6 +341,29 @@ Console& host_console() {
 TickSource& host_clock() {
   static Win32LocalClock clock;
   return clock;
+}
+
+// Every byte already goes through ReadFile and WriteFile, so there is no text mode to turn
+// off, and a write to a pipe whose reader has gone fails with ERROR_NO_DATA instead of ending
+// the process. What is left is a standard handle that is missing or closed: a write to it
+// would fail quietly, but a handle the program opens later must not be taken for it.
+void prepare_host_process() {
+  constexpr DWORD STANDARD[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (const DWORD which : STANDARD) {
+    const HANDLE current = ::GetStdHandle(which);
+    if (current != nullptr && current != INVALID_HANDLE_VALUE) {
+      ::SetLastError(ERROR_SUCCESS);
+      if (::GetFileType(current) != FILE_TYPE_UNKNOWN || ::GetLastError() == ERROR_SUCCESS) {
+        continue;
+      }
+    }
+    const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    const HANDLE null_device = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) {
+      ::SetStdHandle(which, null_device);
+    }
+  }
 }
 
 }  // namespace quorlith

@@ -21,9 +21,15 @@
 namespace quorlith {
 
 // Files through CreateFileW, ReadFile, WriteFile, SetFilePointerEx, SetEndOfFile and
-// CloseHandle; positions and lengths are 64-bit.
+// CloseHandle; positions and lengths are 64-bit. The writer's lock is LockFileEx over one
+// byte far beyond the end of any file, so readers, who never read that far, are not kept
+// out; files are identified by GetFileInformationByHandle.
 class Win32FileSystem : public FileSystem {
  public:
+  // `lock_wait_milliseconds` is how long lock_for_writing waits for another writer; only the
+  // tests give a shorter wait than the board's.
+  explicit Win32FileSystem(std::uint32_t lock_wait_milliseconds = LOCK_WAIT_SECONDS * 1000)
+      : lock_wait_milliseconds_(lock_wait_milliseconds) {}
   int open_read(const std::string& name, int& handle) override;
   int open_write(const std::string& name, int& handle) override;
   int create(const std::string& name, int& handle) override;
@@ -32,6 +38,12 @@ class Win32FileSystem : public FileSystem {
   int seek(int handle, std::uint64_t offset) override;
   int set_length(int handle, std::uint64_t length) override;
   int close(int handle) override;
+  int lock_for_writing(int handle) override;
+  int identify_handle(int handle, FileId& id) override;
+  int identify_name(const std::string& name, FileId& id) override;
+
+ private:
+  std::uint32_t lock_wait_milliseconds_;
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.
@@ -70,6 +82,10 @@ int open_native(const std::string& name, std::uint32_t access, std::uint32_t sha
 // The wide form of `name` for the W calls: its bytes in the ANSI code page. Returns 0 or
 // the DOS extended error code of a name that has no wide form.
 int wide_name(const std::string& name, std::wstring& wide);
+
+// The offset of the byte that lock_for_writing locks: past the end of any file a board
+// holds, and below 2^63, which every file system's lock table takes.
+inline constexpr std::uint64_t WRITER_LOCK_OFFSET = (std::uint64_t{1} << 63) - 2;
 
 // A Win32 handle as the seam's number and back. A kernel handle's value fits in 32 bits on
 // 32- and 64-bit Windows alike, which is what lets processes of both kinds share handles.
