@@ -127,8 +127,13 @@ const ErrorWords* words_of(std::uint32_t number) {
   return found == ERROR_WORDS.end() ? nullptr : &*found;
 }
 
+// Built by appending: a literal put before a temporary string draws g++ 12's false overlap
+// warning (-Wrestrict) at -O3.
 std::string quoted_name(std::string_view file) {
-  return "\"" + std::string(file) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(file);
+  quoted.push_back('"');
+  return quoted;
 }
 
 // The usual remedy for `error` at `step` on `file`, where it says more than the error's own.

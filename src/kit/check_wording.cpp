@@ -439,9 +439,16 @@ std::string finding_sentence(const Finding& finding) {
   return {};
 }
 
+// Built by appending, which keeps g++ 12's false overlap warning (-Wrestrict) away at -O3.
 std::string finding_text(const Finding& finding) {
-  return finding.file + (finding.line == 0 ? "" : ":" + std::to_string(finding.line)) + ": " +
-         finding_sentence(finding);
+  std::string text = finding.file;
+  if (finding.line != 0) {
+    text.push_back(':');
+    text.append(std::to_string(finding.line));
+  }
+  text.append(": ");
+  text.append(finding_sentence(finding));
+  return text;
 }
 
 int check_status(const std::vector<Finding>& findings) {

@@ -262,9 +262,14 @@ std::string without_cp437_line(const ImportResult& result) {
   for (const auto& [code_point, times] : result.without_cp437) {
     total += times;
     if (listed++ < MOST_NAMED) {
-      named += (named.empty() ? "" : ", ") + code_point_text(code_point) +
-               (prints_as_itself(code_point) ? " " + utf8_of(code_point) : std::string()) + " as " +
-               cp437_form(code_point) + " (" + grouped(times) + ")";
+      // Appended piece by piece: g++ 12 warns falsely of overlap (-Wrestrict) at -O3 when a
+      // literal is put before a temporary string.
+      named.append(named.empty() ? "" : ", ").append(code_point_text(code_point));
+      if (prints_as_itself(code_point)) {
+        named.append(" ").append(utf8_of(code_point));
+      }
+      named.append(" as ").append(cp437_form(code_point));
+      named.append(" (").append(grouped(times)).append(")");
     }
   }
   if (listed > MOST_NAMED) {

@@ -267,7 +267,8 @@ TEST(ShowScreen, WithoutClearsARuleLineStandsForEachClearAndTheEarlierScreenStay
 TEST(ShowScreen, PipeCodesGiveThePcPalette) {
   // 00 to 15 name the foreground, 16 to 23 the background.
   for (int code = 0; code <= 23; ++code) {
-    const std::string digits = (code < 10 ? "0" : "") + std::to_string(code);
+    // Appended rather than summed: g++ 12 warns falsely of overlap (-Wrestrict) at -O3.
+    const std::string digits = std::string(code < 10 ? "0" : "").append(std::to_string(code));
     const Terminal terminal = shown("|" + digits + "x");
     EXPECT_EQ(terminal.rows(), std::vector<std::string>{"x"}) << digits;
     const int foreground = code <= 15 ? code : LIGHT_GREY;
