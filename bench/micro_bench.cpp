@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/number.h"
 #include "platform/platform.h"
+#include "runtime/number.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 

@@ -56,8 +56,8 @@ inline constexpr DisplayFile BANNER{BANNER_FILE, 4, true};
 inline constexpr DisplayFile PIPE_COOKIE{PIPE_COOKIE_FILE, 5, false};
 
 // In the order run mode 1 writes them.
-inline constexpr std::array<DisplayFile, 4> DISPLAY_FILES = {
-    ANSI_COOKIE, PLAIN_COOKIE, BANNER, PIPE_COOKIE};
+inline constexpr std::array<DisplayFile, 4> DISPLAY_FILES = {ANSI_COOKIE, PLAIN_COOKIE, BANNER,
+                                                             PIPE_COOKIE};
 
 // True when a run in `run_mode` (a whole number) writes `file`.
 constexpr bool writes(int run_mode, const DisplayFile& file) {

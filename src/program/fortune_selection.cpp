@@ -10,8 +10,7 @@ namespace quorlith {
 float draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
   const std::string& count_line = fortunes.read_line(at(stage, Step::read_count));
   const float count = store_single(parse_number(count_line), at(stage, Step::store_count));
-  return draw_entry_number(runtime.clock, runtime.random_state, count,
-                           at(stage, Step::draw_entry));
+  return draw_entry_number(runtime.clock, runtime.random_state, count, at(stage, Step::draw_entry));
 }
 
 void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneSink& sink) {

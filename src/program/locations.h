@@ -102,8 +102,8 @@ inline constexpr std::array<StepInfo, 26> STEPS = {{
      "reading the template part", "the template has no line \"*\" to end its template part (62)"},
     {Step::write_template_line, stages({Stage::banner}), "", "writing a template line",
      "the disk is full (61)"},
-    {Step::write_opening_line, stages({Stage::ansi, Stage::pipe}), "",
-     "writing the opening line", "the disk is full (61)"},
+    {Step::write_opening_line, stages({Stage::ansi, Stage::pipe}), "", "writing the opening line",
+     "the disk is full (61)"},
     {Step::read_header, GENERATOR_STAGES, CONFIGURATION_FILE, "reading line 2, the header line",
      "the configuration file has only one line (62)"},
     {Step::write_header, GENERATOR_STAGES, "", "writing the header line", "the disk is full (61)"},
@@ -112,8 +112,10 @@ inline constexpr std::array<StepInfo, 26> STEPS = {{
     {Step::write_frame, GENERATOR_STAGES, "", "writing the frame line", "the disk is full (61)"},
     {Step::scan_for_entry, GENERATOR_STAGES, FORTUNE_FILE, "looking for the drawn entry",
      "the count is larger than the number of entries, or negative (62)"},
-    {Step::read_skipped_line, GENERATOR_STAGES, FORTUNE_FILE, "reading the drawn entry's "
-     "skipped line", "the file ends right after the entry's separator line (62)"},
+    {Step::read_skipped_line, GENERATOR_STAGES, FORTUNE_FILE,
+     "reading the drawn entry's "
+     "skipped line",
+     "the file ends right after the entry's separator line (62)"},
     {Step::read_entry_line, GENERATOR_STAGES, FORTUNE_FILE, "reading a line of the drawn entry",
      "the last entry is not closed by a line \"*\" (62)"},
     {Step::write_entry_line, GENERATOR_STAGES, "", "writing a line of the fortune",

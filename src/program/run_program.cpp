@@ -6,9 +6,9 @@
 #include "program/ansi_cookie.h"
 #include "program/banner.h"
 #include "program/command_line.h"
+#include "program/locations.h"
 #include "program/pipe_cookie.h"
 #include "program/plain_cookie.h"
-#include "program/locations.h"
 #include "runtime/number.h"
 
 namespace quorlith {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string_view>
 
-
 namespace quorlith {
 
 int program_entry(Runtime& runtime, ProgramBody body) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "runtime/number.h"
 #include "platform/platform.h"
+#include "runtime/number.h"
 
 namespace quorlith {
 

@@ -61,7 +61,8 @@ TEST(Install, PutsTheProgramsAndTheirManualPagesUnderThePrefix) {
                                       {prefix + "/bin/quorlith-check" + suffix.string(), "--help"},
                                       scratch.path("help"));
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n       "
+  EXPECT_EQ(help.out,
+            "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n       "
             "quorlith-check --explain REPORT\n");
 }
 

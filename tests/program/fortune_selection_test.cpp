@@ -109,7 +109,8 @@ TEST(DrawFortune, ReadsTheCountLineAndDraws) {
     board.fs.add_file("fortunes.dat", c.file);
     float entry = 0;
     const std::uint32_t error = board.run([&](Runtime& runtime) {
-      entry = draw_fortune(runtime, runtime.files.open_input(1, "fortunes.dat", TEST_HERE), Stage::plain);
+      entry = draw_fortune(runtime, runtime.files.open_input(1, "fortunes.dat", TEST_HERE),
+                           Stage::plain);
     });
     EXPECT_EQ(error, c.error) << c.file;
     if (c.error == 0) {

@@ -26,9 +26,12 @@ std::string section(const std::string& page, const std::string& name) {
   return page.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
 }
 
-constexpr std::array<std::string_view, 6> STAGE_HEADINGS = {
-    "", "Reading the run mode", "Writing cookie.ans", "Writing cookie.asc",
-    "Writing banner.txt", "Writing ren.asc"};
+constexpr std::array<std::string_view, 6> STAGE_HEADINGS = {"",
+                                                            "Reading the run mode",
+                                                            "Writing cookie.ans",
+                                                            "Writing cookie.asc",
+                                                            "Writing banner.txt",
+                                                            "Writing ren.asc"};
 
 // The table as the manual must hold it, one entry a place, under a heading per stage.
 std::string rendered_table() {
@@ -37,8 +40,8 @@ std::string rendered_table() {
   for (const Place& place : all_places()) {
     if (place.number / 100 != stage) {
       stage = place.number / 100;
-      text += ".SS \"" + std::string(STAGE_HEADINGS[stage]) + " (" + std::to_string(stage) +
-              "xx)\"\n";
+      text +=
+          ".SS \"" + std::string(STAGE_HEADINGS[stage]) + " (" + std::to_string(stage) + "xx)\"\n";
     }
     text += ".TP\n.B " + std::to_string(place.number) + "\n.IR " + std::string(place.file) +
             " :\n" + std::string(place.step->what) + ".\nUsually " +
