@@ -78,55 +78,6 @@ std::set<std::uint32_t> raised_by(StepKind kind) {
   return numbers;
 }
 
-struct ErrorWords {
-  std::uint32_t number;
-  std::string_view meaning;  // what happened, in a sentence without its full stop
-  std::string_view remedy;   // what usually mends it, wherever it happens
-};
-
-constexpr std::array<ErrorWords, 20> ERROR_WORDS = {{
-    {6, "a number is too large for the program's single-precision numbers (above about 3.4e38)",
-     "write the number plainly, as digits, such as 3 rather than 1e39"},
-    {7, "the program could not get the memory it needed",
-     "give the program more memory: end other programs, or raise the memory limit of the "
-     "process (ulimit -v)"},
-    {15, "a line is longer than 32,750 bytes",
-     "make sure the file is a text file with CR LF line ends: a file with LF-only line ends "
-     "reads as one long line (unix2dos FILE, or quorlith-import for a fortune file)"},
-    {27, "the name stands for a printer that is out of paper",
-     "make sure none of the board's file names is a printer device"},
-    {51, "the operating system refused the call without a reason it could name",
-     "check the file and the disk it is on, then run again"},
-    {53, "the file is missing in the board directory",
-     "put the file into the board directory, or run quorlith in the directory that holds it"},
-    {55, "the file number is already in use", "a fault of the program itself: report it"},
-    {57, "the disk or file system failed", "check the disk and the file system"},
-    {61, "the disk is full or a file-size limit is reached",
-     "free space on the disk, or raise the file-size limit of the process (ulimit -f)"},
-    {62, "a read found no line left in the file", "see the step for the line that is missing"},
-    {64, "the file name is not valid", "a fault of the program itself: report it"},
-    {67, "too many files are open", "raise the limit of open files (ulimit -n)"},
-    {68, "the device is not available", "make sure the board's files are ordinary files"},
-    {70, "the file is write-protected or in use by another program",
-     "wait for the other program to finish with the file, or lift the write protection"},
-    {71, "the disk or device is not ready",
-     "make sure the disk or network share holding the board directory is there"},
-    {72, "the disk could not be read or written", "check the disk and the file system"},
-    {74, "the operation would have to move a file to another disk",
-     "keep the board's files on one disk"},
-    {75, "access is denied", "give the user the board runs as the permission the step needs"},
-    {76, "a directory on the path does not exist",
-     "make sure the board directory exists and the program runs in it"},
-    {242, "the operating system reported damaged memory", "restart the machine"},
-}};
-
-const ErrorWords* words_of(std::uint32_t number) {
-  const auto found =
-      std::find_if(ERROR_WORDS.begin(), ERROR_WORDS.end(),
-                   [number](const ErrorWords& words) { return words.number == number; });
-  return found == ERROR_WORDS.end() ? nullptr : &*found;
-}
-
 // Built by appending: a literal put before a temporary string draws g++ 12's false overlap
 // warning (-Wrestrict) at -O3.
 std::string quoted_name(std::string_view file) {
@@ -266,7 +217,7 @@ Explanation explain_report(std::string_view report) {
   if (place == nullptr) {
     return {false, "No place of quorlith has the number " + std::to_string(number) + ".\n"};
   }
-  const ErrorWords* words = words_of(error);
+  const ErrorWords* words = error_words(error);
   if (words == nullptr || raised_by(kind_of(place->step->step)).count(error) == 0) {
     return {false, "Quorlith never ends with error " + std::to_string(error) + " at place " +
                        std::to_string(number) + " (" + std::string(place->step->what) + ").\n"};

@@ -1,5 +1,6 @@
 #include "kit/report_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorlith {
@@ -10,35 +11,53 @@ constexpr char ESC = 0x1B;
 constexpr char TAB = 0x09;
 constexpr char BACKSPACE = 0x08;
 
-struct Meaning {
-  std::uint32_t number;
-  std::string_view words;
-};
-
-// Every number the program can raise, with the words its manual page uses for it.
-constexpr std::array<Meaning, 22> MEANINGS = {{
-    {6, "overflow"},
-    {7, "out of memory"},
-    {15, "line too long"},
-    {27, "out of paper"},
-    {51, "internal error"},
-    {52, "bad file number"},
-    {53, "file not found"},
-    {54, "bad file mode"},
-    {55, "file already open"},
-    {57, "general failure"},
-    {61, "disk full"},
-    {62, "read past the end"},
-    {64, "bad file name"},
-    {67, "too many files"},
-    {68, "device unavailable"},
-    {70, "write-protected or in use"},
-    {71, "disk not ready"},
-    {72, "device I/O error"},
-    {74, "not the same disk"},
-    {75, "access denied"},
-    {76, "path not found"},
-    {242, "memory damaged"},
+// Every number the program can raise: the words its manual page names it by, what happened in
+// a sentence without its full stop, and what usually mends it, wherever it happens.
+constexpr std::array<ErrorWords, 22> ERROR_WORDS = {{
+    {6, "overflow",
+     "a number is too large for the program's single-precision numbers (above about 3.4e38)",
+     "write the number plainly, as digits, such as 3 rather than 1e39"},
+    {7, "out of memory", "the program could not get the memory it needed",
+     "give the program more memory: end other programs, or raise the memory limit of the "
+     "process (ulimit -v)"},
+    {15, "line too long", "a line is longer than 32,750 bytes",
+     "make sure the file is a text file with CR LF line ends: a file with LF-only line ends "
+     "reads as one long line (unix2dos FILE, or quorlith-import for a fortune file)"},
+    {27, "out of paper", "the name stands for a printer that is out of paper",
+     "make sure none of the board's file names is a printer device"},
+    {51, "internal error", "the operating system refused the call without a reason it could name",
+     "check the file and the disk it is on, then run again"},
+    {52, "bad file number", "the program used a file number that holds no file",
+     "a fault of the program itself: report it"},
+    {53, "file not found", "the file is missing in the board directory",
+     "put the file into the board directory, or run quorlith in the directory that holds it"},
+    {54, "bad file mode",
+     "the program read a file it had opened for writing, or the other way round",
+     "a fault of the program itself: report it"},
+    {55, "file already open", "the file number is already in use",
+     "a fault of the program itself: report it"},
+    {57, "general failure", "the disk or file system failed", "check the disk and the file system"},
+    {61, "disk full", "the disk is full or a file-size limit is reached",
+     "free space on the disk, or raise the file-size limit of the process (ulimit -f)"},
+    {62, "read past the end", "a read found no line left in the file",
+     "see the step for the line that is missing"},
+    {64, "bad file name", "the file name is not valid", "a fault of the program itself: report it"},
+    {67, "too many files", "too many files are open", "raise the limit of open files (ulimit -n)"},
+    {68, "device unavailable", "the device is not available",
+     "make sure the board's files are ordinary files"},
+    {70, "write-protected or in use", "the file is write-protected or in use by another program",
+     "wait for the other program to finish with the file, or lift the write protection"},
+    {71, "disk not ready", "the disk or device is not ready",
+     "make sure the disk or network share holding the board directory is there"},
+    {72, "device I/O error", "the disk could not be read or written",
+     "check the disk and the file system"},
+    {74, "not the same disk", "the operation would have to move a file to another disk",
+     "keep the board's files on one disk"},
+    {75, "access denied", "access is denied",
+     "give the user the board runs as the permission the step needs"},
+    {76, "path not found", "a directory on the path does not exist",
+     "make sure the board directory exists and the program runs in it"},
+    {242, "memory damaged", "the operating system reported damaged memory", "restart the machine"},
 }};
 
 // The length of the colour code at the start of `rest`, or 0 when none starts there.
@@ -64,19 +83,19 @@ bool is_shown(char byte) {
   return value >= 0x20 && value != 0x7F;
 }
 
-std::string_view error_meaning(std::uint32_t number) {
-  for (const Meaning& meaning : MEANINGS) {
-    if (meaning.number == number) {
-      return meaning.words;
-    }
-  }
-  return "unknown error";
-}
-
 }  // namespace
 
+const ErrorWords* error_words(std::uint32_t number) {
+  const auto found =
+      std::find_if(ERROR_WORDS.begin(), ERROR_WORDS.end(),
+                   [number](const ErrorWords& words) { return words.number == number; });
+  return found == ERROR_WORDS.end() ? nullptr : &*found;
+}
+
 std::string error_phrase(std::uint32_t number) {
-  return "error " + std::to_string(number) + " (" + std::string(error_meaning(number)) + ")";
+  const ErrorWords* words = error_words(number);
+  return "error " + std::to_string(number) + " (" +
+         std::string(words != nullptr ? words->name : "unknown error") + ")";
 }
 
 std::size_t display_columns(std::string_view line) {

@@ -13,6 +13,17 @@ namespace quorlith {
 // on the next row, so the row after it shows empty.
 inline constexpr std::size_t SCREEN_COLUMNS = 79;
 
+// A run-time error number in words.
+struct ErrorWords {
+  std::uint32_t number;
+  std::string_view name;     // as the manual page names it: "file not found"
+  std::string_view meaning;  // what happened, in a sentence without its full stop
+  std::string_view remedy;   // what usually mends it, wherever it happens
+};
+
+// The words of `number`, or nullptr for a number the program never raises.
+const ErrorWords* error_words(std::uint32_t number);
+
 // The error number with the words that name it: "error 53 (file not found)".
 std::string error_phrase(std::uint32_t number);
 

@@ -31,19 +31,4 @@ int read_whole_file(FileSystem& fs, const std::string& name, std::string& bytes)
   return fs.close(handle);
 }
 
-int read_standard_input(Process& process, std::string& bytes) {
-  bytes.clear();
-  std::array<unsigned char, CHUNK_SIZE> chunk{};
-  for (;;) {
-    std::size_t got = 0;
-    if (const int code = process.read_input(chunk.data(), chunk.size(), got); code != 0) {
-      return code;
-    }
-    if (got == 0) {
-      return 0;
-    }
-    bytes.append(reinterpret_cast<const char*>(chunk.data()), got);
-  }
-}
-
 }  // namespace quorlith

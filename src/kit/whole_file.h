@@ -1,4 +1,5 @@
-// Whole inputs of the sysop's tools, read through the platform seam.
+// A whole display file for quorlith-show, read through the platform seam; display files are
+// small, and the show tool needs the whole screen at once.
 #pragma once
 
 #include <string>
@@ -9,8 +10,5 @@ namespace quorlith {
 
 // All bytes of the file `name`; returns 0 or the DOS extended error code.
 int read_whole_file(FileSystem& fs, const std::string& name, std::string& bytes);
-
-// All bytes of the process's standard input; returns 0 or the DOS extended error code.
-int read_standard_input(Process& process, std::string& bytes);
 
 }  // namespace quorlith
