@@ -16,11 +16,14 @@
 #include "platform/host_platform.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
+#include "support/board.h"
 #include "support/temporary_directory.h"
 #include "support/test_location.h"
 
 namespace quorlith {
 namespace {
+
+using testing::error_of;
 
 using testing::TEST_HERE;
 
@@ -52,15 +55,6 @@ class RealDisk : public ::testing::Test {
   testing::TemporaryDirectory dir_{"disk"};
   PosixFileSystem fs_;
 };
-
-std::uint32_t error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 // The first failing call of `calls` on a file opened by `open`, or 0 when none fails.
 int failing_call(PosixFileSystem& fs, const std::function<int(int&)>& open,

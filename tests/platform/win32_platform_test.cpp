@@ -21,10 +21,13 @@
 #include "platform/host_platform.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
+#include "support/board.h"
 #include "support/test_location.h"
 
 namespace quorlith {
 namespace {
+
+using testing::error_of;
 
 using testing::TEST_HERE;
 
@@ -103,15 +106,6 @@ TEST(Win32Clock, TicksFollowTheLocalTimeOfDay) {
   for (const auto& c : cases) {
     EXPECT_EQ(ticks_of_local_file_time(c.intervals), c.ticks) << c.intervals;
   }
-}
-
-std::uint32_t error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-  return 0;
 }
 
 std::string contents(const std::filesystem::path& path) {

@@ -9,11 +9,14 @@
 
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
+#include "support/board.h"
 #include "support/memory_file_system.h"
 #include "support/test_location.h"
 
 namespace quorlith {
 namespace {
+
+using testing::error_of;
 
 using testing::Call;
 using testing::Fault;
@@ -21,15 +24,6 @@ using testing::MemoryFileSystem;
 using testing::TEST_HERE;
 
 const std::string OLD_SCREEN = "the screen as the last run left it\r\n";
-
-std::uint32_t error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 std::vector<Call> calls_on(const MemoryFileSystem& fs, const std::string& name) {
   std::vector<Call> calls;

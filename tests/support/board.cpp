@@ -64,4 +64,13 @@ void expect_failures(void (*generator)(Runtime&), const std::string& display_fil
   }
 }
 
+std::uint32_t error_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
 }  // namespace quorlith::testing

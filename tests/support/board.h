@@ -26,6 +26,9 @@ struct Board {
   Runtime runtime{files, console, clock};
 };
 
+// The number of the RunTimeError that `operation` raises, or 0 when it raises none.
+std::uint32_t error_of(const std::function<void()>& operation);
+
 // A fortune file: the count line, then each entry as a separator, its skipped line and its
 // text lines, then the closing separator; CR LF line ends.
 std::string fortune_file(const std::string& count,
