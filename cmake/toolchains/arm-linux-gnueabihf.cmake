@@ -1,25 +1,7 @@
 # Linux on 32-bit ARM with hardware floating point (a Raspberry Pi with the 32-bit system), with
 # Debian's cross compiler (package g++-arm-linux-gnueabihf) and, to run the tests, qemu-user.
 # The target's C library is the one Debian's cross packages put in /usr/arm-linux-gnueabihf.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
-
 set(QUORLITH_TARGET_TRIPLE arm-linux-gnueabihf)
-find_program(CMAKE_C_COMPILER NAMES ${QUORLITH_TARGET_TRIPLE}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${QUORLITH_TARGET_TRIPLE}-g++ REQUIRED)
-
-# Libraries and headers come from the target's own tree only; programs from the host's.
-set(CMAKE_FIND_ROOT_PATH /usr/${QUORLITH_TARGET_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Built programs and tests run under qemu-user, which finds the target's dynamic loader and
-# C library in the cross tree. A preloaded library in the environment (faketime's, for the
-# frozen clock) is for qemu itself, a host program: the target's loader is not given it.
-find_program(QUORLITH_QEMU NAMES qemu-arm)
-if(QUORLITH_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_QEMU} -L /usr/${QUORLITH_TARGET_TRIPLE} -U LD_PRELOAD
-      CACHE STRING "The command that runs a program built for the target")
-endif()
+set(QUORLITH_QEMU_NAME qemu-arm)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
