@@ -1,6 +1,7 @@
 #include "kit/check_board.h"
 
 #include <array>
+#include <new>
 
 #include "board/board.h"
 #include "runtime/run_time_error.h"
@@ -98,6 +99,16 @@ void look_after_end(FileSystem& fs, const std::string& name, std::uint64_t offse
   fs.close(handle);
 }
 
+// The file layer turns a failed allocation into the program's error 7, and nothing on a board
+// makes the program run short of memory: that error is the check's own shortage, not a
+// finding about the board, so it leaves the check as the shortage it is.
+std::uint32_t check_own_shortage(const RunTimeError& error) {
+  if (error.number == ERROR_OUT_OF_MEMORY) {
+    throw std::bad_alloc();
+  }
+  return error.number;
+}
+
 }  // namespace
 
 BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t most_lines,
@@ -109,7 +120,7 @@ BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t mos
   try {
     reader = &files.open_input(1, name, UNREPORTED);
   } catch (const RunTimeError& error) {
-    file.open_error = error.number;
+    file.open_error = check_own_shortage(error);
     return file;
   }
   try {
@@ -125,7 +136,7 @@ BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t mos
       }
     }
   } catch (const RunTimeError& error) {
-    file.end_error = error.number;
+    file.end_error = check_own_shortage(error);
   }
   files.close_all_files();
   if (file.end_error == ERROR_READ_PAST_END && watch.seen) {

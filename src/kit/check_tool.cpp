@@ -49,23 +49,6 @@ int explain(KitPlatform& platform, const std::vector<std::string>& words) {
   return 0;
 }
 
-// The file layer turns a failed allocation into the program's error 7, and nothing on a board
-// makes the program run short of memory: a finding with that error is the check's own
-// shortage, not the board's.
-bool ran_out_of_memory(const std::vector<Finding>& findings) {
-  for (const Finding& finding : findings) {
-    if (finding.error == ERROR_OUT_OF_MEMORY) {
-      return true;
-    }
-    for (const FailingEntries& failing : finding.failing) {
-      if (failing.error == ERROR_OUT_OF_MEMORY) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 int usage_error(Console& console, std::string_view why) {
   console.write_line("quorlith-check: " + std::string(why));
   write_lines(console, USAGE);
@@ -160,9 +143,6 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
         console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
   const BoardCheck board = check_board(platform.files);
-  if (ran_out_of_memory(board.findings)) {
-    throw std::bad_alloc();
-  }
   std::string report;
   for (const Finding& finding : board.findings) {
     report += finding_text(finding) + "\n";
