@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/check_tool.h"
-#include "kit/import_tool.h"
-#include "kit/show_tool.h"
+#include "kit/check/check_tool.h"
+#include "kit/import/import_tool.h"
+#include "kit/show/show_tool.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith::testing {

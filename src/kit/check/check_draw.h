@@ -1,0 +1,42 @@
+// The draw over a whole day, for quorlith-check: which entry numbers the program's draw gives
+// for a count at the day's TICKS_PER_DAY ticks, how many ticks draw each, and which of them
+// end a run. Pure: nothing here reads a file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "kit/check/check_findings.h"
+#include "program/locations.h"
+
+namespace quorlith {
+
+// One entry number that the draw gives over the day.
+struct DayDraw {
+  float entry;
+  std::uint64_t ticks;     // the ticks of the day that draw it
+  std::uint32_t one_tick;  // one of those ticks
+};
+
+// Every entry number that the program's draw_entry_number gives for `count` at some tick of
+// the day, lowest first. The counts of ticks add up to TICKS_PER_DAY.
+std::vector<DayDraw> draws_of_day(float count);
+
+// What the generator does with a drawn entry number: shows it (error 0), or ends the run with
+// `error` in `step`.
+struct DrawFate {
+  std::uint32_t error = 0;
+  Step step = Step::scan_for_entry;
+};
+using FateOfEntry = std::function<DrawFate(float entry)>;
+
+// The drawn entry numbers whose fate is an error, grouped by error and step (in ascending
+// order of both), each group's entries ascending, with the ticks that draw them.
+std::vector<FailingEntries> failing_draws(const std::vector<DayDraw>& draws,
+                                          const FateOfEntry& fate);
+
+// The entry number that the program's draw gives for `count` at `tick`.
+float draw_at_tick(float count, std::uint32_t tick);
+
+}  // namespace quorlith

@@ -1,0 +1,240 @@
+// The error numbers a step can end with follow from what the step calls: a store raises only
+// the overflow, a read also meets the end of the file or a line too long, a write a full disk,
+// and every call of the file system any number that error_number_for_code gives for a code.
+#include "kit/check/check_explain.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "board/board.h"
+#include "kit/check/check_findings.h"
+#include "kit/common/report_text.h"
+#include "program/locations.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+// The highest DOS extended error code that error_number_for_code tells apart from the rest.
+constexpr int HIGHEST_CODE = 40;
+
+enum class StepKind { open_input, open_display, read, write, close, store, draw };
+
+StepKind kind_of(Step step) {
+  switch (step) {
+    case Step::open_fortunes:
+    case Step::open_configuration:
+    case Step::open_template:
+      return StepKind::open_input;
+    case Step::open_display:
+      return StepKind::open_display;
+    case Step::read_run_mode:
+    case Step::read_count:
+    case Step::read_template_line:
+    case Step::read_header:
+    case Step::read_frame:
+    case Step::scan_for_entry:
+    case Step::read_skipped_line:
+    case Step::read_entry_line:
+      return StepKind::read;
+    case Step::store_run_mode:
+    case Step::store_count:
+      return StepKind::store;
+    case Step::draw_entry:
+      return StepKind::draw;
+    case Step::close_fortunes:
+    case Step::close_display:
+    case Step::close_configuration:
+    case Step::close_template:
+      return StepKind::close;
+    default:
+      return StepKind::write;
+  }
+}
+
+// The error numbers that a step of this kind can end with.
+std::set<std::uint32_t> raised_by(StepKind kind) {
+  if (kind == StepKind::store || kind == StepKind::draw) {
+    return {ERROR_OVERFLOW};
+  }
+  std::set<std::uint32_t> numbers{ERROR_OUT_OF_MEMORY};
+  for (int code = FAILED_WITHOUT_CODE; code <= HIGHEST_CODE; ++code) {
+    numbers.insert(error_number_for_code(code));
+  }
+  if (kind == StepKind::read) {
+    numbers.insert({ERROR_LINE_TOO_LONG, ERROR_READ_PAST_END});
+  } else if (kind == StepKind::write) {
+    numbers.insert(ERROR_DISK_FULL);
+  } else if (kind == StepKind::open_input || kind == StepKind::open_display) {
+    // The file table's own checks of the number and the name, which the program's fixed
+    // numbers and names pass.
+    numbers.insert({ERROR_FILE_ALREADY_OPEN, ERROR_BAD_FILE_NAME});
+  }
+  return numbers;
+}
+
+// Built by appending: a literal put before a temporary string draws g++ 12's false overlap
+// warning (-Wrestrict) at -O3.
+std::string quoted_name(std::string_view file) {
+  std::string quoted(1, '"');
+  quoted.append(file);
+  quoted.push_back('"');
+  return quoted;
+}
+
+// The usual remedy for `error` at `step` on `file`, where it says more than the error's own.
+std::optional<std::string> remedy_at(std::uint32_t error, Step step, std::string_view file) {
+  const StepKind kind = kind_of(step);
+  const std::string name = quoted_name(file);
+  if (error == ERROR_READ_PAST_END) {
+    switch (step) {
+      case Step::scan_for_entry:
+        return "the count on line 1 of " + name +
+               " is larger than the number of entries, or negative: make it the number of "
+               "entries (quorlith-check tells which entries fail)";
+      case Step::read_skipped_line:
+        return name +
+               " ends right after the separator line of the drawn entry: give every "
+               "entry its skipped line, its text and a closing line \"*\"";
+      case Step::read_entry_line:
+        return "the drawn entry is not closed by a line \"*\": end " + name +
+               " with a separator line";
+      case Step::read_template_line:
+        return name +
+               " has no line \"*\" that ends its template part: add one after the "
+               "template";
+      case Step::read_header:
+      case Step::read_frame:
+        return name +
+               " has fewer than three lines: line 2 is the header line, line 3 the "
+               "frame line";
+      default:
+        return name + " is empty or begins with a 0x1A byte";
+    }
+  }
+  if (error == ERROR_ACCESS_DENIED && kind == StepKind::open_display) {
+    return "the directory or " + name + " is not writable by the user the board runs as, or " +
+           name + " is a directory: give that user write permission";
+  }
+  if (error == ERROR_ACCESS_DENIED && kind == StepKind::open_input) {
+    return name +
+           " cannot be read by the user the board runs as, or is a directory: give "
+           "that user read permission";
+  }
+  if (error == ERROR_FILE_NOT_FOUND) {
+    return name +
+           " is missing in the board directory: put it there, or run quorlith in the "
+           "directory that holds it";
+  }
+  if (error == ERROR_OVERFLOW) {
+    return step == Step::draw_entry
+               ? std::string("nothing a board holds makes the draw overflow: report it")
+               : "the number on line 1 of " + name +
+                     " is too large, such as 1e39: write it plainly, as digits";
+  }
+  return std::nullopt;
+}
+
+std::string run_modes_phrase(RunModes modes) {
+  std::string phrase;
+  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
+    if ((modes & run_mode_bit(mode)) != 0) {
+      phrase += phrase.empty() ? std::to_string(mode) : " and " + std::to_string(mode);
+    }
+  }
+  return "run modes " + phrase;
+}
+
+// The stage of place `number` in words.
+std::string stage_words(std::uint32_t number) {
+  const std::uint32_t stage = number / 100;
+  if (stage == static_cast<std::uint32_t>(Stage::configuration)) {
+    return "reading the run mode at the start of every run";
+  }
+  const DisplayFile& display = DISPLAY_FILES[stage - static_cast<std::uint32_t>(Stage::ansi)];
+  return "writing " + quoted_name(display.name) + " (" +
+         run_modes_phrase(run_modes_writing(display)) + ")";
+}
+
+// The error number and the place in `report`, if it holds them.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> numbers_of(std::string_view report) {
+  const auto number_at = [](std::string_view text,
+                            std::size_t& at) -> std::optional<std::uint32_t> {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+      ++at;
+    }
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + at) {
+      return std::nullopt;
+    }
+    at = static_cast<std::size_t>(end - text.data());
+    return value;
+  };
+  constexpr std::string_view ERROR_WORD = "Error";
+  constexpr std::string_view PLACE_WORDS = "at pgm-ctr:";
+  if (const auto start = report.find(ERROR_WORD); start != std::string_view::npos) {
+    std::size_t at = start + ERROR_WORD.size();
+    const auto error = number_at(report, at);
+    while (at < report.size() && report[at] == ' ') {
+      ++at;
+    }
+    if (!error || report.substr(at, PLACE_WORDS.size()) != PLACE_WORDS) {
+      return std::nullopt;
+    }
+    at += PLACE_WORDS.size();
+    const auto place = number_at(report, at);
+    if (!place) {
+      return std::nullopt;
+    }
+    return std::pair{*error, *place};
+  }
+  std::size_t at = 0;
+  const auto error = number_at(report, at);
+  const auto place = error ? number_at(report, at) : std::nullopt;
+  if (!place || report.find_first_not_of(" \t\r\n", at) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::pair{*error, *place};
+}
+
+}  // namespace
+
+Explanation explain_report(std::string_view report) {
+  const auto numbers = numbers_of(report);
+  if (!numbers) {
+    return {false,
+            "This is not a report of quorlith: give the line \"Error N at pgm-ctr: L\" or the "
+            "two numbers N and L.\n"};
+  }
+  const auto [error, number] = *numbers;
+  const Place* place = find_place(number);
+  if (place == nullptr) {
+    return {false, "No place of quorlith has the number " + std::to_string(number) + ".\n"};
+  }
+  const ErrorWords* words = error_words(error);
+  if (words == nullptr || raised_by(kind_of(place->step->step)).count(error) == 0) {
+    return {false, "Quorlith never ends with error " + std::to_string(error) + " at place " +
+                       std::to_string(number) + " (" + std::string(place->step->what) + ").\n"};
+  }
+  const std::string file = quoted_name(place->file);
+  std::string text =
+      "Error " + std::to_string(error) + " at pgm-ctr: " + std::to_string(number) + "\n";
+  text += "Where: " + stage_words(number) + "; the step: " + std::string(place->step->what) +
+          "; the file: " + file + ".\n";
+  text += "What: " + error_phrase(error) + ": " + std::string(words->meaning) + ".\n";
+  std::string remedy =
+      remedy_at(error, place->step->step, place->file).value_or(std::string(words->remedy));
+  if (const auto at = remedy.find("FILE"); at != std::string::npos) {
+    remedy.replace(at, 4, std::string(place->file));
+  }
+  text += "Usual remedy: " + remedy + ".\n";
+  return {true, text};
+}
+
+}  // namespace quorlith

@@ -1,0 +1,278 @@
+// The rules for "fortunes.dat". An entry's fate follows from the positions of the separator
+// lines alone (where_copy_fortune_stops), which the draw analysis asks for each entry number
+// that the day's ticks draw.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "kit/check/check_draw.h"
+#include "kit/check/check_rules.h"
+#include "kit/common/report_text.h"
+#include "runtime/number.h"
+#include "runtime/run_time_error.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
+// The text lines of an entry that fit a 24-line screen: the header line and the two frame
+// lines take three rows, and the clear that comes first takes none.
+constexpr std::size_t MOST_ENTRY_LINES = 21;
+
+Finding listed_finding(Kind kind, std::size_t line) {
+  Finding finding;
+  finding.file = std::string(FORTUNE_FILE);
+  finding.line = static_cast<std::uint32_t>(line);
+  finding.kind = kind;
+  return finding;
+}
+
+// What about the count line itself is not plain, if anything.
+Kind count_kind(const std::string& text, float count, std::size_t entries) {
+  if (count == 0.0F) {
+    const auto start = text.find_first_not_of(" \t\n");
+    if (start == std::string::npos) {
+      return Kind::count_empty;
+    }
+    if (std::string_view("0123456789+-.&").find(text[start]) == std::string_view::npos) {
+      return Kind::count_not_a_number;
+    }
+    return Kind::count_reads_as_zero;
+  }
+  if (count < 0.0F) {
+    return Kind::count_negative;
+  }
+  if (count != std::floor(count)) {
+    return Kind::count_not_whole;
+  }
+  if (static_cast<double>(count) != static_cast<double>(entries)) {
+    return Kind::count_differs_from_entries;
+  }
+  return Kind::entries_never_drawn;
+}
+
+// The entries from 1 to `entries` that no tick draws, as ranges.
+std::vector<EntryRange> undrawn_entries(const std::vector<DayDraw>& draws, std::size_t entries) {
+  std::vector<EntryRange> undrawn;
+  double next = 1;  // the lowest entry not yet known to be drawn
+  const auto last = static_cast<double>(entries);
+  for (const DayDraw& draw : draws) {
+    const auto entry = static_cast<double>(draw.entry);
+    if (entry > next && next <= last) {
+      undrawn.push_back(EntryRange{next, std::min(entry - 1, last)});
+    }
+    next = std::max(next, entry + 1);
+  }
+  if (next <= last) {
+    undrawn.push_back(EntryRange{next, last});
+  }
+  return undrawn;
+}
+
+void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries) {
+  const std::string& text = fortunes.file.lines[0];
+  const Stage stage = check.first_generator_stage();
+  float count = 0.0F;
+  try {
+    count = store_single(parse_number(text), UNREPORTED);
+  } catch (const RunTimeError& error) {
+    Finding& finding =
+        check.add(FORTUNE_FILE, 1, Kind::count_too_large, check.affects(GENERATOR_RUN_MODES));
+    finding.text = text;
+    finding.error = error.number;
+    finding.modes = GENERATOR_RUN_MODES;
+    finding.place = at(stage, Step::store_count).number;
+    return;
+  }
+  const std::vector<DayDraw> draws = draws_of_day(count);
+  const std::uint32_t end_error = fortunes.file.end_error;
+  const std::vector<FailingEntries> failing =
+      failing_draws(draws, [&fortunes, end_error](float entry) {
+        const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
+        return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
+      });
+  Finding finding;
+  finding.file = std::string(FORTUNE_FILE);
+  finding.line = 1;
+  finding.kind = count_kind(text, count, entries);
+  finding.text = text;
+  finding.number = static_cast<double>(count);
+  finding.amount = entries;
+  finding.draws =
+      EntryRange{static_cast<double>(draws.front().entry), static_cast<double>(draws.back().entry)};
+  finding.failing = failing;
+  finding.place = static_cast<std::uint32_t>(stage) * 100;
+  finding.severity =
+      !failing.empty() && check.affects(GENERATOR_RUN_MODES) ? Severity::fails : Severity::warns;
+  if (finding.kind == Kind::entries_never_drawn) {
+    // A plain count that matches the file: worth a word only when the day leaves entries out.
+    finding.never_drawn = undrawn_entries(draws, entries);
+    if (finding.never_drawn.empty()) {
+      return;
+    }
+  } else if (failing.empty() && count != 0.0F &&
+             finding.draws.last < static_cast<double>(entries)) {
+    finding.never_drawn = {EntryRange{finding.draws.last + 1, static_cast<double>(entries)}};
+  }
+  check.findings.push_back(std::move(finding));
+}
+
+// What the check keeps of the fortune file's lines as it reads them, line by line.
+struct FortuneScan {
+  std::vector<std::size_t> separators;  // the indexes of the separator lines after line 1
+  LineFeedScan line_feeds;
+  Listed look_alikes;
+  std::uint64_t unix_separators = 0;
+  std::size_t first_unix_separator = 0;
+  // The lines wider than the screen: index and columns.
+  std::vector<std::pair<std::size_t, std::size_t>> wide;
+
+  Utf8Scan utf8;
+  // Lines "%" inside the lines that hold line feeds: a Unix collection read as one line.
+  std::uint64_t unix_separators_in_line_feeds = 0;
+
+  bool see(std::size_t index, const std::string& line) {
+    line_feeds.see(index, line);
+    utf8.see(index, line);
+    if (line.find('\n') != std::string::npos) {
+      std::size_t start = 0;
+      for (std::size_t end = line.find('\n'); end != std::string::npos;
+           start = end + 1, end = line.find('\n', start)) {
+        unix_separators_in_line_feeds +=
+            line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0 ? 1 : 0;
+      }
+    }
+    if (index == 0) {
+      return true;
+    }
+    if (is_separator(line)) {
+      separators.push_back(index);
+    }
+    if (line == UNIX_SEPARATOR_LINE && unix_separators++ == 0) {
+      first_unix_separator = index;
+    }
+    see_look_alike(look_alikes, FORTUNE_FILE, index, line);
+    if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
+      wide.emplace_back(index, columns);
+    }
+    return true;
+  }
+};
+
+void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneScan& scan,
+                       std::size_t entries) {
+  Listed empty;
+  Listed tall;
+  // The first entry that shows each wide line, 0 for a line no entry shows.
+  std::vector<std::size_t> entry_of_wide(scan.wide.size(), 0);
+  for (std::size_t entry = 1; entry <= entries; ++entry) {
+    const FortuneStop shown = where_copy_fortune_stops(fortunes.layout, static_cast<float>(entry));
+    if (shown.first == shown.end) {
+      Finding finding =
+          listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1);
+      finding.amount = entry;
+      empty.add(std::move(finding));
+    }
+    if (shown.end - shown.first > MOST_ENTRY_LINES) {
+      Finding finding = listed_finding(Kind::entry_too_tall, shown.first + 1);
+      finding.amount = entry;
+      finding.other_amount = shown.end - shown.first;
+      tall.add(std::move(finding));
+    }
+    auto wide = std::lower_bound(scan.wide.begin(), scan.wide.end(),
+                                 std::make_pair(shown.first, std::size_t{0}));
+    for (; wide != scan.wide.end() && wide->first < shown.end; ++wide) {
+      std::size_t& of = entry_of_wide[static_cast<std::size_t>(wide - scan.wide.begin())];
+      of = of == 0 ? entry : of;
+    }
+  }
+  Listed wide;
+  for (std::size_t i = 0; i < scan.wide.size(); ++i) {
+    if (entry_of_wide[i] != 0) {
+      Finding finding = listed_finding(Kind::entry_line_too_wide, scan.wide[i].first + 1);
+      finding.amount = scan.wide[i].second;
+      finding.other_amount = entry_of_wide[i];
+      wide.add(std::move(finding));
+    }
+  }
+  empty.report(check);
+  tall.report(check);
+  wide.report(check);
+}
+
+void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& scan) {
+  const BoardFile& file = fortunes.file;
+  const std::vector<std::size_t>& separators = fortunes.layout.separators;
+  Listed skipped;
+  for (std::size_t k = 0; k + 1 < separators.size(); ++k) {
+    if (separators[k + 1] == separators[k] + 1) {
+      Finding finding = listed_finding(Kind::skipped_line_is_separator, separators[k + 1] + 1);
+      finding.amount = k + 1;
+      skipped.add(std::move(finding));
+    }
+  }
+  skipped.report(check);
+  if (file.end_error == ERROR_READ_PAST_END && !separators.empty() &&
+      separators.back() + 1 < file.line_count) {
+    Finding& finding =
+        check.add(FORTUNE_FILE, separators.back() + 1, Kind::entry_not_closed, false);
+    finding.amount = separators.size();
+    finding.error = ERROR_READ_PAST_END;
+  }
+  if (file.end_error != ERROR_READ_PAST_END) {
+    check.add(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops, false).error = file.end_error;
+  }
+  if (separators.empty() && scan.unix_separators > 0) {
+    check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).amount =
+        scan.unix_separators;
+  }
+  scan.look_alikes.report(check);
+}
+
+}  // namespace
+
+void check_fortunes(Check& check) {
+  const Stage stage = check.first_generator_stage();
+  if (!check_readable(check, FORTUNE_FILE, GENERATOR_RUN_MODES,
+                      at(stage, Step::open_fortunes).number)) {
+    return;
+  }
+  FortuneScan scan;
+  const BoardFile file = read_board_file(
+      check.fs, FORTUNE_FILE, ALL_LINES, 1,
+      [&scan](std::size_t index, const std::string& line) { return scan.see(index, line); });
+  if (file.open_error != 0) {
+    if (check.affects(GENERATOR_RUN_MODES)) {
+      Finding& finding = check.add(FORTUNE_FILE, 0, Kind::cannot_open, true);
+      finding.error = file.open_error;
+      finding.modes = GENERATOR_RUN_MODES;
+      finding.place = at(stage, Step::open_fortunes).number;
+    }
+    return;
+  }
+  if (scan.separators.empty() && scan.unix_separators_in_line_feeds > 0) {
+    // Read as the program reads it, such a file is a few huge lines: one finding says what
+    // it is and how to make a fortune file of it.
+    check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).amount =
+        scan.unix_separators_in_line_feeds;
+  } else {
+    scan.line_feeds.report(check, FORTUNE_FILE);
+  }
+  scan.utf8.report(check, FORTUNE_FILE);
+  check_end_of_text(check, FORTUNE_FILE, file);
+  if (file.line_count == 0) {
+    Finding& finding =
+        check.add(FORTUNE_FILE, 1, Kind::no_count_line, check.affects(GENERATOR_RUN_MODES));
+    finding.error = file.end_error;
+    finding.modes = GENERATOR_RUN_MODES;
+    finding.place = at(stage, Step::read_count).number;
+    return;
+  }
+  const FortuneFile fortunes{file, FortuneLayout{file.line_count, std::move(scan.separators)}};
+  const std::size_t entries = working_entries(fortunes);
+  check_count(check, fortunes, entries);
+  check_structure(check, fortunes, scan);
+  check_entry_lines(check, fortunes, scan, entries);
+}
+
+}  // namespace quorlith

@@ -1,0 +1,126 @@
+// The check reads each file with the program's own FileTable and TextReader, converts the
+// run mode and the count with parse_number and store_single, and runs the count through the
+// program's draw over every tick of a day; so what it says is what the program will do.
+// Each failing finding knows the place of the program where the run it breaks ends, and a
+// run meets the places in ascending order: stage by stage, and within a stage step by step.
+#include "kit/check/directory_check.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kit/check/check_draw.h"
+#include "kit/check/check_rules.h"
+
+namespace quorlith {
+namespace {
+
+// The configuration message comes after every place of the configuration stage and before
+// the first generator's.
+constexpr std::uint32_t CONFIGURATION_MESSAGE_PLACE = static_cast<std::uint32_t>(Stage::ansi) * 100;
+
+// File by file in the order first reported, and by line within each file.
+void sort_findings(std::vector<Finding>& findings) {
+  std::vector<std::string> order;
+  for (const Finding& finding : findings) {
+    if (std::find(order.begin(), order.end(), finding.file) == order.end()) {
+      order.push_back(finding.file);
+    }
+  }
+  const auto rank = [&order](const Finding& finding) {
+    return std::find(order.begin(), order.end(), finding.file) - order.begin();
+  };
+  std::stable_sort(findings.begin(), findings.end(), [&rank](const Finding& a, const Finding& b) {
+    return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
+  });
+}
+
+}  // namespace
+
+BoardCheck check_board(FileSystem& fs) {
+  Check check{fs, GENERATOR_RUN_MODES, {}};
+  check_configuration(check);
+  check_fortunes(check);
+  check_template(check);
+  check_display_files(check);
+  sort_findings(check.findings);
+  return BoardCheck{std::move(check.findings), check.selected};
+}
+
+std::vector<Finding> check_directory(FileSystem& fs) {
+  return check_board(fs).findings;
+}
+
+std::string no_findings_line(const std::string& directory, RunModes modes) {
+  std::string listed;
+  int first = 0;
+  int last = 0;
+  int count = 0;
+  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
+    if ((modes & run_mode_bit(mode)) != 0) {
+      first = count == 0 ? mode : first;
+      last = mode;
+      ++count;
+    }
+  }
+  // Appended rather than summed: g++ 12 warns falsely of overlap (-Wrestrict) at -O3 when a
+  // literal is put before a temporary string.
+  if (count == 1) {
+    listed.append("run mode ").append(std::to_string(first));
+  } else if (count == last - first + 1) {
+    listed.append("run modes ").append(std::to_string(first));
+    listed.append(" to ").append(std::to_string(last));
+  } else {
+    listed = "the run modes that write a display file";
+  }
+  return "board " + directory + ": no findings for " + listed;
+}
+
+ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tick) {
+  ForeseenEnd end;
+  const auto meet = [&end](std::uint32_t place, std::uint32_t error) {
+    if (end.place == 0 || place < end.place) {
+      end = ForeseenEnd{error, place, place == CONFIGURATION_MESSAGE_PLACE};
+    }
+  };
+  for (const Finding& finding : findings) {
+    if (finding.severity != Severity::fails) {
+      continue;
+    }
+    if (finding.kind == Kind::run_mode_out_of_range) {
+      meet(CONFIGURATION_MESSAGE_PLACE, 0);
+      continue;
+    }
+    if (finding.failing.empty()) {
+      meet(finding.place, finding.error);
+      continue;
+    }
+    const auto entry = static_cast<double>(draw_at_tick(static_cast<float>(finding.number), tick));
+    for (const FailingEntries& failing : finding.failing) {
+      if (std::binary_search(failing.entries.begin(), failing.entries.end(), entry)) {
+        meet(finding.place + static_cast<std::uint32_t>(failing.step), failing.error);
+      }
+    }
+  }
+  if (end.configuration_message) {
+    end.place = 0;
+  }
+  return end;
+}
+
+std::uint64_t foreseen_failing_ticks(const std::vector<Finding>& findings) {
+  std::uint64_t ticks = 0;
+  for (const Finding& finding : findings) {
+    if (finding.severity != Severity::fails) {
+      continue;
+    }
+    if (finding.failing.empty()) {
+      return TICKS_PER_DAY;
+    }
+    for (const FailingEntries& failing : finding.failing) {
+      ticks += failing.ticks;
+    }
+  }
+  return ticks;
+}
+
+}  // namespace quorlith

@@ -1,9 +1,0 @@
-#include "kit/check_tool.h"
-#include "platform/host_platform.h"
-
-int main(int argc, char** argv) {
-  quorlith::prepare_host_process();
-  quorlith::KitPlatform platform{quorlith::host_file_system(), quorlith::host_directory_calls(),
-                                 quorlith::host_process(), quorlith::host_console()};
-  return quorlith::check_tool(platform, argc, argv);
-}

@@ -1,0 +1,176 @@
+#include "kit/common/report_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quorlith {
+namespace {
+
+constexpr std::size_t TAB_STOP = 8;
+constexpr char ESC = 0x1B;
+constexpr char TAB = 0x09;
+constexpr char BACKSPACE = 0x08;
+
+// Every number the program can raise: the words its manual page names it by, what happened in
+// a sentence without its full stop, and what usually mends it, wherever it happens.
+constexpr std::array<ErrorWords, 22> ERROR_WORDS = {{
+    {6, "overflow",
+     "a number is too large for the program's single-precision numbers (above about 3.4e38)",
+     "write the number plainly, as digits, such as 3 rather than 1e39"},
+    {7, "out of memory", "the program could not get the memory it needed",
+     "give the program more memory: end other programs, or raise the memory limit of the "
+     "process (ulimit -v)"},
+    {15, "line too long", "a line is longer than 32,750 bytes",
+     "make sure the file is a text file with CR LF line ends: a file with LF-only line ends "
+     "reads as one long line (unix2dos FILE, or quorlith-import for a fortune file)"},
+    {27, "out of paper", "the name stands for a printer that is out of paper",
+     "make sure none of the board's file names is a printer device"},
+    {51, "internal error", "the operating system refused the call without a reason it could name",
+     "check the file and the disk it is on, then run again"},
+    {52, "bad file number", "the program used a file number that holds no file",
+     "a fault of the program itself: report it"},
+    {53, "file not found", "the file is missing in the board directory",
+     "put the file into the board directory, or run quorlith in the directory that holds it"},
+    {54, "bad file mode",
+     "the program read a file it had opened for writing, or the other way round",
+     "a fault of the program itself: report it"},
+    {55, "file already open", "the file number is already in use",
+     "a fault of the program itself: report it"},
+    {57, "general failure", "the disk or file system failed", "check the disk and the file system"},
+    {61, "disk full", "the disk is full or a file-size limit is reached",
+     "free space on the disk, or raise the file-size limit of the process (ulimit -f)"},
+    {62, "read past the end", "a read found no line left in the file",
+     "see the step for the line that is missing"},
+    {64, "bad file name", "the file name is not valid", "a fault of the program itself: report it"},
+    {67, "too many files", "too many files are open", "raise the limit of open files (ulimit -n)"},
+    {68, "device unavailable", "the device is not available",
+     "make sure the board's files are ordinary files"},
+    {70, "write-protected or in use", "the file is write-protected or in use by another program",
+     "wait for the other program to finish with the file, or lift the write protection"},
+    {71, "disk not ready", "the disk or device is not ready",
+     "make sure the disk or network share holding the board directory is there"},
+    {72, "device I/O error", "the disk could not be read or written",
+     "check the disk and the file system"},
+    {74, "not the same disk", "the operation would have to move a file to another disk",
+     "keep the board's files on one disk"},
+    {75, "access denied", "access is denied",
+     "give the user the board runs as the permission the step needs"},
+    {76, "path not found", "a directory on the path does not exist",
+     "make sure the board directory exists and the program runs in it"},
+    {242, "memory damaged", "the operating system reported damaged memory", "restart the machine"},
+}};
+
+// The length of the colour code at the start of `rest`, or 0 when none starts there.
+std::size_t colour_code_length(std::string_view rest) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (rest.size() >= 3 && rest[0] == '|' && is_digit(rest[1]) && is_digit(rest[2])) {
+    return 3;
+  }
+  if (rest.size() >= 2 && rest[0] == ESC && rest[1] == '[') {
+    std::size_t end = 2;
+    // Parameters and intermediates run up to the final byte, 0x40 to 0x7E.
+    while (end < rest.size() && (rest[end] < 0x40 || rest[end] > 0x7E)) {
+      ++end;
+    }
+    return end < rest.size() ? end + 1 : rest.size();
+  }
+  return 0;
+}
+
+// Control bytes move or ring rather than show; every other byte is one CP437 character.
+bool is_shown(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return value >= 0x20 && value != 0x7F;
+}
+
+}  // namespace
+
+const ErrorWords* error_words(std::uint32_t number) {
+  const auto found =
+      std::find_if(ERROR_WORDS.begin(), ERROR_WORDS.end(),
+                   [number](const ErrorWords& words) { return words.number == number; });
+  return found == ERROR_WORDS.end() ? nullptr : &*found;
+}
+
+std::string error_phrase(std::uint32_t number) {
+  const ErrorWords* words = error_words(number);
+  return "error " + std::to_string(number) + " (" +
+         std::string(words != nullptr ? words->name : "unknown error") + ")";
+}
+
+std::size_t display_columns(std::string_view line) {
+  std::size_t column = 0;
+  std::size_t widest = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (const std::size_t code = colour_code_length(line.substr(i)); code > 0) {
+      i += code;
+      continue;
+    }
+    const char byte = line[i++];
+    if (byte == TAB) {
+      column = (column / TAB_STOP + 1) * TAB_STOP;
+    } else if (byte == BACKSPACE) {
+      column = column > 0 ? column - 1 : 0;
+    } else if (is_shown(byte)) {
+      ++column;
+    }
+    widest = column > widest ? column : widest;
+  }
+  return widest;
+}
+
+bool is_utf8_text(std::string_view line) {
+  bool multibyte = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > line.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    multibyte = multibyte || length > 1;
+    i += length;
+  }
+  return multibyte;
+}
+
+std::size_t text_columns(std::string_view line) {
+  if (!is_utf8_text(line)) {
+    return display_columns(line);
+  }
+  std::string characters;
+  for (const char byte : line) {
+    // Each character stands as its lead byte alone, which is shown and takes one column.
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+      characters += byte;
+    }
+  }
+  return display_columns(characters);
+}
+
+// Built by appending, digit by digit: an insert into the string itself draws g++ 12's false
+// overlap warning (-Wrestrict) at -O3.
+std::string grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string result;
+  result.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      result.push_back(',');
+    }
+    result.push_back(digits[i]);
+  }
+  return result;
+}
+
+}  // namespace quorlith

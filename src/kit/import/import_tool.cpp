@@ -1,0 +1,279 @@
+#include "kit/import/import_tool.h"
+
+#include <array>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/import/fortune_import.h"
+#include "program/command_line.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+constexpr int EXIT_WRITTEN = 0;
+constexpr int EXIT_NOT_WRITTEN = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr std::string_view USAGE =
+    "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] [FILE...]";
+// Said when memory runs out: one fixed text, so that saying it needs none.
+constexpr std::string_view OUT_OF_MEMORY = "quorlith-import: out of memory; nothing is written";
+constexpr std::size_t READ_BLOCK = 65536;
+constexpr std::size_t INDEX_HEADER_SIZE = 24;
+constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
+constexpr std::string_view STANDARD_INPUT = "-";
+constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
+
+struct Arguments {
+  std::string target{DEFAULT_TARGET};
+  bool force = false;
+  bool rot13 = false;
+  bool help = false;
+  bool version = false;
+  ImportOptions options;
+  std::vector<std::string> files;
+  std::string error;  // what is wrong with the command line; empty when nothing is
+};
+
+// A whole number from `low` up to `high`, or 0 when `text` is none.
+std::size_t whole_number(const std::string& text, std::size_t low, std::size_t high) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 9) {
+    return 0;
+  }
+  const auto value = static_cast<std::size_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return value >= low && value <= high ? value : 0;
+}
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+bool option_value(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                  std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 == args.size()) {
+      error = "option " + arg + " needs a value";
+      return true;
+    }
+    value = args[++i];
+    return true;
+  }
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+void take_option(const std::vector<std::string>& args, std::size_t& i, Arguments& parsed) {
+  const std::string& arg = args[i];
+  std::string value;
+  if (arg == "--force") {
+    parsed.force = true;
+  } else if (arg == "--rot13") {
+    parsed.rot13 = true;
+  } else if (arg == "-h" || arg == "--help") {
+    parsed.help = true;
+  } else if (arg == "--version") {
+    parsed.version = true;
+  } else if (option_value(args, i, "-o", value, parsed.error) ||
+             option_value(args, i, "--output", value, parsed.error)) {
+    parsed.target = value;
+    if (parsed.error.empty() && value.empty()) {
+      parsed.error = "the output file needs a name";
+    }
+  } else if (option_value(args, i, "--width", value, parsed.error)) {
+    parsed.options.width = whole_number(value, 1, MAX_LINE_LENGTH);
+    if (parsed.error.empty() && parsed.options.width == 0) {
+      parsed.error = "--width takes a whole number from 1 to 32750";
+    }
+  } else if (option_value(args, i, "--lines", value, parsed.error)) {
+    // 0 is the one way to ask for entries of any length.
+    parsed.options.most_lines = value == "0" ? 0 : whole_number(value, 1, 999999999);
+    if (parsed.error.empty() && parsed.options.most_lines == 0 && value != "0") {
+      parsed.error = "--lines takes a whole number from 0 (no limit) up";
+    }
+  } else {
+    parsed.error = "unknown option " + arg;
+  }
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args) {
+  Arguments parsed;
+  bool options_end = false;
+  for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg == STANDARD_INPUT || arg.empty() || arg[0] != '-') {
+      parsed.files.push_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else {
+      take_option(args, i, parsed);
+    }
+  }
+  return parsed;
+}
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when the strfile index FILE.dat beside `name` marks it as rotated by 13 letters.
+bool rotated_by_index(FileSystem& fs, const std::string& name) {
+  int handle = -1;
+  if (fs.open_read(name + ".dat", handle) != 0) {
+    return false;
+  }
+  std::array<unsigned char, INDEX_HEADER_SIZE> header{};
+  std::size_t got = 0;
+  std::size_t have = 0;
+  while (have < header.size() &&
+         fs.read(handle, header.data() + have, header.size() - have, got) == 0 && got > 0) {
+    have += got;
+  }
+  fs.close(handle);
+  return index_says_rotated(std::string_view(reinterpret_cast<const char*>(header.data()), have));
+}
+
+// Why the import stopped in `shown`, for the console.
+std::string stop_text(const FortuneImport& import, const FortuneFileWriter& writer,
+                      const std::string& shown) {
+  const std::string where = shown + " line " + grouped(import.stop_line());
+  switch (import.stopped()) {
+    case ImportStop::line_too_long:
+      return where + " is longer than " + grouped(MAX_LINE_LENGTH) +
+             " bytes; is it a text file? Nothing is written";
+    case ImportStop::not_text:
+      return where + " holds a NUL byte, which no text file does; nothing is written";
+    case ImportStop::write_failed:
+      return writer.write_failure(import.write_error());
+    case ImportStop::none:
+      break;
+  }
+  return {};
+}
+
+// Reads each source in blocks into `import`; returns what failed, or "" when all were read.
+std::string import_sources(KitPlatform& platform, const Arguments& arguments, FortuneImport& import,
+                           const FortuneFileWriter& writer) {
+  const std::vector<std::string> names = arguments.files.empty()
+                                             ? std::vector<std::string>{std::string(STANDARD_INPUT)}
+                                             : arguments.files;
+  std::string block(READ_BLOCK, '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+  for (const std::string& name : names) {
+    const bool standard_input = name == STANDARD_INPUT;
+    const std::string shown = standard_input ? std::string(STANDARD_INPUT_NAME) : name;
+    int handle = -1;
+    if (!standard_input) {
+      if (const int code = platform.files.open_read(name, handle); code != 0) {
+        return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+      }
+    }
+    import.start_source(
+        standard_input ? shown : base_name(name),
+        arguments.rot13 || (!standard_input && rotated_by_index(platform.files, name)));
+    int code = 0;
+    for (;;) {
+      std::size_t got = 0;
+      code = standard_input ? platform.process.read_input(bytes, block.size(), got)
+                            : platform.files.read(handle, bytes, block.size(), got);
+      if (code != 0 || got == 0 || !import.take(std::string_view(block.data(), got))) {
+        break;
+      }
+    }
+    if (!standard_input) {
+      platform.files.close(handle);
+    }
+    if (code != 0) {
+      return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+    }
+    if (!import.end_source()) {
+      return stop_text(import, writer, shown);
+    }
+  }
+  return import.finish() ? std::string() : stop_text(import, writer, "");
+}
+
+int stop(Console& console, const std::string& why, int status) {
+  console.write_line("quorlith-import: " + why);
+  if (status == EXIT_USAGE) {
+    console.write_line(USAGE);
+  }
+  return status;
+}
+
+int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
+  Console& console = platform.console;
+  const Arguments arguments = parse_arguments(args);
+  if (!arguments.error.empty()) {
+    return stop(console, arguments.error, EXIT_USAGE);
+  }
+  if (arguments.help) {
+    platform.process.write_output(std::string(USAGE) + "\n");
+    return EXIT_WRITTEN;
+  }
+  if (arguments.version) {
+    platform.process.write_output(version_text("quorlith-import"));
+    return EXIT_WRITTEN;
+  }
+  if (!arguments.force && target_taken(platform.files, arguments.target)) {
+    return stop(console, arguments.target + " exists; give --force to replace it",
+                EXIT_NOT_WRITTEN);
+  }
+  FortuneFileWriter writer(platform.files, platform.directory, arguments.target, arguments.force);
+  if (const std::string failure = writer.open(); !failure.empty()) {
+    return stop(console, failure, EXIT_NOT_WRITTEN);
+  }
+  FortuneImport import(arguments.options, writer);
+  if (const std::string failure = import_sources(platform, arguments, import, writer);
+      !failure.empty()) {
+    return stop(console, failure, EXIT_NOT_WRITTEN);
+  }
+  const ImportResult& result = import.result();
+  const std::vector<std::string> summary =
+      import_summary(result, arguments.target, arguments.options);
+  if (result.written == 0) {
+    for (const std::string& line : summary) {
+      console.write_line("quorlith-import: " + line);
+    }
+    return stop(console, "no entry to write, so " + arguments.target + " is not written",
+                EXIT_NOT_WRITTEN);
+  }
+  if (const std::string failure = writer.finish(result.written); !failure.empty()) {
+    return stop(console, failure, EXIT_NOT_WRITTEN);
+  }
+  for (const std::string& line : summary) {
+    console.write_line("quorlith-import: " + line);
+  }
+  return EXIT_WRITTEN;
+}
+
+}  // namespace
+
+int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+  Console& console = platform.console;
+  // Whatever runs out of memory, the tool says so and ends with a usage-class status; the
+  // writer's destructor has removed its temporary files by the time the message is shown.
+  try {
+    return import_with(platform, args);
+  } catch (const std::bad_alloc&) {
+    console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
+}
+
+int import_tool(KitPlatform& platform, int argc, const char* const* argv) {
+  try {
+    return import_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_USAGE;
+  }
+}
+
+}  // namespace quorlith

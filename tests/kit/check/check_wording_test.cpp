@@ -1,0 +1,407 @@
+// The one test of quorlith-check's words: each kind of finding, as a record, and the exact
+// sentence it prints.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/check/check_findings.h"
+
+namespace quorlith {
+namespace {
+
+struct Worded {
+  std::function<void(Finding&)> values;
+  const char* text;  // as printed, "file:line: Sentence."
+};
+
+Finding record(const std::string& file, std::uint32_t line, Kind kind,
+               const std::function<void(Finding&)>& values) {
+  Finding finding;
+  finding.file = file;
+  finding.line = line;
+  finding.kind = kind;
+  values(finding);
+  return finding;
+}
+
+void expect_words(const std::string& file, std::uint32_t line, Kind kind,
+                  const std::vector<Worded>& table) {
+  for (const Worded& row : table) {
+    EXPECT_EQ(finding_text(record(file, line, kind, row.values)), row.text);
+  }
+}
+
+void modes(Finding& f, std::uint32_t error, RunModes run_modes) {
+  f.error = error;
+  f.modes = run_modes;
+}
+
+TEST(CheckWording, FilesThatCannotBeOpened) {
+  expect_words("vpq.txt", 0, Kind::cannot_open,
+               {{[](Finding& f) { modes(f, 53, EVERY_RUN_MODE); },
+                 "vpq.txt: The file cannot be opened, so every run ends with error 53 (file not "
+                 "found)."},
+                {[](Finding& f) { modes(f, 75, GENERATOR_RUN_MODES); },
+                 "vpq.txt: The file cannot be opened, so run modes 1 to 5 end with error 75 "
+                 "(access denied)."},
+                {[](Finding& f) { modes(f, 53, run_mode_bit(1) | run_mode_bit(4)); },
+                 "vpq.txt: The file cannot be opened, so run modes 1 and 4 end with error 53 "
+                 "(file not found)."}});
+  expect_words("cookie.asc", 0, Kind::cannot_open_for_writing,
+               {{[](Finding& f) { modes(f, 75, run_mode_bit(1) | run_mode_bit(3)); },
+                 "cookie.asc: The file cannot be opened for writing, so run modes 1 and 3 end "
+                 "with error 75 (access denied)."}});
+}
+
+TEST(CheckWording, NamesThatAreNotPlainFiles) {
+  const auto kind = [](NameKind name_kind) {
+    return [name_kind](Finding& f) { f.name_kind = name_kind; };
+  };
+  expect_words("fortunes.dat", 0, Kind::input_not_a_file,
+               {{kind(NameKind::device),
+                 "fortunes.dat: This is a device, not a file, so the check does not read it; a run "
+                 "reads whatever the device gives, which has no end for one such as /dev/zero. Put "
+                 "the board's own file here."},
+                {kind(NameKind::fifo),
+                 "fortunes.dat: This is a FIFO (named pipe), not a file, so the check does not "
+                 "read it; a run reads only what another process writes into it at that moment, "
+                 "and nothing when none does. Put the board's own file here."}});
+  expect_words("ren.asc", 0, Kind::display_not_a_file,
+               {{kind(NameKind::fifo),
+                 "ren.asc: The file is a FIFO (named pipe): a run hands the screen to the process "
+                 "that reads it, and ends with error 71 (disk not ready) when none does."},
+                {kind(NameKind::device),
+                 "ren.asc: The file is a device, not a file: a run writes the screen to the "
+                 "device, and callers see nothing of it."}});
+  expect_words("cookie.ans", 0, Kind::display_is_link,
+               {{[](Finding& f) {
+                   f.text = "/srv/other/cookie.ans";
+                   f.amount = 1;
+                 },
+                 "cookie.ans: The file is a symbolic link to \"/srv/other/cookie.ans\", outside "
+                 "the board's directory; a run writes the screen there, which is right only if "
+                 "the link is meant."},
+                {[](Finding&) {},
+                 "cookie.ans: The file is a symbolic link that leads to no file; a run creates "
+                 "the file it names."}});
+  expect_words("cookie.asc", 0, Kind::display_is_input,
+               {{[](Finding& f) {
+                   f.text = "fortunes.dat";
+                   modes(f, 70, run_mode_bit(1) | run_mode_bit(3));
+                 },
+                 "cookie.asc: The file is \"fortunes.dat\" under another name (a link), which a "
+                 "run refuses to empty, so run modes 1 and 3 end with error 70 (write-protected "
+                 "or in use)."}});
+  expect_words("banner.txt", 0, Kind::cannot_create,
+               {{[](Finding& f) { modes(f, 75, run_mode_bit(1) | run_mode_bit(4)); },
+                 "banner.txt: The file does not exist and its directory does not let it be "
+                 "created, so run modes 1 and 4 end with error 75 (access denied)."}});
+}
+
+TEST(CheckWording, TheConfigurationFile) {
+  expect_words("vpq.txt", 1, Kind::no_run_mode_line,
+               {{[](Finding& f) { modes(f, 62, EVERY_RUN_MODE); },
+                 "vpq.txt:1: There is no line 1 (the file is empty or begins with a 0x1A byte), "
+                 "so every run ends with error 62 (read past the end)."},
+                {[](Finding& f) { modes(f, 15, EVERY_RUN_MODE); },
+                 "vpq.txt:1: Line 1 is longer than 32,750 bytes, so every run ends with error 15 "
+                 "(line too long)."}});
+  const auto mode = [](const char* text, double number) {
+    return [text, number](Finding& f) {
+      f.text = text;
+      f.number = number;
+      modes(f, 6, EVERY_RUN_MODE);
+    };
+  };
+  expect_words("vpq.txt", 1, Kind::run_mode_too_large,
+               {{mode("1e39", 0),
+                 "vpq.txt:1: The run mode \"1e39\" is too large for the "
+                 "program's numbers, so every run ends with error 6 (overflow)."}});
+  expect_words("vpq.txt", 1, Kind::run_mode_out_of_range,
+               {{mode("\x01"
+                      "7",
+                      0.5),
+                 "vpq.txt:1: The run mode \"^A7\" reads as 0.5, outside 1 to 6, so every run "
+                 "shows \"error in con.fig file\" and writes no display file."}});
+  expect_words("vpq.txt", 1, Kind::run_mode_writes_nothing,
+               {{mode("6", 6),
+                 "vpq.txt:1: The run mode \"6\" reads as 6, which writes no "
+                 "display file."}});
+  expect_words("vpq.txt", 1, Kind::run_mode_not_whole,
+               {{mode("2.5", 2.5),
+                 "vpq.txt:1: The run mode \"2.5\" reads as 2.5, not a whole "
+                 "number, so no display file is written."}});
+  expect_words("vpq.txt", 1, Kind::run_mode_written_oddly,
+               {{mode("&H5", 5),
+                 "vpq.txt:1: The run mode \"&H5\" reads as 5, which writes only "
+                 "\"ren.asc\"."},
+                {mode("1,5", 1),
+                 "vpq.txt:1: The run mode \"1,5\" reads as 1, which writes all "
+                 "four display files."}});
+  expect_words("vpq.txt", 3, Kind::configuration_line_short,
+               {{[](Finding& f) {
+                   modes(f, 62, GENERATOR_RUN_MODES);
+                   f.amount = 2;
+                 },
+                 "vpq.txt:3: The file has only 2 lines, fewer than three, so run modes 1 to 5 end "
+                 "with error 62 (read past the end) when they read line 3, the frame line; run "
+                 "mode 6 is not affected."}});
+  expect_words("vpq.txt", 2, Kind::configuration_line_short,
+               {{[](Finding& f) { modes(f, 15, GENERATOR_RUN_MODES); },
+                 "vpq.txt:2: Line 2, the header line is longer than 32,750 bytes, so run modes 1 "
+                 "to 5 end with error 15 (line too long) when they read line 2, the header line; "
+                 "run mode 6 is not affected."}});
+  expect_words("vpq.txt", 2, Kind::header_too_wide,
+               {{[](Finding& f) { f.amount = 1080; },
+                 "vpq.txt:2: The header line is 1,080 columns wide, so it wraps on an 80-column "
+                 "screen."}});
+  expect_words("vpq.txt", 3, Kind::frame_too_wide,
+               {{[](Finding& f) { f.amount = 80; },
+                 "vpq.txt:3: The frame line is 80 columns wide, so it wraps on an 80-column "
+                 "screen."}});
+}
+
+TEST(CheckWording, EveryFile) {
+  expect_words("vpq.txt", 1, Kind::line_feeds,
+               {{[](Finding& f) { f.amount = 1; },
+                 "vpq.txt:1: This line holds 1 line feed with no carriage return before it "
+                 "(LF-only line ends), which the program does not take as a line end, so it "
+                 "reads the text around it as one line. Convert the file with `unix2dos "
+                 "vpq.txt`."},
+                {[](Finding& f) {
+                   f.amount = 3;
+                   f.other_amount = 2;
+                 },
+                 "vpq.txt:1: This line holds 3 line feeds with no carriage return before it "
+                 "(LF-only line ends), which the program does not take as a line end, so it "
+                 "reads the text around it as one line, and so do 2 later lines. Convert the "
+                 "file with `unix2dos vpq.txt`."}});
+  expect_words("fortunes.dat", 4, Kind::line_feeds,
+               {{[](Finding& f) { f.amount = 1; },
+                 "fortunes.dat:4: This line holds 1 line feed with no carriage return before it "
+                 "(LF-only line ends), which the program does not take as a line end, so it "
+                 "reads the text around it as one line. Make the file again with "
+                 "quorlith-import, or convert it with `unix2dos fortunes.dat`."}});
+  expect_words("fortunes.dat", 1, Kind::unix_fortune_file,
+               {{[](Finding& f) { f.amount = 431; },
+                 "fortunes.dat:1: The file is a Unix fortune collection copied as it is: LF-only "
+                 "line ends, 431 lines \"%\" between its entries and no count line, none of "
+                 "which the program reads; make the fortune file from it with `quorlith-import "
+                 "COLLECTION`."}});
+  expect_words("fortunes.dat", 10, Kind::hidden_by_end_of_text,
+               {{[](Finding& f) { f.amount = 6; },
+                 "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
+                 "which never reads the 6 bytes after it."},
+                {[](Finding& f) {
+                   f.amount = 1048576;
+                   f.other_amount = 1;
+                 },
+                 "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
+                 "which never reads the 1,048,576 bytes or more after it."}});
+  expect_words("vpq.txt", 1, Kind::byte_order_mark,
+               {{[](Finding&) {},
+                 "vpq.txt:1: The file begins with a UTF-8 byte order mark (the bytes EF BB BF), "
+                 "which the program reads as text at the start of line 1; save the file without "
+                 "it, for example with `sed -i '1s/^\\xEF\\xBB\\xBF//' vpq.txt`."}});
+  expect_words("vpq.txt", 1, Kind::run_mode_out_of_range,
+               {{[](Finding& f) {
+                   f.text =
+                       "\xEF\xBB\xBF"
+                       "1";
+                 },
+                 "vpq.txt:1: The run mode \"<byte order mark>1\" reads as 0, outside 1 to 6, so "
+                 "every run shows \"error in con.fig file\" and writes no display file."}});
+  expect_words("info.bbs", 2, Kind::utf8_text,
+               {{[](Finding& f) { f.other_amount = 3; },
+                 "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
+                 "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
+                 "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); convert the file with `iconv -f UTF-8 -t "
+                 "CP437 info.bbs`."}});
+  expect_words("fortunes.dat", 7, Kind::utf8_text,
+               {{[](Finding&) {},
+                 "fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows as "
+                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); make "
+                 "the file again with quorlith-import, which converts it, or convert it with "
+                 "`iconv -f UTF-8 -t CP437 fortunes.dat`."}});
+  expect_words("fortunes.dat", 12, Kind::entry_too_tall,
+               {{[](Finding& f) {
+                   f.amount = 4;
+                   f.other_amount = 30;
+                 },
+                 "fortunes.dat:12: Entry 4, which begins here, has 30 lines, more than the 21 "
+                 "that fit a 24-line screen under the header and between the frame lines, so its "
+                 "first lines scroll off."},
+                {[](Finding& f) { f.later_lines = 2; },
+                 "fortunes.dat:12: This line and 2 more lines after it begin entries of more "
+                 "than 21 lines, which scroll off a 24-line screen."}});
+  expect_words("info.bbs", 1, Kind::separator_look_alike,
+               {{[](Finding& f) { f.text = " *"; },
+                 "info.bbs:1: \" *\" looks like a separator line but is not one, since only "
+                 "\"*\" alone is, so the program reads it as text."},
+                {[](Finding& f) { f.later_lines = 3; },
+                 "info.bbs:1: This line and 3 more lines after it look like separator lines and "
+                 "are not."}});
+}
+
+TEST(CheckWording, TheCountAndItsDraw) {
+  const auto count = [](const char* text, double number, EntryRange draws,
+                        std::vector<FailingEntries> failing = {}) {
+    return [=](Finding& f) {
+      f.text = text;
+      f.number = number;
+      f.amount = 38;
+      f.draws = draws;
+      f.failing = failing;
+    };
+  };
+  const FailingEntries past_end{62, Step::scan_for_entry, {40}, 39320};
+  const FailingEntries no_skipped_line{62, Step::read_skipped_line, {39}, 39320};
+  expect_words(
+      "fortunes.dat", 1, Kind::count_differs_from_entries,
+      {{count("40", 40, {1, 40}, {past_end, no_skipped_line}),
+        "fortunes.dat:1: The count says 40, the file has 38 entries: entries 39 and 40 "
+        "fail with error 62 (read past the end), on 78,640 of the day's 1,573,040 ticks "
+        "(5.0%)."},
+       {[](Finding& f) {
+          f.number = 3;
+          f.amount = 1;
+          f.draws = {1, 3};
+          f.failing = {{15, Step::scan_for_entry, {3}, 524346},
+                       {62, Step::read_skipped_line, {2}, 1}};
+        },
+        "fortunes.dat:1: The count says 3, the file has 1 entry: entry 3 fails with "
+        "error 15 (line too long) and entry 2 fails with error 62 (read past the end), "
+        "on 524,347 of the day's 1,573,040 ticks (33.3%)."},
+       {[](Finding& f) {
+          f.number = 2;
+          f.amount = 3;
+          f.draws = {1, 2};
+          f.never_drawn = {{3, 3}};
+        },
+        "fortunes.dat:1: The count says 2, the file has 3 entries: entry 3 is never "
+        "drawn."},
+       {[](Finding& f) {
+          f.number = 9;
+          f.draws = {1, 9};
+          f.failing = {{62, Step::scan_for_entry, {1, 2, 4, 5, 6, 8, 10, 12, 14}, 7}};
+        },
+        "fortunes.dat:1: The count says 9, the file has no entry: entries 1, 2, 4 to 6, "
+        "8, 10 and 2 more ranges fail with error 62 (read past the end), on 7 of the day's "
+        "1,573,040 ticks (less than 0.1%)."}});
+  expect_words("fortunes.dat", 1, Kind::count_empty,
+               {{count("", 0, {1, 1}),
+                 "fortunes.dat:1: The count line is empty, so it reads as 0 and every draw gives "
+                 "entry 1."}});
+  expect_words("fortunes.dat", 1, Kind::count_not_a_number,
+               {{count("many", 0, {1, 1}),
+                 "fortunes.dat:1: The count line \"many\" is not a number, so it reads as 0 and "
+                 "every draw gives entry 1."}});
+  expect_words("fortunes.dat", 1, Kind::count_reads_as_zero,
+               {{count("0.0", 0, {1, 1}),
+                 "fortunes.dat:1: The count \"0.0\" reads as 0, so every draw gives entry 1."}});
+  expect_words(
+      "fortunes.dat", 1, Kind::count_negative,
+      {{count("-2", -2, {-1, 1}, {{62, Step::scan_for_entry, {-1, 0}, 1573039}}),
+        "fortunes.dat:1: The count \"-2\" is negative, so the draw gives entry numbers from -1 "
+        "to 1: entries -1 and 0 fail with error 62 (read past the end), on 1,573,039 of the "
+        "day's 1,573,040 ticks (more than 99.9%)."}});
+  expect_words("fortunes.dat", 1, Kind::count_not_whole,
+               {{count("3.5", 3.5, {1, 4}, {{62, Step::scan_for_entry, {4}, TICKS_PER_DAY}}),
+                 "fortunes.dat:1: The count \"3.5\" is not a whole number, so the draw gives "
+                 "entries 1 to 4: entry 4 fails with error 62 (read past the end), on every tick "
+                 "of the day."},
+                {count("0.5", 0.5, {1, 1}),
+                 "fortunes.dat:1: The count \"0.5\" is not a whole number, so the draw gives only "
+                 "entry 1."}});
+  expect_words("fortunes.dat", 1, Kind::entries_never_drawn,
+               {{[](Finding& f) {
+                   f.number = 1600000;
+                   f.never_drawn = {{2, 2}, {5, 9}, {1600000, 1600000}};
+                 },
+                 "fortunes.dat:1: The count says 1,600,000, but the draw over the day's 1,573,040 "
+                 "ticks never gives 7 entries, between entry 2 and entry 1,600,000."},
+                {[](Finding& f) {
+                   f.number = 1600000;
+                   f.never_drawn = {{7, 7}};
+                 },
+                 "fortunes.dat:1: The count says 1,600,000, but the draw over the day's 1,573,040 "
+                 "ticks never gives entry 7."}});
+  expect_words("fortunes.dat", 1, Kind::count_too_large,
+               {{[](Finding& f) {
+                   f.text = "1e39";
+                   modes(f, 6, GENERATOR_RUN_MODES);
+                 },
+                 "fortunes.dat:1: The count \"1e39\" is too large for the program's numbers, so "
+                 "run modes 1 to 5 end with error 6 (overflow)."}});
+  expect_words("fortunes.dat", 1, Kind::no_count_line,
+               {{[](Finding& f) { modes(f, 62, GENERATOR_RUN_MODES); },
+                 "fortunes.dat:1: There is no count line (the file is empty or begins with a 0x1A "
+                 "byte), so run modes 1 to 5 end with error 62 (read past the end)."}});
+}
+
+TEST(CheckWording, TheEntries) {
+  expect_words("fortunes.dat", 3, Kind::skipped_line_is_separator,
+               {{[](Finding& f) { f.amount = 1; },
+                 "fortunes.dat:3: The skipped line of entry 1 is itself a separator line \"*\", "
+                 "which the program skips without taking it as the end of the entry, so entry 1 "
+                 "shows the lines after it."},
+                {[](Finding& f) { f.later_lines = 1; },
+                 "fortunes.dat:3: This line and 1 more line after it are separator lines "
+                 "standing as skipped lines."}});
+  expect_words("fortunes.dat", 8, Kind::entry_not_closed,
+               {{[](Finding& f) {
+                   f.amount = 3;
+                   f.error = 62;
+                 },
+                 "fortunes.dat:8: Entry 3, which begins here, is not closed by a separator line "
+                 "\"*\", so a draw of it ends with error 62 (read past the end)."}});
+  expect_words("fortunes.dat", 7, Kind::reading_stops,
+               {{[](Finding& f) { f.error = 15; },
+                 "fortunes.dat:7: This line is longer than 32,750 bytes, and the program reads "
+                 "no further, so every draw that reaches it ends with error 15 (line too "
+                 "long)."}});
+  expect_words("fortunes.dat", 2, Kind::unix_separators,
+               {{[](Finding& f) { f.amount = 3; },
+                 "fortunes.dat:2: The file has no separator line \"*\" but 3 lines \"%\", the "
+                 "separator of Unix fortune files, which quorlith-import converts."}});
+  expect_words("fortunes.dat", 5, Kind::entry_without_text,
+               {{[](Finding& f) { f.amount = 1234; },
+                 "fortunes.dat:5: Entry 1,234 has no text lines, so callers see only the frame "
+                 "lines."},
+                {[](Finding& f) { f.later_lines = 2; },
+                 "fortunes.dat:5: This line and 2 more lines after it are entries with no text "
+                 "lines."}});
+  expect_words("fortunes.dat", 4, Kind::entry_line_too_wide,
+               {{[](Finding& f) {
+                   f.amount = 80;
+                   f.other_amount = 1;
+                 },
+                 "fortunes.dat:4: This line of entry 1 is 80 columns wide, so it wraps on an "
+                 "80-column screen."},
+                {[](Finding& f) { f.later_lines = 4; },
+                 "fortunes.dat:4: This line and 4 more lines after it are wider than 79 columns "
+                 "and wrap on an 80-column screen."}});
+}
+
+constexpr RunModes BANNER_RUN_MODES = run_mode_bit(1) | run_mode_bit(4);
+
+TEST(CheckWording, TheBannerTemplate) {
+  expect_words("info.bbs", 2, Kind::template_line_too_wide,
+               {{[](Finding& f) { f.amount = 85; },
+                 "info.bbs:2: This template line is 85 columns wide, so it wraps on an 80-column "
+                 "screen."}});
+  expect_words("info.bbs", 0, Kind::template_not_ended,
+               {{[](Finding& f) { modes(f, 62, BANNER_RUN_MODES); },
+                 "info.bbs: The file has no separator line \"*\" to end the template part, so run "
+                 "modes 1 and 4 end with error 62 (read past the end) after copying all of it to "
+                 "\"banner.txt\"."}});
+  expect_words("info.bbs", 2, Kind::template_reading_stops,
+               {{[](Finding& f) { modes(f, 15, BANNER_RUN_MODES); },
+                 "info.bbs:2: This line is longer than 32,750 bytes before the template part has "
+                 "ended, so run modes 1 and 4 end with error 15 (line too long)."}});
+}
+
+}  // namespace
+}  // namespace quorlith

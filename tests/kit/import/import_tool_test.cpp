@@ -1,0 +1,457 @@
+// quorlith-import as a tool: its command line, its standard input and console, and the files
+// it leaves, run in-process over the in-memory file system; then twice as a real program,
+// where what it writes must be what quorlith shows, and where a real write fails.
+#include "kit/import/import_tool.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/plain_cookie.h"
+#include "runtime/text_files.h"
+#include "support/board.h"
+#include "support/memory_file_system.h"
+#include "support/run_binary.h"
+#include "support/temporary_directory.h"
+
+namespace quorlith::testing {
+namespace {
+
+const std::string PROVERB = "Still waters\n\trun deep.\n%\n";
+const std::string USAGE =
+    "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] "
+    "[FILE...]\n";
+// The entries go to the first new file beside the target, the whole fortune file to the
+// second, which becomes the target.
+const std::string ENTRIES = ".fortunes.dat.1.tmp";
+const std::string TEMPORARY = ".fortunes.dat.2.tmp";
+
+// The tool's process in memory, over the file system of `board` so that the program's own
+// code can read what the tool wrote.
+struct ImportTool {
+  explicit ImportTool(Board& on) : board(on) {}
+  int run(const std::vector<std::string>& args) { return import_tool(platform, args); }
+
+  Board& board;
+  MemoryDirectoryCalls directory{board.fs};
+  MemoryProcess process;
+  StringConsole console;
+  KitPlatform platform{board.fs, directory, process, console};
+};
+
+std::string summary_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += "quorlith-import: " + line + "\n";
+  }
+  return text;
+}
+
+TEST(ImportTool, ReadsStandardInputWithoutFiles) {
+  Board board;
+  ImportTool tool(board);
+  tool.process.input = PROVERB;
+  EXPECT_EQ(tool.run({}), 0);
+  EXPECT_EQ(tool.console.text,
+            summary_of({"read 1 entry, wrote 1 to fortunes.dat, left out none."}));
+  EXPECT_EQ(tool.process.output, "");
+  EXPECT_EQ(board.fs.contents("fortunes.dat"),
+            dos_lines({"1", "*", "1 stdin", "Still waters", "        run deep.", "*"}));
+  EXPECT_EQ(tool.directory.renamed, std::vector<std::string>{TEMPORARY + " -> fortunes.dat"});
+  EXPECT_EQ(board.fs.names(), std::vector<std::string>{"fortunes.dat"});
+}
+
+TEST(ImportTool, TakesFilesInOrderWithStandardInputAsDash) {
+  Board board;
+  ImportTool tool(board);
+  board.fs.add_file("lib/first", "One\n%\n");
+  board.fs.add_file("second", "Three\n");
+  tool.process.input = "Two\n";
+  EXPECT_EQ(tool.run({"-o", "out/board.dat", "lib/first", "-", "second"}), 0);
+  EXPECT_EQ(board.fs.contents("out/board.dat"),
+            dos_lines({"3", "*", "1 first", "One", "*", "2 stdin", "Two", "*", "3 second", "Three",
+                       "*"}));
+  // The temporary file stands beside the target, so the rename never crosses a device.
+  EXPECT_EQ(tool.directory.renamed,
+            std::vector<std::string>{"out/.board.dat.2.tmp -> out/board.dat"});
+}
+
+// At tick 1000 a count of 10 draws entry 9: the ninth entry written, after the entry with a
+// "*" line and the one too wide have been left out, so the count and the entries agree.
+TEST(ImportTool, NumbersTheEntriesWrittenAsTheDrawCountsThem) {
+  Board board(1000);
+  ImportTool tool(board);
+  std::string source = "%\n";
+  for (int i = 1; i <= 12; ++i) {
+    source += "Proverb " + std::to_string(i) + "\n";
+    if (i == 3) {
+      source += "*\n";
+    }
+    if (i == 6) {
+      source += std::string(90, '-') + "\n";
+    }
+    source += "%\n%\n";
+  }
+  board.fs.add_file("proverbs", source);
+  board.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  ASSERT_EQ(tool.run({"proverbs"}), 0) << tool.console.text;
+  EXPECT_EQ(
+      tool.console.text,
+      summary_of({"read 12 entries, wrote 10 to fortunes.dat, left out 2: 1 with a line read as "
+                  "\"*\", 1 wider than 79 columns."}));
+  EXPECT_EQ(board.run(write_plain_cookie), 0u);
+  EXPECT_EQ(board.fs.contents("cookie.asc"), dos_lines({"Header", "-=-", "Proverb 11", "-=-"}));
+}
+
+TEST(ImportTool, ReplacesAnExistingFileOnlyWithForce) {
+  Board board;
+  ImportTool tool(board);
+  board.fs.add_file("proverb.txt", PROVERB);
+  board.fs.add_file("fortunes.dat", "earlier\r\n");
+  EXPECT_EQ(tool.run({"proverb.txt"}), 1);
+  EXPECT_EQ(tool.console.text, summary_of({"fortunes.dat exists; give --force to replace it"}));
+  EXPECT_EQ(board.fs.contents("fortunes.dat"), "earlier\r\n");
+  EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "proverb.txt"}));
+
+  tool.console.text.clear();
+  EXPECT_EQ(tool.run({"--force", "proverb.txt"}), 0) << tool.console.text;
+  EXPECT_EQ(board.fs.contents("fortunes.dat"),
+            dos_lines({"1", "*", "1 proverb.txt", "Still waters", "        run deep.", "*"}));
+  EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "proverb.txt"}));
+}
+
+// However a write fails, the temporary file is gone and the old fortune file is as it was.
+TEST(ImportTool, LeavesNoPartialFileAfterAFailedWrite) {
+  std::string many;
+  for (int i = 0; i < 2000; ++i) {
+    many += "A proverb long enough to fill a small disk soon.\n%\n";
+  }
+  const struct {
+    const char* what;
+    Fault fault;
+    std::string message;
+  } cases[] = {
+      {"disk full in the first block", Fault(Call::write, 1, 0, false, 100, ENTRIES),
+       "cannot write fortunes.dat: error 61 (disk full)"},
+      {"disk full after the first block", Fault(Call::write, 2, 0, false, 0, ENTRIES),
+       "cannot write fortunes.dat: error 61 (disk full)"},
+      {"device error", Fault(Call::write, 2, 29, false, 0, ENTRIES),
+       "cannot write fortunes.dat: error 72 (device I/O error)"},
+      {"close fails", Fault(Call::close, 1, 29, false, 0, ENTRIES),
+       "cannot write fortunes.dat: error 72 (device I/O error)"},
+      {"cannot create", Fault(Call::create, 1, 5, false, 0, ENTRIES),
+       "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
+      {"disk full in the fortune file", Fault(Call::write, 2, 0, false, 0, TEMPORARY),
+       "cannot write fortunes.dat: error 61 (disk full)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ImportTool tool(board);
+    board.fs.add_file("many.txt", many);
+    board.fs.add_file("fortunes.dat", "earlier\r\n");
+    board.fs.fail(c.fault);
+    EXPECT_EQ(tool.run({"--force", "many.txt"}), 1);
+    EXPECT_EQ(tool.console.text, summary_of({c.message}));
+    EXPECT_TRUE(board.fs.contents("fortunes.dat") == "earlier\r\n");
+    EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "many.txt"}));
+    EXPECT_TRUE(tool.directory.renamed.empty());
+    EXPECT_EQ(board.fs.open_handles(), 0u);
+  }
+}
+
+TEST(ImportTool, WritesNothingWhenItCannotDoItsWork) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string console;
+  } cases[] = {
+      {{"--width", "0", "a.txt"},
+       2,
+       "quorlith-import: --width takes a whole number from 1 to 32750\n" + USAGE},
+      {{"--width=32751", "a.txt"},
+       2,
+       "quorlith-import: --width takes a whole number from 1 to 32750\n" + USAGE},
+      {{"--lines"}, 2, "quorlith-import: option --lines needs a value\n" + USAGE},
+      {{"--colour", "a.txt"}, 2, "quorlith-import: unknown option --colour\n" + USAGE},
+      {{"-o", ""}, 2, "quorlith-import: the output file needs a name\n" + USAGE},
+      {{"missing.txt"}, 1, "quorlith-import: cannot read missing.txt: error 53 (file not found)\n"},
+      {{"empty.txt"},
+       1,
+       "quorlith-import: read 0 entries, wrote none, left out none.\n"
+       "quorlith-import: no entry to write, so fortunes.dat is not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    Board board;
+    ImportTool tool(board);
+    board.fs.add_file("empty.txt", "%\n\n%\n");
+    EXPECT_EQ(tool.run(c.arguments), c.status);
+    EXPECT_EQ(tool.console.text, c.console);
+    EXPECT_EQ(tool.process.output, "");
+    EXPECT_EQ(board.fs.names(), std::vector<std::string>{"empty.txt"});
+  }
+}
+
+// ---- The real programs --------------------------------------------------------------------
+
+TEST(ImportProgram, RoundTripsThroughTheProgram) {
+  const TemporaryDirectory scratch("import");
+  std::filesystem::create_directory(scratch.path() / "board");
+  const std::string board = scratch.path("board");
+  const std::string capture = scratch.path("run");
+  write_file(board + "/vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  RunOptions piped;
+  piped.input = PROVERB;
+  const ProcessRun import = run_process(board, {QUORLITH_IMPORT_BINARY}, capture, piped);
+  ASSERT_EQ(import.status, 0) << import.err;
+  EXPECT_EQ(import.out, "");
+  EXPECT_EQ(import.err, "quorlith-import: read 1 entry, wrote 1 to fortunes.dat, left out none.\n");
+  EXPECT_EQ(read_file(board + "/fortunes.dat"),
+            dos_lines({"1", "*", "1 stdin", "Still waters", "        run deep.", "*"}));
+
+  // A count of 1 draws entry 1 at every tick.
+  EXPECT_EQ(run_process(board, {QUORLITH_BINARY}, capture).status, 0);
+  EXPECT_EQ(read_file(board + "/cookie.asc"),
+            dos_lines({"Header", "-=-", "Still waters", "        run deep.", "-=-"}));
+  const ProcessRun check = run_process(board, {QUORLITH_CHECK_BINARY}, capture);
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "");
+}
+
+// A file size limit makes a real write fail part way with a full disk, for root as well. The
+// signal that the limit raises is ignored here, and an ignored signal stays ignored in the
+// programs this process starts, so the write returns its error instead.
+TEST(ImportProgram, LeavesNoPartialFileAfterARealFailedWrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit for a process";
+#else
+  if (find_program("prlimit").empty()) {
+    GTEST_SKIP() << "prlimit is not installed";
+  }
+  const TemporaryDirectory scratch("import");
+  std::filesystem::create_directory(scratch.path() / "board");
+  const std::string board = scratch.path("board");
+  std::string source;
+  for (int i = 0; i < 400; ++i) {
+    source += "A proverb long enough to fill the disk soon.\n%\n";
+  }
+  write_file(board + "/many.txt", source);
+  write_file(board + "/fortunes.dat", "earlier\r\n");
+  RunOptions limited;
+  limited.launcher = {"prlimit", "--fsize=4096", "--"};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  const ProcessRun run = run_process(board, {QUORLITH_IMPORT_BINARY, "--force", "many.txt"},
+                                     scratch.path("run"), limited);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorlith-import: cannot write fortunes.dat: error 61 (disk full)\n");
+  EXPECT_EQ(read_file(board + "/fortunes.dat"), "earlier\r\n");
+  EXPECT_EQ(file_names(board), (std::vector<std::string>{"fortunes.dat", "many.txt"}));
+#endif
+}
+
+#ifndef _WIN32
+// With --force the new file is the old one's in who may read it: a board kept private to the
+// sysop's group stays so, and a root import does not hand the file to root.
+TEST(ImportProgram, KeepsTheReplacedFilesPermissionsAndOwner) {
+  const TemporaryDirectory board("import");
+  board.write("proverb.txt", PROVERB);
+  board.write("fortunes.dat", "earlier\r\n");
+  const std::string target = board.path("fortunes.dat");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  }
+  const ProcessRun run = run_process(
+      board.path().string(), {QUORLITH_IMPORT_BINARY, "--force", "proverb.txt"}, board.path("run"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+  // A new file gets what any created file gets.
+  const ProcessRun fresh =
+      run_process(board.path().string(), {QUORLITH_IMPORT_BINARY, "-o", "new.dat", "proverb.txt"},
+                  board.path("run"));
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  ASSERT_EQ(::stat(board.path("new.dat").c_str(), &status), 0);
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
+}
+
+// An import stopped by an interrupt, a termination request or a hang-up removes its
+// temporary file and ends by that signal. The source is a FIFO that this test holds open, so
+// the import is sure to be reading when the signal comes.
+TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const TemporaryDirectory board("import");
+    const std::string fifo = board.path("endless");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string entry = "Patience is a virtue.\n%\n";
+    ASSERT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
+    std::vector<std::string> words = cross_emulator();
+    words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), fifo});
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // The temporary file appears once the import has started on its source.
+    bool started = false;
+    for (int wait = 0; wait < 1000 && !started; ++wait) {
+      for (const std::string& name : board.names()) {
+        started = started || name.rfind(".fortunes.dat.", 0) == 0;
+      }
+      if (!started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    EXPECT_TRUE(started);
+    ::kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(board.names(), std::vector<std::string>{"endless"});
+  }
+}
+
+// A device that never ends, as a source, ends the import with a message and no file.
+TEST(ImportProgram, EndsAnEndlessSourceWithAMessage) {
+  const TemporaryDirectory board("import");
+  const struct {
+    const char* device;
+    std::string message;
+  } cases[] = {
+      {"/dev/zero",
+       "quorlith-import: /dev/zero line 1 is longer than 32,750 bytes; is it a text file? "
+       "Nothing is written\n"},
+      {"/dev/urandom", "quorlith-import: /dev/urandom line "},
+  };
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(c.device)) {
+      continue;
+    }
+    const ProcessRun run =
+        run_process(board.path().string(), {QUORLITH_IMPORT_BINARY, c.device}, board.path("run"));
+    EXPECT_EQ(run.status, 1) << c.device;
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << c.device;
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"run.err", "run.in", "run.out"}));
+  }
+  // A line past the program's own limit ends it just the same.
+  board.write("long", "Fine\n%\n" + std::string(MAX_LINE_LENGTH + 1, 'x') + "\n");
+  const ProcessRun run =
+      run_process(board.path().string(), {QUORLITH_IMPORT_BINARY, "long"}, board.path("run"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "quorlith-import: long line 3 is longer than 32,750 bytes; is it a text file? "
+            "Nothing is written\n");
+}
+
+// Peak memory follows the longest entry, not the input: 100 MB of proverbs take no more than
+// twice what 1 KB takes. Writes 100 MB, so it runs only on request (label "slow").
+TEST(ImportProgram, StreamsAHundredMegabytesInTheMemoryOfAKilobyte) {
+  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
+    GTEST_SKIP() << "writes 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
+  }
+  if (find_program("/usr/bin/time").empty()) {
+    GTEST_SKIP() << "/usr/bin/time is not installed";
+  }
+  const TemporaryDirectory board("import");
+  const std::string entry = "An apple a day keeps the doctor away.\nOr so they say.\n%\n";
+  std::string kilobyte;
+  while (kilobyte.size() < 1024) {
+    kilobyte += entry;
+  }
+  board.write("small", kilobyte);
+  {
+    std::string block;
+    while (block.size() < (1u << 20)) {
+      block += entry;
+    }
+    std::ofstream big(board.path("big"), std::ios::binary);
+    for (int i = 0; i < 100; ++i) {
+      big << block;
+    }
+  }
+  const auto peak_kilobytes = [&board](const char* source) {
+    RunOptions timed;
+    timed.launcher = {"/usr/bin/time", "-f", "%M", "-o", board.path("peak")};
+    const ProcessRun run = run_process(board.path().string(),
+                                       {QUORLITH_IMPORT_BINARY, "--force", "-o", "out.dat", source},
+                                       board.path("run"), timed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return std::stol(read_file(board.path("peak")));
+  };
+  const long small = peak_kilobytes("small");
+  const long big = peak_kilobytes("big");
+  EXPECT_LE(big, 2 * small) << "1 KB: " << small << " KB, 100 MB: " << big << " KB";
+}
+
+// Every English collection that the Debian packages install, imported as a sysop would, then
+// checked: the check finds nothing to warn about in what the import wrote.
+TEST(ImportProgram, WritesNothingTheCheckWarnsAboutForTheDebianCollections) {
+  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
+    GTEST_SKIP() << "takes seconds; set QUORLITH_LONG_TESTS=1 to run it";
+  }
+  const std::filesystem::path collections = "/usr/share/games/fortunes";
+  std::vector<std::string> files;
+  if (std::filesystem::is_directory(collections)) {
+    for (const auto& entry : std::filesystem::directory_iterator(collections)) {
+      const std::string name = entry.path().string();
+      if (entry.is_regular_file() && !entry.is_symlink() && entry.path().extension() != ".dat" &&
+          entry.path().extension() != ".u8") {
+        files.push_back(name);
+      }
+    }
+  }
+  if (files.empty()) {
+    GTEST_SKIP() << "no collections in " << collections << " (the fortunes package)";
+  }
+  std::sort(files.begin(), files.end());
+  const TemporaryDirectory board("import");
+  board.write("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const ProcessRun import = run_process(
+        board.path().string(), {QUORLITH_IMPORT_BINARY, "--force", file}, board.path("run"));
+    ASSERT_EQ(import.status, 0) << import.err;
+    const ProcessRun check =
+        run_process(board.path().string(), {QUORLITH_CHECK_BINARY}, board.path("run"));
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace quorlith::testing
