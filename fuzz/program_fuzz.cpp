@@ -91,7 +91,7 @@ class Lines {
       if (text[i] == '\r') {
         lines_.push_back(line);
         line.clear();
-        i += i + 1 < text.size() && text[i + 1] == '\n' ? 1 : 0;
+        i += i + 1 < text.size() && text[i + 1] == '\n' ? 1U : 0U;
       } else if (line.size() == MAX_LINE_LENGTH) {
         end_error_ = ERROR_LINE_TOO_LONG;
         return;

@@ -50,7 +50,7 @@ Split split_lines(const std::string& bytes) {
       split.lines.push_back(line);
       line.clear();
       pending = false;
-      i += at_lf(text, i + 1) ? 1 : 0;
+      i += at_lf(text, i + 1) ? 1U : 0U;
       continue;
     }
     if (line.size() == MAX_LINE_LENGTH) {

@@ -139,7 +139,7 @@ struct FortuneScan {
       for (std::size_t end = line.find('\n'); end != std::string::npos;
            start = end + 1, end = line.find('\n', start)) {
         unix_separators_in_line_feeds +=
-            line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0 ? 1 : 0;
+            line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0 ? 1U : 0U;
       }
     }
     if (index == 0) {
