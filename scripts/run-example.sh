@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds quorlith and runs it once on a fresh copy of examples/bbs in run/ at the repository
-# root, then shows what it said and which display files it wrote.
+# Builds the four programs (quorlith and the kit that "Your first board" uses next) and runs
+# quorlith once on a fresh copy of examples/bbs in run/ at the repository root, then shows
+# what it said and which display files it wrote.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
@@ -12,7 +13,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   fi
   cmake -S "$root" -B "$build" "${generator[@]}"
 fi
-cmake --build "$build" --target quorlith
+cmake --build "$build" --target quorlith quorlith-check quorlith-import quorlith-show
 
 run=$root/run
 rm -rf "$run"
