@@ -20,7 +20,7 @@ struct reader {
   unsigned char block[BLOCK];
   size_t length; /* the bytes of the block up to its first 0x1A */
   size_t at;
-  int ended;     /* no refill once the data has ended or a 0x1A was met */
+  int ended; /* no refill once the data has ended or a 0x1A was met */
   off_t offset;
 };
 /* The last line read: its length, its first byte, and its bytes when they were kept. */
@@ -77,7 +77,9 @@ static int read_line(struct reader* r, int keep) { /* 0 when nothing is left */
     size = LONGEST;
   return size > 0;
 }
-static int separator(void) { return size == 1 && first == '*'; }
+static int separator(void) {
+  return size == 1 && first == '*';
+}
 static void put(int fd, const char* text, size_t n) {
   if (n > 0)
     written += write(fd, text, n);
