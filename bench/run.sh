@@ -210,9 +210,11 @@ extra_calls() { # the program's calls beyond the floor's, by name
 
 : >"$work/calls.txt"
 : >"$work/same.txt"
-echo "== Measuring: interleaved rounds of one run each (ms, min/median/max; peak KiB, median);"
-echo "   the time over the floor's of the same round (min/median/max); system calls of one run"
-printf '%-8s %-4s %-10s %27s %8s %20s %8s\n' board mode who ms peak_KiB time/floor calls
+echo "== Measuring: interleaved rounds of one run each: wall ms (min/median/max), processor ms"
+echo "   and peak KiB (medians); wall and processor time over the floor's of the same round"
+echo "   (min/median/max); system calls of one run"
+printf '%-8s %-4s %-10s %27s %9s %8s %20s %20s %8s\n' board mode who wall_ms cpu_ms peak_KiB \
+  wall/floor cpu/floor calls
 for board in "${boards[@]}"; do
   dir=$work/$board
   count=$runs
@@ -229,11 +231,13 @@ for board in "${boards[@]}"; do
       trace "$board" "$who" $command
       calls[$who]=$(total "$who")
     done
-    while read -r who low mid high kib r_low r_mid r_high; do
-      ratio=
-      [[ -n ${r_mid:-} ]] && ratio="$r_low/$r_mid/$r_high"
-      printf '%-8s %-4s %-10s %27s %8s %20s %8s\n' "$board" "$mode" "$who" "$low/$mid/$high" \
-        "$kib" "$ratio" "${calls[$who]}"
+    while read -r who low mid high cpu kib r_low r_mid r_high c_low c_mid c_high; do
+      ratio= cpu_ratio=
+      if [[ -n ${r_mid:-} ]]; then
+        ratio="$r_low/$r_mid/$r_high" cpu_ratio="$c_low/$c_mid/$c_high"
+      fi
+      printf '%-8s %-4s %-10s %27s %9s %8s %20s %20s %8s\n' "$board" "$mode" "$who" \
+        "$low/$mid/$high" "$cpu" "$kib" "$ratio" "$cpu_ratio" "${calls[$who]}"
     done <"$work/times"
     {
       echo "   $board mode $mode, floor: $(tr ' \n' '= ' <"$work/names.floor")"
