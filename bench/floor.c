@@ -1,9 +1,13 @@
-/* The floor of a run: the system calls that the rules of a run prescribe, and nothing else.
-   Banner lines on the console; the configuration read and closed; then for each generator of
-   the run mode its opens in order, one 128-byte read per block with the position set before
-   each refill, one write per non-empty piece and per line end, the clock of the draw, and
-   its closes. It draws the entry as the program does, so both read exactly as far. Written
-   for valid boards only: it checks nothing. Build: cc -O2 -o floor floor.c */
+/* The floor of a run: the system calls that the rules of a run prescribe, made as cheaply as C
+   can make them, and nothing else. Banner lines on the console; the configuration read and
+   closed; then for each generator of the run mode its opens in order, one 128-byte read per
+   block with the position set before each refill, one write per non-empty piece and per line
+   end, the clock of the draw, and its closes. Between the calls it does only what a run cannot
+   do without: memchr finds the first 0x1A of each block once and the CR of each line, and the
+   bytes of a line are copied only where the line is written again or read as a number; the
+   lines skipped on the way to the entry are measured, not kept. It draws the entry as the
+   program does, so both read exactly as far. Written for valid boards only: it checks nothing.
+   Build: cc -O2 -o floor floor.c */
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,42 +18,67 @@ enum { BLOCK = 128, LONGEST = 32750 };
 struct reader {
   int fd;
   unsigned char block[BLOCK];
-  long length, at;
+  size_t length; /* the bytes of the block up to its first 0x1A */
+  size_t at;
+  int ended; /* no refill once the data has ended or a 0x1A was met */
   off_t offset;
 };
+/* The last line read: its length, its first byte, and its bytes when they were kept. */
 static char line[LONGEST + 1], header[LONGEST + 1], frame[LONGEST + 1];
 static size_t size, header_size, frame_size;
+static int first;
 static off_t written;
 
+static void fill(struct reader* r) {
+  ssize_t got = read(r->fd, r->block, BLOCK);
+  size_t n = got > 0 ? (size_t)got : 0;
+  const unsigned char* end = memchr(r->block, 0x1a, n);
+  r->length = end ? (size_t)(end - r->block) : n;
+  r->at = 0;
+  r->ended = n == 0 || end != 0;
+}
 static void open_reader(struct reader* r, const char* name) {
   r->fd = open(name, O_RDONLY);
-  r->length = read(r->fd, r->block, BLOCK), r->at = 0, r->offset = 0;
+  r->offset = 0;
+  fill(r);
 }
-static int peek(struct reader* r) { /* the next byte, -1 at the end of the data */
-  if (r->at == r->length) {
-    if (r->length == 0)
-      return -1;
-    r->offset += r->length;
-    lseek(r->fd, r->offset, SEEK_SET);
-    r->length = read(r->fd, r->block, BLOCK), r->at = 0;
-    if (r->length <= 0)
-      return r->length = 0, -1;
-  }
-  return r->block[r->at];
+/* 1 when the block has a byte to take, refilling it once it is used up. */
+static int more(struct reader* r) {
+  if (r->at < r->length)
+    return 1;
+  if (r->ended)
+    return 0;
+  r->offset += (off_t)r->length;
+  lseek(r->fd, r->offset, SEEK_SET);
+  fill(r);
+  return r->at < r->length;
 }
-static int read_line(struct reader* r) { /* 0 when nothing is left */
-  int c;
-  for (size = 0; (c = peek(r)) >= 0 && c != 0x1a;) {
-    r->at++;
-    if (c == '\r') {
-      if (peek(r) == '\n')
+static int read_line(struct reader* r, int keep) { /* 0 when nothing is left */
+  for (size = 0; more(r);) {
+    const unsigned char* start = r->block + r->at;
+    size_t left = r->length - r->at;
+    const unsigned char* cr = memchr(start, '\r', left);
+    size_t n = cr ? (size_t)(cr - start) : left;
+    if (n > 0 && size == 0)
+      first = start[0];
+    if (keep && n > 0) {
+      size_t room = size < LONGEST ? LONGEST - size : 0;
+      memcpy(line + size, start, n < room ? n : room);
+    }
+    size += n, r->at += n;
+    if (cr) {
+      r->at++;
+      if (more(r) && r->block[r->at] == '\n')
         r->at++;
       return 1;
     }
-    if (size < LONGEST)
-      line[size++] = (char)c;
   }
+  if (size > LONGEST)
+    size = LONGEST;
   return size > 0;
+}
+static int separator(void) {
+  return size == 1 && first == '*';
 }
 static void put(int fd, const char* text, size_t n) {
   if (n > 0)
@@ -92,24 +121,24 @@ static void generator(int kind) {
   open_reader(&configuration, "vpq.txt");
   if (kind == 2)
     open_reader(&banner_template, "info.bbs");
-  read_line(&configuration);
-  read_line(&fortunes);
+  read_line(&configuration, 0);
+  read_line(&fortunes, 1);
   line[size] = 0;
   float entry = draw((float)strtol(line, 0, 10)), separators = 0;
   if (kind == 0)
     write_line(out, "", CODES[0][0], strlen(CODES[0][0]));
-  while (kind == 2 && read_line(&banner_template) && !(size == 1 && line[0] == '*'))
+  while (kind == 2 && read_line(&banner_template, 1) && !separator())
     write_line(out, "", line, size);
-  read_line(&configuration), memcpy(header, line, header_size = size);
+  read_line(&configuration, 1), memcpy(header, line, header_size = size);
   if (kind == 3)
     write_line(out, "", "%CL", 3);
   write_line(out, CODES[kind][1], header, header_size);
-  read_line(&configuration), memcpy(frame, line, frame_size = size);
+  read_line(&configuration, 1), memcpy(frame, line, frame_size = size);
   write_line(out, CODES[kind][2], frame, frame_size);
-  for (int more = 1; more && separators != entry;)
-    more = read_line(&fortunes), separators += more && size == 1 && line[0] == '*';
-  read_line(&fortunes);
-  while (read_line(&fortunes) && !(size == 1 && line[0] == '*'))
+  for (int found = 1; found && separators != entry;)
+    found = read_line(&fortunes, 0), separators += found && separator();
+  read_line(&fortunes, 0);
+  while (read_line(&fortunes, 1) && !separator())
     write_line(out, CODES[kind][3], line, size);
   write_line(out, CODES[kind][2], frame, frame_size);
   if (CODES[kind][4])
@@ -133,7 +162,7 @@ int main(void) {
     write(2, BANNER[i], strlen(BANNER[i]));
   struct reader configuration;
   open_reader(&configuration, "vpq.txt");
-  read_line(&configuration);
+  read_line(&configuration, 1);
   close(configuration.fd);
   int mode = size > 0 ? line[0] - '0' : 0;
   for (int kind = 0; kind < 4; ++kind)

@@ -1,38 +1,61 @@
 #!/usr/bin/env bash
-# Measures what a run costs: wall time (median of repeated runs), system calls of one run and
-# peak resident memory, for run modes 1 and 3, on the example board, on a collection of the
-# usual size (about 250 KB) and on fortune files of 250 KB, 1 MB and 100 MB whose one entry
-# ends the file. Beside the program, on the same files: the floor (floor.c, which
-# makes only the system calls that a run's rules prescribe) and the peer, fortune from the
-# fortune-mod package, on the same fortunes in its own format.
+# Measures what a run costs, for run modes 1 (all four display files) and 3 (the plain file
+# alone), on the example board, on a collection of the usual size (about 250 KB) and on fortune
+# files of 250 KB, 1 MB and 100 MB whose one entry ends the file. Beside the program, on the
+# same files: the floor (floor.c, which makes only the system calls that a run's rules
+# prescribe, as cheaply as C can) and the peer, fortune from the fortune-mod package, on the
+# same fortunes in its own format.
+#   - wall time and peak memory of interleaved runs (alternate.c: program, floor, peer, program,
+#     floor, peer, ...), with the program's time over the floor's in each round: min/median/max;
+#   - the system calls of one run of each, by name, and the program's calls beyond the floor's;
+#   - checks that fail the script: the floor writes the program's display files byte for byte,
+#     and the program makes the floor's calls on the board's files, call for call.
 #   bench/run.sh [work directory]     default: a fresh temporary directory, removed at the end
-#   RUNS     runs per measurement of the small boards, default 300 (the 100 MB one takes 10)
-#   BOARDS   the boards to measure, default "example typical 250k 1m 100m"
-# Needs cmake, a C and C++ compiler, hyperfine, strace, faketime, /usr/bin/time, fortune and
-# strfile. Run it on an idle machine: other load shows in every figure.
+#   RUNS       rounds of the small boards, default 300 (the 100 MB one takes 10)
+#   BOARDS     the boards to measure, default "example typical 250k 1m 100m"
+#   QUICK=1    the quick form that CI runs: the example board, 5 rounds, the micro-benchmarks
+#              for a moment each
+#   OLD_FLOOR  a C file of another floor to time beside the floor, such as an earlier one:
+#              git show REV:bench/floor.c >/tmp/floor-REV.c; OLD_FLOOR=/tmp/floor-REV.c ...
+# Needs cmake, a C and C++ compiler, strace, faketime, fortune and strfile. Run it on an idle
+# machine: other load shows in every time, though alike in both of a round's runs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if (($# > 0)); then
-  work=$1
-  mkdir -p "$work"
+  work=$(mkdir -p "$1" && cd "$1" && pwd)
 else
   work=$(mktemp -d /tmp/quorlith-bench-XXXXXX)
   trap 'rm -rf "$work"' EXIT
 fi
+if [[ ${QUICK:-} == 1 ]]; then
+  : "${BOARDS:=example}" "${RUNS:=5}"
+fi
 runs=${RUNS:-300}
 fortune=$(command -v fortune || echo /usr/games/fortune)
-for tool in cmake cc hyperfine strace faketime /usr/bin/time "$fortune" strfile; do
+for tool in cmake cc strace faketime "$fortune" strfile; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-echo "== Building a release binary and the floor"
-# Every program of the build in one folder, wherever its target is defined.
-cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DQUORLITH_TESTS=OFF \
-  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work/build/bin" >/dev/null
-cmake --build "$work/build" --target quorlith >/dev/null
-program=$work/build/bin/quorlith
+echo "== Building a release binary, the floor and the timer"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+{
+  cmake -S "$root" -B "$work/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DQUORLITH_TESTS=OFF
+  cmake --build "$work/build" --target quorlith
+} >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+# The build puts every program at the top of its tree.
+program=$work/build/quorlith
+[[ -x $program ]] || { echo "the build made no $program" >&2; exit 1; }
 floor=$work/floor
+alternate=$work/alternate
 cc -O2 -o "$floor" "$root/bench/floor.c"
+cc -O2 -o "$alternate" "$root/bench/alternate.c"
+old_floor=
+if [[ -n ${OLD_FLOOR:-} ]]; then
+  old_floor=$work/old-floor
+  cc -O2 -o "$old_floor" "$OLD_FLOOR"
+fi
 
 # Public-domain proverbs: the text of every generated collection.
 proverbs='A stitch in time saves nine.|Many hands make light work.|Still waters run deep.
@@ -126,87 +149,127 @@ configure() { # board, run mode
 }
 
 # The floor must make the same run: same entry drawn, same files written, byte for byte.
+floors=("$floor")
+[[ -n $old_floor ]] && floors+=("$old_floor")
 echo "== Checking that the floor writes what the program writes (run mode 1, clock pinned)"
 for board in "${boards[@]}"; do
   configure "$board" 1
-  for who in program floor; do
-    exe=$program
-    [[ $who == floor ]] && exe=$floor
+  for exe in "$program" "${floors[@]}"; do
+    who=$(basename "$exe")
     (cd "$work/$board" && TZ=UTC faketime -f '2026-12-22 00:00:54.95' "$exe" 2>/dev/null) ||
       { echo "the $who failed on the $board board" >&2; exit 1; }
-    mkdir -p "$work/$board/$who"
-    mv "$work/$board/"{cookie.ans,cookie.asc,banner.txt,ren.asc} "$work/$board/$who/"
+    mkdir -p "$work/$board/out-$who"
+    mv "$work/$board/"{cookie.ans,cookie.asc,banner.txt,ren.asc} "$work/$board/out-$who/"
   done
-  for file in cookie.ans cookie.asc banner.txt ren.asc; do
-    cmp -s "$work/$board/program/$file" "$work/$board/floor/$file" ||
-      { echo "the floor differs from the program: $board $file" >&2; exit 1; }
+  for exe in "${floors[@]}"; do
+    for file in cookie.ans cookie.asc banner.txt ren.asc; do
+      cmp -s "$work/$board/out-quorlith/$file" "$work/$board/out-$(basename "$exe")/$file" ||
+        { echo "$(basename "$exe") differs from the program: $board $file" >&2; exit 1; }
+    done
   done
-  rm -rf "$work/$board/program" "$work/$board/floor"
+  rm -rf "$work/$board"/out-*
 done
 
-median_ms() { # hyperfine's CSV: command,mean,stddev,median,...
-  awk -F, 'NR == 2 { printf "%.3f", $4 * 1000 }' "$1"
-}
-peak_kib() { # the median of five runs: a single figure moves by a few hundred KiB
-  for _ in 1 2 3 4 5; do
-    (cd "$2" && /usr/bin/time -f %M -o "$work/peak" "${@:3}" >/dev/null 2>&1)
-    cat "$work/peak"
-  done | sort -n | sed -n 3p
-}
-# The clock of a board that draws its entry is pinned while its calls are counted, by the
+# The clock of a board that draws its entry is pinned while its calls are traced, by the
 # faketime library loaded into the traced program itself, so floor and program read equally
 # far; the library's own calls at start-up are then in both counts.
 faketime_library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -1)
-calls() { # strace -c: the total of system calls of one run
-  local pin=()
+# A run is traced call by call where its trace stays small; on a board whose fortune file is
+# larger than 8 MB its calls are only counted, and its pattern is the smaller boards' pattern.
+traced_in_full() { (($(wc -c <"$work/$1/fortunes.dat") <= 8000000)); }
+trace() { # board, who, command...: $work/names.WHO ("name count" lines), $work/trace.WHO
+  local pin=() how=(-y -o "$work/trace.$2")
   if [[ " ${drawn[*]} " == *" $1 "* ]]; then
     pin=(-E "LD_PRELOAD=$faketime_library" -E "FAKETIME=2026-12-22 00:00:54.95" -E TZ=UTC)
   fi
-  (cd "$work/$1" && strace -f -c "${pin[@]}" -o "$work/strace" "${@:2}" >/dev/null 2>&1)
-  awk '$NF == "total" { print $4 }' "$work/strace"
+  traced_in_full "$1" || how=(-c -o "$work/count.$2")
+  (cd "$work/$1" && strace -qq "${how[@]}" "${pin[@]}" "${@:3}" >/dev/null 2>&1)
+  if traced_in_full "$1"; then
+    awk -F'(' '/^[a-z_0-9]+\(/ { ++n[$1] } END { for (c in n) print c, n[c] }' "$work/trace.$2"
+  else
+    awk 'NR > 2 && $1 !~ /^-/ && $NF != "total" { print $NF, $4 }' "$work/count.$2"
+  fi | sort >"$work/names.$2"
 }
-call_list() { # the calls of that run by name
-  awk 'NR > 2 && $1 !~ /^-/ && $NF != "total" { print $NF "=" $4 }' "$work/strace" | sort |
-    tr '\n' ' '
+total() { awk '{ t += $2 } END { print t }' "$work/names.$1"; }
+# The calls that the rules of a run prescribe on the board's own files, with the descriptors'
+# numbers and the board's directory taken out, so that two runs compare line by line.
+board_calls() { # trace, board directory
+  awk -v dir="$2/" '
+    /^(openat|read|lseek|write|ftruncate|close)\(/ {
+      if ($0 ~ /^openat\(AT_FDCWD[^,]*, "[^\/]/) {
+        split($0, q, "\""); print "openat " q[2] ($0 ~ /= -1/ ? " failed" : ""); next
+      }
+      if (index($0, "<" dir) == 0) next
+      line = $0; gsub(/[0-9]+</, "<", line); gsub(dir, "", line); print line
+    }' "$1"
+}
+extra_calls() { # the program's calls beyond the floor's, by name
+  join -a 1 -a 2 -e 0 -o 0,1.2,2.2 "$work/names.floor" "$work/names.quorlith" |
+    awk '$3 != $2 { printf "%s %+d, ", $1, $3 - $2 }' | sed 's/, $//'
 }
 
-echo "== Measuring (median wall time of repeated runs; system calls of one run; peak RSS)"
-printf '%-8s %-4s %-8s %11s %9s %9s %9s %9s\n' board mode who median_ms calls peak_KiB \
-  time/floor mem/floor
+: >"$work/calls.txt"
+: >"$work/same.txt"
+echo "== Measuring: interleaved rounds of one run each: wall ms (min/median/max), processor ms"
+echo "   and peak KiB (medians); wall and processor time over the floor's of the same round"
+echo "   (min/median/max); system calls of one run"
+printf '%-8s %-4s %-10s %27s %9s %8s %20s %20s %8s\n' board mode who wall_ms cpu_ms peak_KiB \
+  wall/floor cpu/floor calls
 for board in "${boards[@]}"; do
   dir=$work/$board
   count=$runs
-  [[ $board == 100m ]] && count=10
+  [[ $board == 100m ]] && ((count > 10)) && count=10
   for mode in 1 3; do
     configure "$board" "$mode"
-    declare -A elapsed=() peak=() total=()
-    for who in floor program peer; do
-      case $who in
-        floor) cmd=("$floor") ;;
-        program) cmd=("$program") ;;
-        peer)
-          [[ $mode == 3 ]] || continue
-          cmd=("$fortune" "$dir/peer/proverbs")
-          ;;
-      esac
-      (cd "$dir" && hyperfine -N --warmup 5 --runs "$count" --export-csv "$work/time.csv" \
-        "${cmd[*]}" >/dev/null 2>&1)
-      elapsed[$who]=$(median_ms "$work/time.csv")
-      total[$who]=$(calls "$board" "${cmd[@]}")
-      [[ $who == peer ]] || echo "   $board mode $mode $who: $(call_list)" >>"$work/calls.txt"
-      peak[$who]=$(peak_kib "$who" "$dir" "${cmd[@]}")
-      ratio=$(awk -v a="${elapsed[$who]}" -v b="${elapsed[floor]}" -v c="${peak[$who]}" \
-        -v d="${peak[floor]}" 'BEGIN { printf "%9.2f %9.2f", a / b, c / d }')
-      printf '%-8s %-4s %-8s %11s %9s %9s %s\n' "$board" "$mode" "$who" "${elapsed[$who]}" \
-        "${total[$who]}" "${peak[$who]}" "$ratio"
+    commands=("${floors[@]}" "$program")
+    [[ $mode == 3 ]] && commands+=("$fortune $dir/peer/proverbs")
+    (cd "$dir" && "$alternate" "$count" 3 "${commands[@]}") >"$work/times"
+    declare -A calls=()
+    for command in "${commands[@]}"; do
+      who=$(basename "${command%% *}")
+      # shellcheck disable=SC2086  # each command is a list of words without blanks inside
+      trace "$board" "$who" $command
+      calls[$who]=$(total "$who")
     done
+    while read -r who low mid high cpu kib r_low r_mid r_high c_low c_mid c_high; do
+      ratio= cpu_ratio=
+      if [[ -n ${r_mid:-} ]]; then
+        ratio="$r_low/$r_mid/$r_high" cpu_ratio="$c_low/$c_mid/$c_high"
+      fi
+      printf '%-8s %-4s %-10s %27s %9s %8s %20s %20s %8s\n' "$board" "$mode" "$who" \
+        "$low/$mid/$high" "$cpu" "$kib" "$ratio" "$cpu_ratio" "${calls[$who]}"
+    done <"$work/times"
+    {
+      echo "   $board mode $mode, floor: $(tr ' \n' '= ' <"$work/names.floor")"
+      echo "   $board mode $mode, program beyond the floor: $(extra_calls)"
+    } >>"$work/calls.txt"
+    traced_in_full "$board" || continue
+    board_calls "$work/trace.floor" "$dir" >"$work/board.floor"
+    board_calls "$work/trace.quorlith" "$dir" >"$work/board.quorlith"
+    if ! diff "$work/board.floor" "$work/board.quorlith" >"$work/board.diff"; then
+      echo "the program's calls on the board's files are not the floor's ($board, mode $mode):" >&2
+      head -20 "$work/board.diff" >&2
+      exit 1
+    fi
+    echo "   $board mode $mode: the same $(wc -l <"$work/board.floor") calls on the board's files" \
+      >>"$work/same.txt"
   done
 done
 echo "== System calls of one run, by name"
 cat "$work/calls.txt"
-if cmake --build "$work/build" --target quorlith_micro_bench >/dev/null 2>&1; then
+echo "== The program and the floor on the board's files (open, read, seek, write, cut, close)"
+cat "$work/same.txt"
+# The build has the micro-benchmarks exactly when it found Google Benchmark.
+benchmark_dir=$(sed -n 's/^benchmark_DIR:PATH=//p' "$work/build/CMakeCache.txt")
+if [[ -n $benchmark_dir && $benchmark_dir != *NOTFOUND ]]; then
   echo "== Micro-benchmarks"
-  "$work/build/bin/quorlith_micro_bench" --benchmark_min_time=0.2
+  cmake --build "$work/build" --target quorlith_micro_bench >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; exit 1; }
+  min_time=0.2
+  [[ ${QUICK:-} == 1 ]] && min_time=0.01
+  "$work/build/quorlith_micro_bench" --benchmark_min_time="$min_time"
+else
+  echo "== No micro-benchmarks: Google Benchmark is not installed"
 fi
 echo "== Machine"
 echo "$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
