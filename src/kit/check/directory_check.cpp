@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/check/check_draw.h"
+#include "kit/check/check_fortune_rules.h"
 #include "kit/check/check_rules.h"
 
 namespace quorlith {
