@@ -14,6 +14,17 @@ namespace {
 constexpr std::size_t MOST_LISTED = 5;
 constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// Runs a fresh `Scan` over the first `count` lines and reports what it saw.
+template <typename Scan>
+void scan_lines(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                std::size_t count) {
+  Scan scan;
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+    scan.see(i, lines[i]);
+  }
+  scan.report(check, name);
+}
+
 }  // namespace
 
 Stage Check::first_generator_stage() const {
@@ -153,20 +164,12 @@ void check_end_of_text(Check& check, std::string_view name, const BoardFile& fil
 
 void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
                       std::size_t count) {
-  LineFeedScan scan;
-  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
-    scan.see(i, lines[i]);
-  }
-  scan.report(check, name);
+  scan_lines<LineFeedScan>(check, name, lines, count);
 }
 
 void check_utf8(Check& check, std::string_view name, const std::vector<std::string>& lines,
                 std::size_t count) {
-  Utf8Scan scan;
-  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
-    scan.see(i, lines[i]);
-  }
-  scan.report(check, name);
+  scan_lines<Utf8Scan>(check, name, lines, count);
 }
 
 void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
