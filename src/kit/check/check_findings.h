@@ -121,7 +121,7 @@ struct Finding {
   double number = 0;
   std::uint64_t entry = 0;    // an entry's number, as the draw gives it
   std::uint64_t entries = 0;  // the entries a draw can show
-  std::uint64_t lines = 0;
+  std::uint64_t lines = 0;    // a count of lines, as the kind says which
   std::uint64_t columns = 0;  // of the line, as a caller's screen shows it
   std::uint64_t line_feeds = 0;
   std::uint64_t bytes_after_end = 0;
