@@ -52,9 +52,16 @@ StepKind kind_of(Step step) {
     case Step::close_configuration:
     case Step::close_template:
       return StepKind::close;
-    default:
+    case Step::write_template_line:
+    case Step::write_opening_line:
+    case Step::write_header:
+    case Step::write_frame:
+    case Step::write_entry_line:
+    case Step::write_closing_frame:
+    case Step::write_closing_code:
       return StepKind::write;
   }
+  return StepKind::write;
 }
 
 // The error numbers that a step of this kind can end with.
@@ -78,13 +85,8 @@ std::set<std::uint32_t> raised_by(StepKind kind) {
   return numbers;
 }
 
-// Built by appending: a literal put before a temporary string draws g++ 12's false overlap
-// warning (-Wrestrict) at -O3.
 std::string quoted_name(std::string_view file) {
-  std::string quoted(1, '"');
-  quoted.append(file);
-  quoted.push_back('"');
-  return quoted;
+  return "\"" + std::string(file) + "\"";
 }
 
 // The usual remedy for `error` at `step` on `file`, where it says more than the error's own.
@@ -113,8 +115,29 @@ std::optional<std::string> remedy_at(std::uint32_t error, Step step, std::string
         return name +
                " has fewer than three lines: line 2 is the header line, line 3 the "
                "frame line";
-      default:
+      case Step::read_run_mode:
+      case Step::read_count:
         return name + " is empty or begins with a 0x1A byte";
+      case Step::open_fortunes:
+      case Step::open_display:
+      case Step::open_configuration:
+      case Step::open_template:
+      case Step::store_count:
+      case Step::draw_entry:
+      case Step::write_template_line:
+      case Step::write_opening_line:
+      case Step::write_header:
+      case Step::write_frame:
+      case Step::write_entry_line:
+      case Step::write_closing_frame:
+      case Step::write_closing_code:
+      case Step::close_fortunes:
+      case Step::close_display:
+      case Step::close_configuration:
+      case Step::close_template:
+      case Step::store_run_mode:
+        // Only a read meets the end of a file; raised_by keeps the rest from here.
+        return std::nullopt;
     }
   }
   if (error == ERROR_ACCESS_DENIED && kind == StepKind::open_display) {

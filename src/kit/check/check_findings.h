@@ -39,23 +39,24 @@ enum class Severity {
   fails,  // a run of the configured run mode ends with an error or the configuration message
 };
 
-// The kinds of finding, with the values each one names. `text` is always a line as the
-// program reads it; `error` and `modes` name the error a run ends with and the run modes.
+// The kinds of finding, with the fields of the record each one fills. `text` is always a line
+// as the program reads it; `error` and `modes` name the error a run ends with and the run
+// modes.
 enum class Kind {
   // ---- Any file
   cannot_open,              // error, modes
   cannot_open_for_writing,  // a display file: error, modes
-  line_feeds,               // amount: line feeds in the line; other_amount: later such lines
-  hidden_by_end_of_text,    // amount: bytes after the 0x1A byte
+  line_feeds,               // line_feeds: in the line; later_such_lines
+  hidden_by_end_of_text,    // bytes_after_end, more_after_end
   separator_look_alike,     // text
   byte_order_mark,          // line 1 begins with the UTF-8 byte order mark
-  utf8_text,                // other_amount: later lines of UTF-8 text
+  utf8_text,                // later_such_lines
   // An input that is a FIFO or a device, which the check does not read: name_kind.
   input_not_a_file,
   // ---- The display files
   cannot_create,       // a missing display file its directory does not take: error, modes
   display_is_input,    // text: the input it is the same file as; error, modes
-  display_is_link,     // text: where it leads, empty for nowhere; amount 1 when outside
+  display_is_link,     // text: where it leads, empty for nowhere; outside_board
   display_not_a_file,  // a FIFO or device: name_kind
   // ---- vpq.txt
   no_run_mode_line,          // error
@@ -64,13 +65,13 @@ enum class Kind {
   run_mode_writes_nothing,   // text, number (6)
   run_mode_not_whole,        // text, number
   run_mode_written_oddly,    // text, number: a whole run mode given in another form
-  configuration_line_short,  // the line missing (line 2 or 3): error, modes, amount: lines read
-  header_too_wide,           // amount: columns
-  frame_too_wide,            // amount: columns
+  configuration_line_short,  // the line missing (line 2 or 3): error, modes, lines: lines read
+  header_too_wide,           // columns
+  frame_too_wide,            // columns
   // ---- fortunes.dat
   no_count_line,    // error, modes
   count_too_large,  // text, error, modes
-  // The count line's draw: `text` and `number` the count, `amount` the entries that can be
+  // The count line's draw: `text` and `number` the count, `entries` the entries that can be
   // shown, `draws` the entry numbers drawn, `failing` those that fail, `never_drawn` the
   // entries no tick draws. The kind says what about the count line itself is not plain.
   count_empty,
@@ -80,16 +81,16 @@ enum class Kind {
   count_not_whole,
   count_differs_from_entries,
   entries_never_drawn,        // a plain count whose draw leaves entries out over a day
-  skipped_line_is_separator,  // amount: the entry
-  entry_not_closed,           // amount: the entry; error
+  skipped_line_is_separator,  // entry
+  entry_not_closed,           // entry; error
   reading_stops,              // error: the read after this line's predecessor fails
-  unix_separators,            // amount: lines "%"
-  unix_fortune_file,          // LF ends, no count line: amount: lines "%"
-  entry_too_tall,             // amount: the entry; other_amount: its lines
-  entry_without_text,         // amount: the entry
-  entry_line_too_wide,        // amount: columns; other_amount: the entry
+  unix_separators,            // lines: lines "%"
+  unix_fortune_file,          // LF ends, no count line: lines: lines "%"
+  entry_too_tall,             // entry; lines: its lines
+  entry_without_text,         // entry
+  entry_line_too_wide,        // columns; entry
   // ---- info.bbs
-  template_line_too_wide,  // amount: columns
+  template_line_too_wide,  // columns
   template_not_ended,      // error, modes: no separator ends the template part
   template_reading_stops,  // error, modes: a line cannot be read before the part ends
 };
@@ -118,8 +119,16 @@ struct Finding {
 
   std::string text;
   double number = 0;
-  std::uint64_t amount = 0;
-  std::uint64_t other_amount = 0;
+  std::uint64_t entry = 0;    // an entry's number, as the draw gives it
+  std::uint64_t entries = 0;  // the entries a draw can show
+  std::uint64_t lines = 0;    // a count of lines, as the kind says which
+  std::uint64_t columns = 0;  // of the line, as a caller's screen shows it
+  std::uint64_t line_feeds = 0;
+  std::uint64_t bytes_after_end = 0;
+  bool more_after_end = false;  // the bytes after the end of text go on past those counted
+  bool outside_board = false;   // the link leads out of the board's directory
+  // More lines further on with the same trouble, which this finding names for all of them.
+  std::uint64_t later_such_lines = 0;
   std::uint32_t error = 0;
   RunModes modes = 0;
   EntryRange draws;

@@ -1,12 +1,13 @@
 // The rules for "fortunes.dat". An entry's fate follows from the positions of the separator
 // lines alone (where_copy_fortune_stops), which the draw analysis asks for each entry number
 // that the day's ticks draw.
+#include "kit/check/check_fortune_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "kit/check/check_draw.h"
-#include "kit/check/check_rules.h"
 #include "kit/common/report_text.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
@@ -18,14 +19,6 @@ constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
 // The text lines of an entry that fit a 24-line screen: the header line and the two frame
 // lines take three rows, and the clear that comes first takes none.
 constexpr std::size_t MOST_ENTRY_LINES = 21;
-
-Finding listed_finding(Kind kind, std::size_t line) {
-  Finding finding;
-  finding.file = std::string(FORTUNE_FILE);
-  finding.line = static_cast<std::uint32_t>(line);
-  finding.kind = kind;
-  return finding;
-}
 
 // What about the count line itself is not plain, if anything.
 Kind count_kind(const std::string& text, float count, std::size_t entries) {
@@ -76,12 +69,10 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   try {
     count = store_single(parse_number(text), UNREPORTED);
   } catch (const RunTimeError& error) {
-    Finding& finding =
-        check.add(FORTUNE_FILE, 1, Kind::count_too_large, check.affects(GENERATOR_RUN_MODES));
-    finding.text = text;
-    finding.error = error.number;
-    finding.modes = GENERATOR_RUN_MODES;
-    finding.place = at(stage, Step::store_count).number;
+    check
+        .add_run_end(FORTUNE_FILE, 1, Kind::count_too_large,
+                     RunEnd{error.number, GENERATOR_RUN_MODES, at(stage, Step::store_count).number})
+        .text = text;
     return;
   }
   const std::vector<DayDraw> draws = draws_of_day(count);
@@ -91,13 +82,10 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
         const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
         return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
       });
-  Finding finding;
-  finding.file = std::string(FORTUNE_FILE);
-  finding.line = 1;
-  finding.kind = count_kind(text, count, entries);
+  Finding finding = listed_finding(FORTUNE_FILE, 1, count_kind(text, count, entries));
   finding.text = text;
   finding.number = static_cast<double>(count);
-  finding.amount = entries;
+  finding.entries = entries;
   finding.draws =
       EntryRange{static_cast<double>(draws.front().entry), static_cast<double>(draws.back().entry)};
   finding.failing = failing;
@@ -168,15 +156,15 @@ void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneS
   for (std::size_t entry = 1; entry <= entries; ++entry) {
     const FortuneStop shown = where_copy_fortune_stops(fortunes.layout, static_cast<float>(entry));
     if (shown.first == shown.end) {
-      Finding finding =
-          listed_finding(Kind::entry_without_text, fortunes.layout.separators[entry - 1] + 1);
-      finding.amount = entry;
+      Finding finding = listed_finding(FORTUNE_FILE, fortunes.layout.separators[entry - 1] + 1,
+                                       Kind::entry_without_text);
+      finding.entry = entry;
       empty.add(std::move(finding));
     }
     if (shown.end - shown.first > MOST_ENTRY_LINES) {
-      Finding finding = listed_finding(Kind::entry_too_tall, shown.first + 1);
-      finding.amount = entry;
-      finding.other_amount = shown.end - shown.first;
+      Finding finding = listed_finding(FORTUNE_FILE, shown.first + 1, Kind::entry_too_tall);
+      finding.entry = entry;
+      finding.lines = shown.end - shown.first;
       tall.add(std::move(finding));
     }
     auto wide = std::lower_bound(scan.wide.begin(), scan.wide.end(),
@@ -189,9 +177,10 @@ void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneS
   Listed wide;
   for (std::size_t i = 0; i < scan.wide.size(); ++i) {
     if (entry_of_wide[i] != 0) {
-      Finding finding = listed_finding(Kind::entry_line_too_wide, scan.wide[i].first + 1);
-      finding.amount = scan.wide[i].second;
-      finding.other_amount = entry_of_wide[i];
+      Finding finding =
+          listed_finding(FORTUNE_FILE, scan.wide[i].first + 1, Kind::entry_line_too_wide);
+      finding.columns = scan.wide[i].second;
+      finding.entry = entry_of_wide[i];
       wide.add(std::move(finding));
     }
   }
@@ -206,8 +195,9 @@ void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& sca
   Listed skipped;
   for (std::size_t k = 0; k + 1 < separators.size(); ++k) {
     if (separators[k + 1] == separators[k] + 1) {
-      Finding finding = listed_finding(Kind::skipped_line_is_separator, separators[k + 1] + 1);
-      finding.amount = k + 1;
+      Finding finding =
+          listed_finding(FORTUNE_FILE, separators[k + 1] + 1, Kind::skipped_line_is_separator);
+      finding.entry = k + 1;
       skipped.add(std::move(finding));
     }
   }
@@ -216,14 +206,14 @@ void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& sca
       separators.back() + 1 < file.line_count) {
     Finding& finding =
         check.add(FORTUNE_FILE, separators.back() + 1, Kind::entry_not_closed, false);
-    finding.amount = separators.size();
+    finding.entry = separators.size();
     finding.error = ERROR_READ_PAST_END;
   }
   if (file.end_error != ERROR_READ_PAST_END) {
     check.add(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops, false).error = file.end_error;
   }
   if (separators.empty() && scan.unix_separators > 0) {
-    check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).amount =
+    check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).lines =
         scan.unix_separators;
   }
   scan.look_alikes.report(check);
@@ -243,17 +233,16 @@ void check_fortunes(Check& check) {
       [&scan](std::size_t index, const std::string& line) { return scan.see(index, line); });
   if (file.open_error != 0) {
     if (check.affects(GENERATOR_RUN_MODES)) {
-      Finding& finding = check.add(FORTUNE_FILE, 0, Kind::cannot_open, true);
-      finding.error = file.open_error;
-      finding.modes = GENERATOR_RUN_MODES;
-      finding.place = at(stage, Step::open_fortunes).number;
+      check.add_run_end(
+          FORTUNE_FILE, 0, Kind::cannot_open,
+          RunEnd{file.open_error, GENERATOR_RUN_MODES, at(stage, Step::open_fortunes).number});
     }
     return;
   }
   if (scan.separators.empty() && scan.unix_separators_in_line_feeds > 0) {
     // Read as the program reads it, such a file is a few huge lines: one finding says what
     // it is and how to make a fortune file of it.
-    check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).amount =
+    check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).lines =
         scan.unix_separators_in_line_feeds;
   } else {
     scan.line_feeds.report(check, FORTUNE_FILE);
@@ -261,11 +250,9 @@ void check_fortunes(Check& check) {
   scan.utf8.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
   if (file.line_count == 0) {
-    Finding& finding =
-        check.add(FORTUNE_FILE, 1, Kind::no_count_line, check.affects(GENERATOR_RUN_MODES));
-    finding.error = file.end_error;
-    finding.modes = GENERATOR_RUN_MODES;
-    finding.place = at(stage, Step::read_count).number;
+    check.add_run_end(
+        FORTUNE_FILE, 1, Kind::no_count_line,
+        RunEnd{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number});
     return;
   }
   const FortuneFile fortunes{file, FortuneLayout{file.line_count, std::move(scan.separators)}};

@@ -1,89 +1,18 @@
-// The rules of quorlith-check for each file of a board: what in "vpq.txt", "fortunes.dat",
-// "info.bbs" and the display files makes a run fail or shows callers something unexpected.
-// Each rule reads its file through check_board.h and adds findings as records.
+// The rules of quorlith-check for "vpq.txt", "info.bbs" and the display files: what in them
+// makes a run fail or shows callers something unexpected. Each rule reads its file through
+// check_board.h and adds findings as records; "fortunes.dat" has rules of its own in
+// check_fortune_rules.h.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "kit/check/check_board.h"
-#include "kit/check/check_findings.h"
-#include "platform/platform.h"
+#include "kit/check/check_scans.h"
 
 namespace quorlith {
 
-struct Check {
-  FileSystem& fs;
-  // The run modes that a run may be in. While the run mode is unknown, or the run stops at
-  // the configuration message, every run mode that calls a generator counts: it is what a
-  // fixed "vpq.txt" will run.
-  RunModes selected = GENERATOR_RUN_MODES;
-  std::vector<Finding> findings;
-
-  bool affects(RunModes modes) const { return (selected & modes) != 0; }
-  // The stage of the first generator that a run calls, where a failure of the files every
-  // generator reads shows; the ANSI stage while the run mode is unknown.
-  Stage first_generator_stage() const;
-  // A finding about `file`, failing when `fails`; the caller fills in its values.
-  Finding& add(std::string_view file, std::size_t line, Kind kind, bool fails);
-};
-
 // Reads line 1 of "vpq.txt" and sets the run modes selected; then its lines 2 and 3.
 void check_configuration(Check& check);
-void check_fortunes(Check& check);
 void check_template(Check& check);
 // An existing display file is opened for writing and closed again: the program empties it
 // only later, so the probe changes nothing.
 void check_display_files(Check& check);
-
-// ---- Rules that more than one file shares
-
-// False, with a finding when a run of `modes` reads it, for an input that is a FIFO or a
-// device: such a file is not read, since what it gives has no end or waits on another
-// process. `place` is where the run opens it.
-bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
-
-// Findings of one kind in one file, gathered while the file is read: the first are listed
-// one by one, the rest summed up in one record; only those listed are kept.
-class Listed {
- public:
-  void add(Finding finding);
-  void report(Check& check);
-
- private:
-  std::vector<Finding> kept_;
-  std::uint64_t total_ = 0;
-};
-
-// Lines holding a line feed with no carriage return before it, gathered line by line.
-struct LineFeedScan {
-  std::size_t first = ALL_LINES;  // the index of the first such line
-  std::uint64_t amount = 0;       // line feeds in it
-  std::uint64_t others = 0;       // later such lines
-  void see(std::size_t index, const std::string& line);
-  void report(Check& check, std::string_view name) const;
-};
-
-// Lines of UTF-8 text, and a byte order mark before line 1.
-struct Utf8Scan {
-  bool byte_order_mark = false;
-  std::size_t first = ALL_LINES;
-  std::uint64_t others = 0;
-  void see(std::size_t index, const std::string& line);
-  void report(Check& check, std::string_view name) const;
-};
-
-// A separator look-alike on line `index`, if the line is one.
-void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
-                    const std::string& line);
-
-void add_listed(Check& check, std::vector<Finding> findings);
-void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);
-void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                      std::size_t count);
-void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                       std::size_t begin, std::size_t end);
 
 }  // namespace quorlith

@@ -4,258 +4,314 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "kit/check/check_findings.h"
+#include "kit/check/check_phrases.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
 
-// Text of a line shown in quotes, at most this long.
-constexpr std::size_t MOST_QUOTED = 40;
-// Ranges of entry numbers listed one by one; the rest are counted.
-constexpr std::size_t MOST_RANGES = 4;
-
-std::string capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+// The sentence for a finding that sums up `finding.later_lines` lines after it, else the
+// finding's own.
+std::string or_later_lines(const Finding& finding, std::string_view words,
+                           std::string (*sentence)(const Finding&)) {
+  if (finding.later_lines == 0) {
+    return sentence(finding);
   }
-  return text;
+  return "This line and " + count_of(finding.later_lines, "more line", "more lines") +
+         " after it " + std::string(words) + ".";
 }
 
-std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
-  return grouped(n) + " " + std::string(n == 1 ? one : many);
+// The runs that meet the finding, and the error they end with.
+std::string ends(const Finding& finding) {
+  return modes_end(finding.modes) + " with " + error_phrase(finding.error);
 }
 
-// A line's bytes in quotes, control bytes as "^" and a letter, long lines cut short.
-std::string quoted(std::string_view text) {
-  std::string shown = "\"";
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    shown += "<byte order mark>";
-    text.remove_prefix(3);
-  }
-  for (std::size_t i = 0; i < text.size() && i < MOST_QUOTED; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20) {
-      shown += '^';
-      shown += static_cast<char>(byte + 0x40);
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return shown + (text.size() > MOST_QUOTED ? "...\"" : "\"");
+std::string cannot_open(const Finding& finding) {
+  return "The file cannot be opened, so " + ends(finding) + ".";
 }
 
-// The run modes as a phrase with its verb: "every run ends", "run modes 1 and 4 end".
-std::string modes_end(RunModes modes) {
-  if (modes == EVERY_RUN_MODE) {
-    return "every run ends";
-  }
-  if (modes == GENERATOR_RUN_MODES) {
-    return "run modes 1 to 5 end";
-  }
-  std::string phrase;
-  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
-    if ((modes & run_mode_bit(mode)) != 0) {
-      phrase += phrase.empty() ? std::to_string(mode) : " and " + std::to_string(mode);
-    }
-  }
-  return "run modes " + phrase + " end";
+std::string cannot_open_for_writing(const Finding& finding) {
+  return "The file cannot be opened for writing, so " + ends(finding) + ".";
 }
 
-// Why a line cannot be had: the read-past-end error means that there is none.
-std::string unread_line(std::uint32_t error, std::string_view what) {
-  if (error == ERROR_READ_PAST_END) {
-    return "there is no " + std::string(what);
-  }
-  if (error == ERROR_LINE_TOO_LONG) {
-    return std::string(what) + " is longer than " + grouped(MAX_LINE_LENGTH) + " bytes";
-  }
-  return std::string(what) + " cannot be read";
+std::string line_feeds(const Finding& finding) {
+  return "This line holds " + count_of(finding.line_feeds, "line feed", "line feeds") +
+         " with no carriage return before it (LF-only line ends), which the program does "
+         "not take as a line end, so it reads the text around it as one line" +
+         (finding.later_such_lines == 0
+              ? ""
+              : ", and so do " + count_of(finding.later_such_lines, "later line", "later lines")) +
+         ". " + line_end_remedy(finding.file);
 }
 
-std::vector<EntryRange> ranges_of(const std::vector<double>& entries) {
-  std::vector<EntryRange> ranges;
-  for (const double entry : entries) {
-    if (!ranges.empty() && ranges.back().last + 1 == entry) {
-      ranges.back().last = entry;
-    } else {
-      ranges.push_back(EntryRange{entry, entry});
-    }
-  }
-  return ranges;
+std::string hidden_by_end_of_text(const Finding& finding) {
+  return "A 0x1A byte (end of text) ends the file here for the program, which never reads the " +
+         count_of(finding.bytes_after_end, "byte", "bytes") +
+         (finding.more_after_end ? " or more" : "") + " after it.";
 }
 
-// Entry numbers as a list of ranges: "entry 3", "entries 39 and 40", "entries 1, 4 to 9".
-std::string entry_list(const std::vector<EntryRange>& ranges, bool one_entry) {
-  std::vector<std::string> pieces;
-  for (std::size_t i = 0; i < ranges.size() && i < MOST_RANGES; ++i) {
-    const auto [low, high] = ranges[i];
-    if (low == high) {
-      pieces.push_back(number_text(low));
-    } else if (low + 1 == high) {
-      pieces.push_back(number_text(low));
-      pieces.push_back(number_text(high));
-    } else {
-      pieces.push_back(number_text(low) + " to " + number_text(high));
-    }
-  }
-  if (ranges.size() > MOST_RANGES) {
-    pieces.push_back(count_of(ranges.size() - MOST_RANGES, "more range", "more ranges"));
-  }
-  std::string list = one_entry ? "entry " : "entries ";
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    list += (i == 0 ? "" : i + 1 == pieces.size() ? " and " : ", ") + pieces[i];
-  }
-  return list;
+std::string separator_look_alike(const Finding& finding) {
+  return quoted(finding.text) +
+         " looks like a separator line but is not one, since only \"*\" alone is, so the "
+         "program reads it as text.";
 }
 
-std::string share_of_day(std::uint64_t ticks) {
-  if (ticks == TICKS_PER_DAY) {
-    return "on every tick of the day";
-  }
-  const double percent = static_cast<double>(ticks) * 100.0 / TICKS_PER_DAY;
-  char share[32] = {};
-  // Rounding must not make a few ticks look like none, or most of them like all.
-  if (percent < 0.05) {
-    std::snprintf(share, sizeof share, "less than 0.1%%");
-  } else if (percent >= 99.95) {
-    std::snprintf(share, sizeof share, "more than 99.9%%");
-  } else {
-    std::snprintf(share, sizeof share, "%.1f%%", percent);
-  }
-  return "on " + grouped(ticks) + " of the day's " + grouped(TICKS_PER_DAY) + " ticks (" + share +
-         ")";
+std::string byte_order_mark(const Finding& finding) {
+  return "The file begins with a UTF-8 byte order mark (the bytes EF BB BF), which the "
+         "program reads as text at the start of line 1; save the file without it, for "
+         "example with `sed -i '1s/^\\xEF\\xBB\\xBF//' " +
+         finding.file + "`.";
 }
 
-std::string wraps(std::string_view what, std::uint64_t columns) {
-  return std::string(what) + " is " + grouped(columns) +
-         " columns wide, so it wraps on an 80-column screen.";
+std::string utf8_text(const Finding& finding) {
+  return std::string("This line is UTF-8 text") +
+         (finding.later_such_lines == 0
+              ? ""
+              : ", and so are " + count_of(finding.later_such_lines, "later line", "later lines")) +
+         ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
+         "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
+         (finding.file == FORTUNE_FILE
+              ? "make the file again with quorlith-import, which converts it, or convert it"
+              : "convert the file") +
+         " with `iconv -f UTF-8 -t CP437 " + finding.file + "`.";
 }
 
-std::string display_files_of(double mode) {
-  if (mode == RUN_MODE_ALL) {
-    return "all four display files";
-  }
-  for (const DisplayFile& file : DISPLAY_FILES) {
-    if (file.run_mode == mode) {
-      return "only \"" + std::string(file.name) + "\"";
-    }
-  }
-  return "nothing";
+std::string input_not_a_file(const Finding& finding) {
+  return std::string(finding.name_kind == NameKind::fifo
+                         ? "This is a FIFO (named pipe), not a file, so the check does not "
+                           "read it; a run reads only what another process writes into it "
+                           "at that moment, and nothing when none does"
+                         : "This is a device, not a file, so the check does not read it; a "
+                           "run reads whatever the device gives, which has no end for one "
+                           "such as /dev/zero") +
+         ". Put the board's own file here.";
 }
 
-// What the count line says about the draw, when that is anything but plain.
-std::string count_note(const Finding& finding) {
-  const std::string range =
-      number_text(finding.draws.first) + " to " + number_text(finding.draws.last);
-  switch (finding.kind) {
-    case Kind::count_empty:
-      return "The count line is empty, so it reads as 0 and every draw gives entry 1";
-    case Kind::count_not_a_number:
-      return "The count line " + quoted(finding.text) +
-             " is not a number, so it reads as 0 and every draw gives entry 1";
-    case Kind::count_reads_as_zero:
-      return "The count " + quoted(finding.text) + " reads as 0, so every draw gives entry 1";
-    case Kind::count_negative:
-      return "The count " + quoted(finding.text) +
-             " is negative, so the draw gives entry numbers from " + range;
-    case Kind::count_not_whole:
-      return "The count " + quoted(finding.text) + " is not a whole number, so the draw gives " +
-             (finding.draws.first == finding.draws.last
-                  ? "only entry " + number_text(finding.draws.first)
-                  : "entries " + range);
-    case Kind::count_differs_from_entries:
-      return "The count says " + number_text(finding.number) + ", the file has " +
-             (finding.amount == 0 ? std::string("no entry")
-                                  : count_of(finding.amount, "entry", "entries"));
-    default:
-      return {};
-  }
+std::string cannot_create(const Finding& finding) {
+  return "The file does not exist and its directory does not let it be created, so " +
+         ends(finding) + ".";
 }
 
-// What the draw of the count does: the entries that fail and how often, or those never drawn.
-std::string draw_consequence(const Finding& finding) {
-  std::map<std::uint32_t, std::vector<double>> by_error;
-  std::uint64_t failing_ticks = 0;
-  for (const FailingEntries& failing : finding.failing) {
-    std::vector<double>& entries = by_error[failing.error];
-    entries.insert(entries.end(), failing.entries.begin(), failing.entries.end());
-    failing_ticks += failing.ticks;
-  }
-  std::string consequence;
-  for (auto& [error, entries] : by_error) {
-    std::sort(entries.begin(), entries.end());
-    consequence += (consequence.empty() ? "" : " and ") +
-                   entry_list(ranges_of(entries), entries.size() == 1) +
-                   (entries.size() == 1 ? " fails with " : " fail with ") + error_phrase(error);
-  }
-  if (!consequence.empty()) {
-    return consequence + ", " + share_of_day(failing_ticks);
-  }
-  if (!finding.never_drawn.empty()) {
-    const EntryRange& never = finding.never_drawn.front();
-    return never.first == never.last ? "entry " + number_text(never.last) + " is never drawn"
-                                     : "entries " + number_text(never.first) + " to " +
-                                           number_text(never.last) + " are never drawn";
-  }
-  return {};
+std::string display_is_input(const Finding& finding) {
+  return "The file is \"" + finding.text +
+         "\" under another name (a link), which a run refuses to empty, so " + ends(finding) + ".";
 }
 
-std::string count_sentence(const Finding& finding) {
-  if (finding.kind == Kind::entries_never_drawn) {
-    std::uint64_t never = 0;
-    for (const EntryRange& range : finding.never_drawn) {
-      never += static_cast<std::uint64_t>(range.last - range.first) + 1;
-    }
-    const EntryRange span{finding.never_drawn.front().first, finding.never_drawn.back().last};
-    const std::string among = span.first == span.last
-                                  ? "entry " + grouped(static_cast<std::uint64_t>(span.first))
-                                  : count_of(never, "entry", "entries") + ", between entry " +
-                                        grouped(static_cast<std::uint64_t>(span.first)) +
-                                        " and entry " +
-                                        grouped(static_cast<std::uint64_t>(span.last));
-    return "The count says " + grouped(static_cast<std::uint64_t>(finding.number)) +
-           ", but the draw over the day's " + grouped(TICKS_PER_DAY) + " ticks never gives " +
-           among + ".";
+std::string display_is_link(const Finding& finding) {
+  if (finding.text.empty()) {
+    return "The file is a symbolic link that leads to no file; a run creates the file it "
+           "names.";
   }
-  const std::string consequence = draw_consequence(finding);
-  return count_note(finding) + (consequence.empty() ? "" : ": " + consequence) + ".";
+  return "The file is a symbolic link to \"" + finding.text + "\"" +
+         (finding.outside_board ? ", outside the board's directory" : "") +
+         "; a run writes the screen there, which is right only if the link is meant.";
 }
 
-// The words that sum up the lines after a listed finding of this kind.
-std::string_view later_lines_words(Kind kind) {
-  switch (kind) {
-    case Kind::separator_look_alike:
-      return "look like separator lines and are not";
-    case Kind::skipped_line_is_separator:
-      return "are separator lines standing as skipped lines";
-    case Kind::entry_without_text:
-      return "are entries with no text lines";
-    case Kind::entry_too_tall:
-      return "begin entries of more than 21 lines, which scroll off a 24-line screen";
-    default:
-      return "are wider than 79 columns and wrap on an 80-column screen";
+std::string display_not_a_file(const Finding& finding) {
+  if (finding.name_kind != NameKind::fifo) {
+    return "The file is a device, not a file: a run writes the screen to the device, and "
+           "callers see nothing of it.";
   }
+  return "The file is a FIFO (named pipe): a run hands the screen to the process that reads "
+         "it, and ends with " +
+         error_phrase(error_number_for_code(CODE_DEVICE_NOT_READY)) + " when none does.";
 }
 
-// How to give a file the DOS line ends the program reads.
-std::string line_end_remedy(const std::string& file) {
-  if (file == FORTUNE_FILE) {
-    return "Make the file again with quorlith-import, or convert it with `unix2dos " + file + "`.";
-  }
-  return "Convert the file with `unix2dos " + file + "`.";
+std::string no_run_mode_line(const Finding& finding) {
+  return capitalised(finding.error == ERROR_READ_PAST_END
+                         ? "there is no line 1 (the file is empty or begins with a 0x1A byte)"
+                         : unread_line(finding.error, "line 1")) +
+         ", so " + ends(finding) + ".";
+}
+
+std::string run_mode_too_large(const Finding& finding) {
+  return "The run mode " + quoted(finding.text) + " is too large for the program's numbers, so " +
+         ends(finding) + ".";
 }
 
 std::string run_mode_reads(const Finding& finding) {
   return "The run mode " + quoted(finding.text) + " reads as " + number_text(finding.number);
 }
 
-std::string configuration_line(std::uint32_t line) {
-  return "line " + std::to_string(line) + (line == 2 ? ", the header line" : ", the frame line");
+std::string run_mode_out_of_range(const Finding& finding) {
+  return run_mode_reads(finding) + ", outside 1 to 6, so every run shows \"" +
+         std::string(CONFIGURATION_MESSAGE) + "\" and writes no display file.";
 }
+
+std::string run_mode_writes_nothing(const Finding& finding) {
+  return run_mode_reads(finding) + ", which writes no display file.";
+}
+
+std::string run_mode_not_whole(const Finding& finding) {
+  return run_mode_reads(finding) + ", not a whole number, so no display file is written.";
+}
+
+std::string run_mode_written_oddly(const Finding& finding) {
+  return run_mode_reads(finding) + ", which writes " + display_files_of(finding.number) + ".";
+}
+
+std::string configuration_line_short(const Finding& finding) {
+  const std::string line = "line " + std::to_string(finding.line) +
+                           (finding.line == 2 ? ", the header line" : ", the frame line");
+  return capitalised(finding.error == ERROR_READ_PAST_END
+                         ? "the file has only " + count_of(finding.lines, "line", "lines") +
+                               ", fewer than three"
+                         : unread_line(finding.error, line)) +
+         ", so " + ends(finding) + " when they read " + line + "; run mode 6 is not affected.";
+}
+
+std::string header_too_wide(const Finding& finding) {
+  return wraps("The header line", finding.columns);
+}
+
+std::string frame_too_wide(const Finding& finding) {
+  return wraps("The frame line", finding.columns);
+}
+
+std::string no_count_line(const Finding& finding) {
+  return capitalised(finding.error == ERROR_READ_PAST_END
+                         ? "there is no count line (the file is empty or begins with a 0x1A byte)"
+                         : unread_line(finding.error, "the count line")) +
+         ", so " + ends(finding) + ".";
+}
+
+std::string count_too_large(const Finding& finding) {
+  return "The count " + quoted(finding.text) + " is too large for the program's numbers, so " +
+         ends(finding) + ".";
+}
+
+// What the count line says about the draw, then what the draw does.
+std::string draw_sentence(const Finding& finding, const std::string& count) {
+  const std::string consequence = draw_consequence(finding);
+  return count + (consequence.empty() ? "" : ": " + consequence) + ".";
+}
+
+std::string drawn_range(const Finding& finding) {
+  return number_text(finding.draws.first) + " to " + number_text(finding.draws.last);
+}
+
+std::string count_empty(const Finding& finding) {
+  return draw_sentence(finding,
+                       "The count line is empty, so it reads as 0 and every draw gives "
+                       "entry 1");
+}
+
+std::string count_not_a_number(const Finding& finding) {
+  return draw_sentence(finding, "The count line " + quoted(finding.text) +
+                                    " is not a number, so it reads as 0 and every draw gives "
+                                    "entry 1");
+}
+
+std::string count_reads_as_zero(const Finding& finding) {
+  return draw_sentence(
+      finding, "The count " + quoted(finding.text) + " reads as 0, so every draw gives entry 1");
+}
+
+std::string count_negative(const Finding& finding) {
+  return draw_sentence(finding, "The count " + quoted(finding.text) +
+                                    " is negative, so the draw gives entry numbers from " +
+                                    drawn_range(finding));
+}
+
+std::string count_not_whole(const Finding& finding) {
+  return draw_sentence(finding, "The count " + quoted(finding.text) +
+                                    " is not a whole number, so the draw gives " +
+                                    (finding.draws.first == finding.draws.last
+                                         ? "only entry " + number_text(finding.draws.first)
+                                         : "entries " + drawn_range(finding)));
+}
+
+std::string count_differs_from_entries(const Finding& finding) {
+  return draw_sentence(finding,
+                       "The count says " + number_text(finding.number) + ", the file has " +
+                           (finding.entries == 0 ? std::string("no entry")
+                                                 : count_of(finding.entries, "entry", "entries")));
+}
+
+std::string entries_never_drawn(const Finding& finding) {
+  std::uint64_t never = 0;
+  for (const EntryRange& range : finding.never_drawn) {
+    never += static_cast<std::uint64_t>(range.last - range.first) + 1;
+  }
+  const EntryRange span{finding.never_drawn.front().first, finding.never_drawn.back().last};
+  const std::string among =
+      span.first == span.last ? "entry " + grouped(static_cast<std::uint64_t>(span.first))
+                              : count_of(never, "entry", "entries") + ", between entry " +
+                                    grouped(static_cast<std::uint64_t>(span.first)) +
+                                    " and entry " + grouped(static_cast<std::uint64_t>(span.last));
+  return "The count says " + grouped(static_cast<std::uint64_t>(finding.number)) +
+         ", but the draw over the day's " + grouped(TICKS_PER_DAY) + " ticks never gives " + among +
+         ".";
+}
+
+std::string skipped_line_is_separator(const Finding& finding) {
+  const std::string entry = grouped(finding.entry);
+  return "The skipped line of entry " + entry +
+         " is itself a separator line \"*\", which the program skips without taking it as the "
+         "end of the entry, so entry " +
+         entry + " shows the lines after it.";
+}
+
+std::string entry_not_closed(const Finding& finding) {
+  return "Entry " + grouped(finding.entry) +
+         ", which begins here, is not closed by a separator line \"*\", so a draw of it ends "
+         "with " +
+         error_phrase(finding.error) + ".";
+}
+
+std::string reading_stops(const Finding& finding) {
+  return capitalised(unread_line(finding.error, "this line")) +
+         ", and the program reads no further, so every draw that reaches it ends with " +
+         error_phrase(finding.error) + ".";
+}
+
+std::string unix_separators(const Finding& finding) {
+  return "The file has no separator line \"*\" but " + count_of(finding.lines, "line", "lines") +
+         " \"%\", the separator of Unix fortune files, which quorlith-import converts.";
+}
+
+std::string unix_fortune_file(const Finding& finding) {
+  return "The file is a Unix fortune collection copied as it is: LF-only line ends, " +
+         count_of(finding.lines, "line", "lines") +
+         " \"%\" between its entries and no count line, none of which the program reads; "
+         "make the fortune file from it with `quorlith-import COLLECTION`.";
+}
+
+std::string entry_too_tall(const Finding& finding) {
+  return "Entry " + grouped(finding.entry) + ", which begins here, has " + grouped(finding.lines) +
+         " lines, more than the 21 that fit a 24-line screen under the header and between the "
+         "frame lines, so its first lines scroll off.";
+}
+
+std::string entry_without_text(const Finding& finding) {
+  return "Entry " + grouped(finding.entry) +
+         " has no text lines, so callers see only the frame lines.";
+}
+
+std::string entry_line_too_wide(const Finding& finding) {
+  return wraps("This line of entry " + grouped(finding.entry), finding.columns);
+}
+
+std::string template_line_too_wide(const Finding& finding) {
+  return wraps("This template line", finding.columns);
+}
+
+std::string template_not_ended(const Finding& finding) {
+  return "The file has no separator line \"*\" to end the template part, so " + ends(finding) +
+         " after copying all of it to \"" + std::string(BANNER_FILE) + "\".";
+}
+
+std::string template_reading_stops(const Finding& finding) {
+  return capitalised(unread_line(finding.error, "this line")) +
+         " before the template part has ended, so " + ends(finding) + ".";
+}
+
+// The words that sum up the lines after a listed finding of a kind that wraps.
+constexpr std::string_view WIDER_LINES =
+    "are wider than 79 columns and wrap on an 80-column screen";
 
 }  // namespace
 
@@ -271,184 +327,99 @@ std::string number_text(double value) {
 }
 
 std::string finding_sentence(const Finding& finding) {
-  if (finding.later_lines > 0) {
-    return "This line and " + count_of(finding.later_lines, "more line", "more lines") +
-           " after it " + std::string(later_lines_words(finding.kind)) + ".";
-  }
-  const std::string ends = modes_end(finding.modes) + " with " + error_phrase(finding.error);
   switch (finding.kind) {
     case Kind::cannot_open:
-      return "The file cannot be opened, so " + ends + ".";
+      return cannot_open(finding);
     case Kind::cannot_open_for_writing:
-      return "The file cannot be opened for writing, so " + ends + ".";
+      return cannot_open_for_writing(finding);
     case Kind::line_feeds:
-      return "This line holds " + count_of(finding.amount, "line feed", "line feeds") +
-             " with no carriage return before it (LF-only line ends), which the program does "
-             "not take as a line end, so it reads the text around it as one line" +
-             (finding.other_amount == 0
-                  ? ""
-                  : ", and so do " + count_of(finding.other_amount, "later line", "later lines")) +
-             ". " + line_end_remedy(finding.file);
+      return line_feeds(finding);
     case Kind::hidden_by_end_of_text:
-      return "A 0x1A byte (end of text) ends the file here for the program, which never reads "
-             "the " +
-             count_of(finding.amount, "byte", "bytes") +
-             (finding.other_amount != 0 ? " or more" : "") + " after it.";
+      return hidden_by_end_of_text(finding);
     case Kind::separator_look_alike:
-      return quoted(finding.text) +
-             " looks like a separator line but is not one, since only \"*\" alone is, so the "
-             "program reads it as text.";
-    case Kind::input_not_a_file:
-      return std::string(finding.name_kind == NameKind::fifo
-                             ? "This is a FIFO (named pipe), not a file, so the check does not "
-                               "read it; a run reads only what another process writes into it "
-                               "at that moment, and nothing when none does"
-                             : "This is a device, not a file, so the check does not read it; a "
-                               "run reads whatever the device gives, which has no end for one "
-                               "such as /dev/zero") +
-             ". Put the board's own file here.";
-    case Kind::cannot_create:
-      return "The file does not exist and its directory does not let it be created, so " + ends +
-             ".";
-    case Kind::display_is_input:
-      return "The file is \"" + finding.text +
-             "\" under another name (a link), which a run refuses to empty, so " + ends + ".";
-    case Kind::display_is_link:
-      return finding.text.empty()
-                 ? "The file is a symbolic link that leads to no file; a run creates the file it "
-                   "names."
-                 : "The file is a symbolic link to \"" + finding.text + "\"" +
-                       (finding.amount != 0 ? ", outside the board's directory" : "") +
-                       "; a run writes the screen there, which is right only if the link is "
-                       "meant.";
-    case Kind::display_not_a_file:
-      return finding.name_kind == NameKind::fifo
-                 ? "The file is a FIFO (named pipe): a run hands the screen to the process that "
-                   "reads it, and ends with " +
-                       error_phrase(error_number_for_code(CODE_DEVICE_NOT_READY)) +
-                       " when none does."
-                 : std::string(
-                       "The file is a device, not a file: a run writes the screen to the "
-                       "device, and callers see nothing of it.");
+      return or_later_lines(finding, "look like separator lines and are not", separator_look_alike);
     case Kind::byte_order_mark:
-      return "The file begins with a UTF-8 byte order mark (the bytes EF BB BF), which the "
-             "program reads as text at the start of line 1; save the file without it, for "
-             "example with `sed -i '1s/^\\xEF\\xBB\\xBF//' " +
-             finding.file + "`.";
+      return byte_order_mark(finding);
     case Kind::utf8_text:
-      return std::string("This line is UTF-8 text") +
-             (finding.other_amount == 0
-                  ? ""
-                  : ", and so are " + count_of(finding.other_amount, "later line", "later lines")) +
-             ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
-             "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
-             (finding.file == FORTUNE_FILE
-                  ? "make the file again with quorlith-import, which converts it, or convert it"
-                  : "convert the file") +
-             " with `iconv -f UTF-8 -t CP437 " + finding.file + "`.";
-    case Kind::unix_fortune_file:
-      return "The file is a Unix fortune collection copied as it is: LF-only line ends, " +
-             count_of(finding.amount, "line", "lines") +
-             " \"%\" between its entries and no count line, none of which the program reads; "
-             "make the fortune file from it with `quorlith-import COLLECTION`.";
-    case Kind::entry_too_tall:
-      return "Entry " + grouped(finding.amount) + ", which begins here, has " +
-             grouped(finding.other_amount) +
-             " lines, more than the 21 that fit a 24-line screen under the header and between "
-             "the frame lines, so its first lines scroll off.";
+      return utf8_text(finding);
+    case Kind::input_not_a_file:
+      return input_not_a_file(finding);
+    case Kind::cannot_create:
+      return cannot_create(finding);
+    case Kind::display_is_input:
+      return display_is_input(finding);
+    case Kind::display_is_link:
+      return display_is_link(finding);
+    case Kind::display_not_a_file:
+      return display_not_a_file(finding);
     case Kind::no_run_mode_line:
-      return capitalised(finding.error == ERROR_READ_PAST_END
-                             ? "there is no line 1 (the file is empty or begins with a 0x1A byte)"
-                             : unread_line(finding.error, "line 1")) +
-             ", so " + ends + ".";
+      return no_run_mode_line(finding);
     case Kind::run_mode_too_large:
-      return "The run mode " + quoted(finding.text) +
-             " is too large for the program's numbers, so " + ends + ".";
+      return run_mode_too_large(finding);
     case Kind::run_mode_out_of_range:
-      return run_mode_reads(finding) + ", outside 1 to 6, so every run shows \"" +
-             std::string(CONFIGURATION_MESSAGE) + "\" and writes no display file.";
+      return run_mode_out_of_range(finding);
     case Kind::run_mode_writes_nothing:
-      return run_mode_reads(finding) + ", which writes no display file.";
+      return run_mode_writes_nothing(finding);
     case Kind::run_mode_not_whole:
-      return run_mode_reads(finding) + ", not a whole number, so no display file is written.";
+      return run_mode_not_whole(finding);
     case Kind::run_mode_written_oddly:
-      return run_mode_reads(finding) + ", which writes " + display_files_of(finding.number) + ".";
-    case Kind::configuration_line_short: {
-      const std::string line = configuration_line(finding.line);
-      return capitalised(finding.error == ERROR_READ_PAST_END
-                             ? "the file has only " + count_of(finding.amount, "line", "lines") +
-                                   ", fewer than three"
-                             : unread_line(finding.error, line)) +
-             ", so " + ends + " when they read " + line + "; run mode 6 is not affected.";
-    }
+      return run_mode_written_oddly(finding);
+    case Kind::configuration_line_short:
+      return configuration_line_short(finding);
     case Kind::header_too_wide:
-      return wraps("The header line", finding.amount);
+      return header_too_wide(finding);
     case Kind::frame_too_wide:
-      return wraps("The frame line", finding.amount);
+      return frame_too_wide(finding);
     case Kind::no_count_line:
-      return capitalised(finding.error == ERROR_READ_PAST_END
-                             ? "there is no count line (the file is empty or begins with a 0x1A "
-                               "byte)"
-                             : unread_line(finding.error, "the count line")) +
-             ", so " + ends + ".";
+      return no_count_line(finding);
     case Kind::count_too_large:
-      return "The count " + quoted(finding.text) + " is too large for the program's numbers, so " +
-             ends + ".";
+      return count_too_large(finding);
     case Kind::count_empty:
+      return count_empty(finding);
     case Kind::count_not_a_number:
+      return count_not_a_number(finding);
     case Kind::count_reads_as_zero:
+      return count_reads_as_zero(finding);
     case Kind::count_negative:
+      return count_negative(finding);
     case Kind::count_not_whole:
+      return count_not_whole(finding);
     case Kind::count_differs_from_entries:
+      return count_differs_from_entries(finding);
     case Kind::entries_never_drawn:
-      return count_sentence(finding);
-    case Kind::skipped_line_is_separator: {
-      const std::string entry = grouped(finding.amount);
-      return "The skipped line of entry " + entry +
-             " is itself a separator line \"*\", which the program skips without taking it as "
-             "the end of the entry, so entry " +
-             entry + " shows the lines after it.";
-    }
+      return entries_never_drawn(finding);
+    case Kind::skipped_line_is_separator:
+      return or_later_lines(finding, "are separator lines standing as skipped lines",
+                            skipped_line_is_separator);
     case Kind::entry_not_closed:
-      return "Entry " + grouped(finding.amount) +
-             ", which begins here, is not closed by a separator line \"*\", so a draw of it ends "
-             "with " +
-             error_phrase(finding.error) + ".";
+      return entry_not_closed(finding);
     case Kind::reading_stops:
-      return capitalised(unread_line(finding.error, "this line")) +
-             ", and the program reads no further, so every draw that reaches it ends with " +
-             error_phrase(finding.error) + ".";
+      return reading_stops(finding);
     case Kind::unix_separators:
-      return "The file has no separator line \"*\" but " +
-             count_of(finding.amount, "line", "lines") +
-             " \"%\", the separator of Unix fortune files, which quorlith-import converts.";
+      return unix_separators(finding);
+    case Kind::unix_fortune_file:
+      return unix_fortune_file(finding);
+    case Kind::entry_too_tall:
+      return or_later_lines(
+          finding, "begin entries of more than 21 lines, which scroll off a 24-line screen",
+          entry_too_tall);
     case Kind::entry_without_text:
-      return "Entry " + grouped(finding.amount) +
-             " has no text lines, so callers see only the frame lines.";
+      return or_later_lines(finding, "are entries with no text lines", entry_without_text);
     case Kind::entry_line_too_wide:
-      return wraps("This line of entry " + grouped(finding.other_amount), finding.amount);
+      return or_later_lines(finding, WIDER_LINES, entry_line_too_wide);
     case Kind::template_line_too_wide:
-      return wraps("This template line", finding.amount);
+      return or_later_lines(finding, WIDER_LINES, template_line_too_wide);
     case Kind::template_not_ended:
-      return "The file has no separator line \"*\" to end the template part, so " + ends +
-             " after copying all of it to \"" + std::string(BANNER_FILE) + "\".";
+      return template_not_ended(finding);
     case Kind::template_reading_stops:
-      return capitalised(unread_line(finding.error, "this line")) +
-             " before the template part has ended, so " + ends + ".";
+      return template_reading_stops(finding);
   }
   return {};
 }
 
-// Built by appending, which keeps g++ 12's false overlap warning (-Wrestrict) away at -O3.
 std::string finding_text(const Finding& finding) {
-  std::string text = finding.file;
-  if (finding.line != 0) {
-    text.push_back(':');
-    text.append(std::to_string(finding.line));
-  }
-  text.append(": ");
-  text.append(finding_sentence(finding));
-  return text;
+  return finding.file + (finding.line == 0 ? "" : ":" + std::to_string(finding.line)) + ": " +
+         finding_sentence(finding);
 }
 
 int check_status(const std::vector<Finding>& findings) {

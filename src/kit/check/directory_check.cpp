@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/check/check_draw.h"
+#include "kit/check/check_fortune_rules.h"
 #include "kit/check/check_rules.h"
 
 namespace quorlith {
@@ -62,13 +63,10 @@ std::string no_findings_line(const std::string& directory, RunModes modes) {
       ++count;
     }
   }
-  // Appended rather than summed: g++ 12 warns falsely of overlap (-Wrestrict) at -O3 when a
-  // literal is put before a temporary string.
   if (count == 1) {
-    listed.append("run mode ").append(std::to_string(first));
+    listed = "run mode " + std::to_string(first);
   } else if (count == last - first + 1) {
-    listed.append("run modes ").append(std::to_string(first));
-    listed.append(" to ").append(std::to_string(last));
+    listed = "run modes " + std::to_string(first) + " to " + std::to_string(last);
   } else {
     listed = "the run modes that write a display file";
   }

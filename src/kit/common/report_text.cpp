@@ -158,19 +158,12 @@ std::size_t text_columns(std::string_view line) {
   return display_columns(characters);
 }
 
-// Built by appending, digit by digit: an insert into the string itself draws g++ 12's false
-// overlap warning (-Wrestrict) at -O3.
 std::string grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string result;
-  result.reserve(digits.size() + digits.size() / 3);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) {
-      result.push_back(',');
-    }
-    result.push_back(digits[i]);
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
   }
-  return result;
+  return digits;
 }
 
 }  // namespace quorlith

@@ -9,19 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/common/report_text.h"
-#include "platform/platform.h"
+#include "kit/import/entry_filter.h"
 
 namespace quorlith {
-
-// Entries of more lines than fit a 24-line screen beside the header, the two frames and the
-// clear are left out unless the sysop asks for more.
-inline constexpr std::size_t SCREEN_ENTRY_LINES = 21;
-
-struct ImportOptions {
-  std::size_t width = SCREEN_COLUMNS;           // entries with a wider line are left out
-  std::size_t most_lines = SCREEN_ENTRY_LINES;  // entries with more lines are left out; 0: any
-};
 
 struct FortuneSource {
   std::string name;    // as the labels show it: the file's base name, or "stdin"
@@ -90,9 +80,9 @@ class FortuneImport {
  private:
   void take_line(std::string_view line);
   void end_entry();
+  void write_entry();
   bool put(std::string_view line);
 
-  ImportOptions options_;
   FortuneLines& out_;
   ImportResult result_;
   std::string name_;
@@ -101,72 +91,11 @@ class FortuneImport {
   std::size_t line_number_ = 0;
   ImportStop stop_ = ImportStop::none;
   std::uint32_t write_error_ = 0;
-  std::vector<std::string> entry_lines_;
-  std::size_t entry_line_count_ = 0;
-  bool entry_has_separator_ = false;
-  bool entry_too_wide_ = false;
-  bool entry_has_text_ = false;
-  std::map<std::uint32_t, std::size_t> entry_without_cp437_;
-  std::size_t entry_not_utf8_ = 0;
-  std::size_t entry_control_bytes_ = 0;
+  EntryFilter entry_;
 };
 
 // The whole import of sources held in memory, its fortune file in `lines`.
 ImportResult import_fortunes(const std::vector<FortuneSource>& sources,
                              const ImportOptions& options);
-
-// The lines of the summary on standard error, without their line ends. Every character a
-// line names is shown so that a terminal prints it and acts on none.
-std::vector<std::string> import_summary(const ImportResult& result, std::string_view target,
-                                        const ImportOptions& options);
-
-// True when a file of the name `target` exists (also when it cannot be read).
-bool target_taken(FileSystem& fs, const std::string& target);
-
-// True when the strfile index `index` (the bytes of FILE.dat beside a collection FILE: a
-// big-endian header of version, count, longest, shortest and flags) says that FILE is
-// rotated by 13 letters.
-bool index_says_rotated(std::string_view index);
-
-// The fortune file reaches the file system in writes of at most this many bytes; a line is
-// never split between writes, so only a line longer than this makes a longer one.
-inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
-
-// The fortune file on its way to the disk. The entries go to a new temporary file beside the
-// target as they come; once their count is known, the count line and those entries go to a
-// second one, which is renamed to the target. No name but the target's is left when the
-// writer ends, whatever failed; the target is as it was unless finish succeeded.
-class FortuneFileWriter : public FortuneLines {
- public:
-  FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target, bool replace);
-  ~FortuneFileWriter() override;
-  FortuneFileWriter(const FortuneFileWriter&) = delete;
-  FortuneFileWriter& operator=(const FortuneFileWriter&) = delete;
-
-  // Creates the file for the entries; returns what failed, or "".
-  std::string open();
-  std::uint32_t put(std::string_view line) override;
-  // Writes the fortune file of `count` entries and renames it to the target, replacing an
-  // existing file only when the writer was made to (it then keeps that file's permissions,
-  // and its owner where the platform allows). Returns what failed, or "".
-  std::string finish(std::size_t count);
-  // What a failed put means for the target.
-  std::string write_failure(std::uint32_t error) const;
-
- private:
-  std::uint32_t flush();
-  std::uint32_t copy_entries(int to);
-  void drop(int& handle, std::string& name);
-
-  FileSystem& fs_;
-  DirectoryCalls& directory_;
-  std::string target_;
-  bool replace_;
-  std::string block_;
-  int entries_ = -1;
-  std::string entries_name_;
-  int whole_ = -1;
-  std::string whole_name_;
-};
 
 }  // namespace quorlith

@@ -1,13 +1,15 @@
 #include "kit/import/import_tool.h"
 
-#include <array>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/import/fortune_file_writer.h"
 #include "kit/import/fortune_import.h"
+#include "kit/import/import_summary.h"
+#include "kit/import/strfile_index.h"
 #include "program/command_line.h"
 #include "runtime/text_files.h"
 
@@ -22,7 +24,6 @@ constexpr std::string_view USAGE =
 // Said when memory runs out: one fixed text, so that saying it needs none.
 constexpr std::string_view OUT_OF_MEMORY = "quorlith-import: out of memory; nothing is written";
 constexpr std::size_t READ_BLOCK = 65536;
-constexpr std::size_t INDEX_HEADER_SIZE = 24;
 constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
@@ -120,23 +121,6 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// True when the strfile index FILE.dat beside `name` marks it as rotated by 13 letters.
-bool rotated_by_index(FileSystem& fs, const std::string& name) {
-  int handle = -1;
-  if (fs.open_read(name + ".dat", handle) != 0) {
-    return false;
-  }
-  std::array<unsigned char, INDEX_HEADER_SIZE> header{};
-  std::size_t got = 0;
-  std::size_t have = 0;
-  while (have < header.size() &&
-         fs.read(handle, header.data() + have, header.size() - have, got) == 0 && got > 0) {
-    have += got;
-  }
-  fs.close(handle);
-  return index_says_rotated(std::string_view(reinterpret_cast<const char*>(header.data()), have));
 }
 
 // Why the import stopped in `shown`, for the console.

@@ -58,8 +58,7 @@ TEST(ExplainReport, KnowsEveryPlaceOfTheProgram) {
     const Explanation explanation = explain_report(report);
     EXPECT_TRUE(explanation.known) << report << ": " << explanation.text;
     EXPECT_NE(explanation.text.find(std::string(place.step->what)), std::string::npos);
-    // Appended rather than summed: g++ 12 warns falsely of overlap (-Wrestrict) at -O3.
-    const std::string quoted = std::string(1, '"').append(place.file).append(1, '"');
+    const std::string quoted = "\"" + std::string(place.file) + "\"";
     EXPECT_NE(explanation.text.find(quoted), std::string::npos);
   }
 }

@@ -78,7 +78,7 @@ TEST(CheckWording, NamesThatAreNotPlainFiles) {
   expect_words("cookie.ans", 0, Kind::display_is_link,
                {{[](Finding& f) {
                    f.text = "/srv/other/cookie.ans";
-                   f.amount = 1;
+                   f.outside_board = true;
                  },
                  "cookie.ans: The file is a symbolic link to \"/srv/other/cookie.ans\", outside "
                  "the board's directory; a run writes the screen there, which is right only if "
@@ -143,7 +143,7 @@ TEST(CheckWording, TheConfigurationFile) {
   expect_words("vpq.txt", 3, Kind::configuration_line_short,
                {{[](Finding& f) {
                    modes(f, 62, GENERATOR_RUN_MODES);
-                   f.amount = 2;
+                   f.lines = 2;
                  },
                  "vpq.txt:3: The file has only 2 lines, fewer than three, so run modes 1 to 5 end "
                  "with error 62 (read past the end) when they read line 3, the frame line; run "
@@ -154,49 +154,49 @@ TEST(CheckWording, TheConfigurationFile) {
                  "to 5 end with error 15 (line too long) when they read line 2, the header line; "
                  "run mode 6 is not affected."}});
   expect_words("vpq.txt", 2, Kind::header_too_wide,
-               {{[](Finding& f) { f.amount = 1080; },
+               {{[](Finding& f) { f.columns = 1080; },
                  "vpq.txt:2: The header line is 1,080 columns wide, so it wraps on an 80-column "
                  "screen."}});
   expect_words("vpq.txt", 3, Kind::frame_too_wide,
-               {{[](Finding& f) { f.amount = 80; },
+               {{[](Finding& f) { f.columns = 80; },
                  "vpq.txt:3: The frame line is 80 columns wide, so it wraps on an 80-column "
                  "screen."}});
 }
 
 TEST(CheckWording, EveryFile) {
   expect_words("vpq.txt", 1, Kind::line_feeds,
-               {{[](Finding& f) { f.amount = 1; },
+               {{[](Finding& f) { f.line_feeds = 1; },
                  "vpq.txt:1: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
                  "reads the text around it as one line. Convert the file with `unix2dos "
                  "vpq.txt`."},
                 {[](Finding& f) {
-                   f.amount = 3;
-                   f.other_amount = 2;
+                   f.line_feeds = 3;
+                   f.later_such_lines = 2;
                  },
                  "vpq.txt:1: This line holds 3 line feeds with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
                  "reads the text around it as one line, and so do 2 later lines. Convert the "
                  "file with `unix2dos vpq.txt`."}});
   expect_words("fortunes.dat", 4, Kind::line_feeds,
-               {{[](Finding& f) { f.amount = 1; },
+               {{[](Finding& f) { f.line_feeds = 1; },
                  "fortunes.dat:4: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
                  "reads the text around it as one line. Make the file again with "
                  "quorlith-import, or convert it with `unix2dos fortunes.dat`."}});
   expect_words("fortunes.dat", 1, Kind::unix_fortune_file,
-               {{[](Finding& f) { f.amount = 431; },
+               {{[](Finding& f) { f.lines = 431; },
                  "fortunes.dat:1: The file is a Unix fortune collection copied as it is: LF-only "
                  "line ends, 431 lines \"%\" between its entries and no count line, none of "
                  "which the program reads; make the fortune file from it with `quorlith-import "
                  "COLLECTION`."}});
   expect_words("fortunes.dat", 10, Kind::hidden_by_end_of_text,
-               {{[](Finding& f) { f.amount = 6; },
+               {{[](Finding& f) { f.bytes_after_end = 6; },
                  "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
                  "which never reads the 6 bytes after it."},
                 {[](Finding& f) {
-                   f.amount = 1048576;
-                   f.other_amount = 1;
+                   f.bytes_after_end = 1048576;
+                   f.more_after_end = true;
                  },
                  "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
                  "which never reads the 1,048,576 bytes or more after it."}});
@@ -214,7 +214,7 @@ TEST(CheckWording, EveryFile) {
                  "vpq.txt:1: The run mode \"<byte order mark>1\" reads as 0, outside 1 to 6, so "
                  "every run shows \"error in con.fig file\" and writes no display file."}});
   expect_words("info.bbs", 2, Kind::utf8_text,
-               {{[](Finding& f) { f.other_amount = 3; },
+               {{[](Finding& f) { f.later_such_lines = 3; },
                  "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
                  "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
                  "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); convert the file with `iconv -f UTF-8 -t "
@@ -227,8 +227,8 @@ TEST(CheckWording, EveryFile) {
                  "`iconv -f UTF-8 -t CP437 fortunes.dat`."}});
   expect_words("fortunes.dat", 12, Kind::entry_too_tall,
                {{[](Finding& f) {
-                   f.amount = 4;
-                   f.other_amount = 30;
+                   f.entry = 4;
+                   f.lines = 30;
                  },
                  "fortunes.dat:12: Entry 4, which begins here, has 30 lines, more than the 21 "
                  "that fit a 24-line screen under the header and between the frame lines, so its "
@@ -251,7 +251,7 @@ TEST(CheckWording, TheCountAndItsDraw) {
     return [=](Finding& f) {
       f.text = text;
       f.number = number;
-      f.amount = 38;
+      f.entries = 38;
       f.draws = draws;
       f.failing = failing;
     };
@@ -266,7 +266,7 @@ TEST(CheckWording, TheCountAndItsDraw) {
         "(5.0%)."},
        {[](Finding& f) {
           f.number = 3;
-          f.amount = 1;
+          f.entries = 1;
           f.draws = {1, 3};
           f.failing = {{15, Step::scan_for_entry, {3}, 524346},
                        {62, Step::read_skipped_line, {2}, 1}};
@@ -276,7 +276,7 @@ TEST(CheckWording, TheCountAndItsDraw) {
         "on 524,347 of the day's 1,573,040 ticks (33.3%)."},
        {[](Finding& f) {
           f.number = 2;
-          f.amount = 3;
+          f.entries = 3;
           f.draws = {1, 2};
           f.never_drawn = {{3, 3}};
         },
@@ -343,7 +343,7 @@ TEST(CheckWording, TheCountAndItsDraw) {
 
 TEST(CheckWording, TheEntries) {
   expect_words("fortunes.dat", 3, Kind::skipped_line_is_separator,
-               {{[](Finding& f) { f.amount = 1; },
+               {{[](Finding& f) { f.entry = 1; },
                  "fortunes.dat:3: The skipped line of entry 1 is itself a separator line \"*\", "
                  "which the program skips without taking it as the end of the entry, so entry 1 "
                  "shows the lines after it."},
@@ -352,7 +352,7 @@ TEST(CheckWording, TheEntries) {
                  "standing as skipped lines."}});
   expect_words("fortunes.dat", 8, Kind::entry_not_closed,
                {{[](Finding& f) {
-                   f.amount = 3;
+                   f.entry = 3;
                    f.error = 62;
                  },
                  "fortunes.dat:8: Entry 3, which begins here, is not closed by a separator line "
@@ -363,11 +363,11 @@ TEST(CheckWording, TheEntries) {
                  "no further, so every draw that reaches it ends with error 15 (line too "
                  "long)."}});
   expect_words("fortunes.dat", 2, Kind::unix_separators,
-               {{[](Finding& f) { f.amount = 3; },
+               {{[](Finding& f) { f.lines = 3; },
                  "fortunes.dat:2: The file has no separator line \"*\" but 3 lines \"%\", the "
                  "separator of Unix fortune files, which quorlith-import converts."}});
   expect_words("fortunes.dat", 5, Kind::entry_without_text,
-               {{[](Finding& f) { f.amount = 1234; },
+               {{[](Finding& f) { f.entry = 1234; },
                  "fortunes.dat:5: Entry 1,234 has no text lines, so callers see only the frame "
                  "lines."},
                 {[](Finding& f) { f.later_lines = 2; },
@@ -375,8 +375,8 @@ TEST(CheckWording, TheEntries) {
                  "lines."}});
   expect_words("fortunes.dat", 4, Kind::entry_line_too_wide,
                {{[](Finding& f) {
-                   f.amount = 80;
-                   f.other_amount = 1;
+                   f.columns = 80;
+                   f.entry = 1;
                  },
                  "fortunes.dat:4: This line of entry 1 is 80 columns wide, so it wraps on an "
                  "80-column screen."},
@@ -389,7 +389,7 @@ constexpr RunModes BANNER_RUN_MODES = run_mode_bit(1) | run_mode_bit(4);
 
 TEST(CheckWording, TheBannerTemplate) {
   expect_words("info.bbs", 2, Kind::template_line_too_wide,
-               {{[](Finding& f) { f.amount = 85; },
+               {{[](Finding& f) { f.columns = 85; },
                  "info.bbs:2: This template line is 85 columns wide, so it wraps on an 80-column "
                  "screen."}});
   expect_words("info.bbs", 0, Kind::template_not_ended,

@@ -328,7 +328,7 @@ TEST(CheckDirectory, NamesTheEntriesThatFailAndTheTicksThatDrawThem) {
   MemoryFileSystem fs = board_of({"", {{"fortunes.dat", numbered_entries("40", 38)}}, {}, {}});
   const Finding finding = only_finding(check_directory(fs));
   EXPECT_EQ(finding.number, 40);
-  EXPECT_EQ(finding.amount, 38u);
+  EXPECT_EQ(finding.entries, 38u);
   EXPECT_EQ(finding.draws, (EntryRange{1, 40}));
   // Entry 39 stands at the last separator, with no skipped line after it.
   ASSERT_EQ(finding.failing.size(), 2u);
@@ -389,7 +389,7 @@ TEST(CheckDirectory, SumsUpTheSeventhAndLaterLinesOfAKind) {
   ASSERT_EQ(findings.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(findings[i].kind, Kind::entry_without_text);
-    EXPECT_EQ(findings[i].amount, i + 1);
+    EXPECT_EQ(findings[i].entry, i + 1);
     EXPECT_EQ(findings[i].later_lines, i < 5 ? 0u : 3u);
   }
 }
@@ -581,7 +581,7 @@ TEST(CheckDirectory, TellsALinkOutsideTheBoardFromOneInside) {
     fs.set_kind("cookie.ans", facts_of(NameKind::symbolic_link, NameKind::regular_file, target));
     const Finding finding = only_finding(check_directory(fs));
     EXPECT_EQ(finding.text, target);
-    EXPECT_EQ(finding.amount, std::string(target).rfind("/board/", 0) == 0 ? 0u : 1u);
+    EXPECT_EQ(finding.outside_board, std::string(target).rfind("/board/", 0) != 0);
   }
 }
 

@@ -1,0 +1,185 @@
+#include "kit/check/check_phrases.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "kit/common/report_text.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+// Text of a line shown in quotes, at most this long.
+constexpr std::size_t MOST_QUOTED = 40;
+// Ranges of entry numbers listed one by one; the rest are counted.
+constexpr std::size_t MOST_RANGES = 4;
+
+std::vector<EntryRange> ranges_of(const std::vector<double>& entries) {
+  std::vector<EntryRange> ranges;
+  for (const double entry : entries) {
+    if (!ranges.empty() && ranges.back().last + 1 == entry) {
+      ranges.back().last = entry;
+    } else {
+      ranges.push_back(EntryRange{entry, entry});
+    }
+  }
+  return ranges;
+}
+
+// Entry numbers as a list of ranges: "entry 3", "entries 39 and 40", "entries 1, 4 to 9".
+std::string entry_list(const std::vector<EntryRange>& ranges, bool one_entry) {
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < ranges.size() && i < MOST_RANGES; ++i) {
+    const auto [low, high] = ranges[i];
+    if (low == high) {
+      pieces.push_back(number_text(low));
+    } else if (low + 1 == high) {
+      pieces.push_back(number_text(low));
+      pieces.push_back(number_text(high));
+    } else {
+      pieces.push_back(number_text(low) + " to " + number_text(high));
+    }
+  }
+  if (ranges.size() > MOST_RANGES) {
+    pieces.push_back(count_of(ranges.size() - MOST_RANGES, "more range", "more ranges"));
+  }
+  std::string list = one_entry ? "entry " : "entries ";
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == pieces.size() ? " and " : ", ") + pieces[i];
+  }
+  return list;
+}
+
+std::string share_of_day(std::uint64_t ticks) {
+  if (ticks == TICKS_PER_DAY) {
+    return "on every tick of the day";
+  }
+  const double percent = static_cast<double>(ticks) * 100.0 / TICKS_PER_DAY;
+  char share[32] = {};
+  // Rounding must not make a few ticks look like none, or most of them like all.
+  if (percent < 0.05) {
+    std::snprintf(share, sizeof share, "less than 0.1%%");
+  } else if (percent >= 99.95) {
+    std::snprintf(share, sizeof share, "more than 99.9%%");
+  } else {
+    std::snprintf(share, sizeof share, "%.1f%%", percent);
+  }
+  return "on " + grouped(ticks) + " of the day's " + grouped(TICKS_PER_DAY) + " ticks (" + share +
+         ")";
+}
+
+}  // namespace
+
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
+  return grouped(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// A line's bytes in quotes, control bytes as "^" and a letter, long lines cut short.
+std::string quoted(std::string_view text) {
+  std::string shown = "\"";
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    shown += "<byte order mark>";
+    text.remove_prefix(3);
+  }
+  for (std::size_t i = 0; i < text.size() && i < MOST_QUOTED; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20) {
+      shown += '^';
+      shown += static_cast<char>(byte + 0x40);
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown + (text.size() > MOST_QUOTED ? "...\"" : "\"");
+}
+
+// The run modes as a phrase with its verb: "every run ends", "run modes 1 and 4 end".
+std::string modes_end(RunModes modes) {
+  if (modes == EVERY_RUN_MODE) {
+    return "every run ends";
+  }
+  if (modes == GENERATOR_RUN_MODES) {
+    return "run modes 1 to 5 end";
+  }
+  std::string phrase;
+  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
+    if ((modes & run_mode_bit(mode)) != 0) {
+      phrase += phrase.empty() ? std::to_string(mode) : " and " + std::to_string(mode);
+    }
+  }
+  return "run modes " + phrase + " end";
+}
+
+// Why a line cannot be had: the read-past-end error means that there is none.
+std::string unread_line(std::uint32_t error, std::string_view what) {
+  if (error == ERROR_READ_PAST_END) {
+    return "there is no " + std::string(what);
+  }
+  if (error == ERROR_LINE_TOO_LONG) {
+    return std::string(what) + " is longer than " + grouped(MAX_LINE_LENGTH) + " bytes";
+  }
+  return std::string(what) + " cannot be read";
+}
+
+std::string wraps(std::string_view what, std::uint64_t columns) {
+  return std::string(what) + " is " + grouped(columns) +
+         " columns wide, so it wraps on an 80-column screen.";
+}
+
+std::string display_files_of(double mode) {
+  if (mode == RUN_MODE_ALL) {
+    return "all four display files";
+  }
+  for (const DisplayFile& file : DISPLAY_FILES) {
+    if (file.run_mode == mode) {
+      return "only \"" + std::string(file.name) + "\"";
+    }
+  }
+  return "nothing";
+}
+
+// What the draw of the count does: the entries that fail and how often, or those never drawn.
+std::string draw_consequence(const Finding& finding) {
+  std::map<std::uint32_t, std::vector<double>> by_error;
+  std::uint64_t failing_ticks = 0;
+  for (const FailingEntries& failing : finding.failing) {
+    std::vector<double>& entries = by_error[failing.error];
+    entries.insert(entries.end(), failing.entries.begin(), failing.entries.end());
+    failing_ticks += failing.ticks;
+  }
+  std::string consequence;
+  for (auto& [error, entries] : by_error) {
+    std::sort(entries.begin(), entries.end());
+    consequence += (consequence.empty() ? "" : " and ") +
+                   entry_list(ranges_of(entries), entries.size() == 1) +
+                   (entries.size() == 1 ? " fails with " : " fail with ") + error_phrase(error);
+  }
+  if (!consequence.empty()) {
+    return consequence + ", " + share_of_day(failing_ticks);
+  }
+  if (!finding.never_drawn.empty()) {
+    const EntryRange& never = finding.never_drawn.front();
+    return never.first == never.last ? "entry " + number_text(never.last) + " is never drawn"
+                                     : "entries " + number_text(never.first) + " to " +
+                                           number_text(never.last) + " are never drawn";
+  }
+  return {};
+}
+
+// How to give a file the DOS line ends the program reads.
+std::string line_end_remedy(const std::string& file) {
+  if (file == FORTUNE_FILE) {
+    return "Make the file again with quorlith-import, or convert it with `unix2dos " + file + "`.";
+  }
+  return "Convert the file with `unix2dos " + file + "`.";
+}
+
+}  // namespace quorlith

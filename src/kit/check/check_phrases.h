@@ -1,0 +1,42 @@
+// The pieces that the check's sentences are made of: counts with their nouns, lines in
+// quotes, run modes with their verb, and what the count line's draw does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/check/check_findings.h"
+
+namespace quorlith {
+
+// `text` with its first letter, if a lower-case one, made a capital.
+std::string capitalised(std::string text);
+
+// `n` in grouped digits and the noun for that many: "1 line", "2,048 lines".
+std::string count_of(std::uint64_t n, std::string_view one, std::string_view many);
+
+// A line's bytes in quotes, a byte order mark named, control bytes as "^" and a letter, and
+// a long line cut short after its first 40 bytes.
+std::string quoted(std::string_view text);
+
+// The run modes as a phrase with its verb: "every run ends", "run modes 1 and 4 end".
+std::string modes_end(RunModes modes);
+
+// Why `what`, a line, cannot be had: "there is no line 1" for the read-past-end error.
+std::string unread_line(std::uint32_t error, std::string_view what);
+
+// "`what` is N columns wide, so it wraps on an 80-column screen."
+std::string wraps(std::string_view what, std::uint64_t columns);
+
+// The display files that the whole run mode `mode` writes: "only \"cookie.ans\"".
+std::string display_files_of(double mode);
+
+// What the draw of the count does: the entries that fail, with their errors and the share
+// of the day's ticks they are drawn on, else the entries never drawn; empty when neither.
+std::string draw_consequence(const Finding& finding);
+
+// How to give `file` the DOS line ends the program reads.
+std::string line_end_remedy(const std::string& file);
+
+}  // namespace quorlith

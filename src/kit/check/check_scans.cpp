@@ -1,0 +1,184 @@
+#include "kit/check/check_scans.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kit/common/report_text.h"
+#include "kit/common/separator_lines.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+// Findings of one kind in one file that are listed one by one; the rest are summed up.
+constexpr std::size_t MOST_LISTED = 5;
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// Runs a fresh `Scan` over the first `count` lines and reports what it saw.
+template <typename Scan>
+void scan_lines(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                std::size_t count) {
+  Scan scan;
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
+    scan.see(i, lines[i]);
+  }
+  scan.report(check, name);
+}
+
+}  // namespace
+
+Stage Check::first_generator_stage() const {
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    if (affects(run_modes_writing(display))) {
+      return stage_of(display);
+    }
+  }
+  return stage_of(DISPLAY_FILES.front());
+}
+
+Finding& Check::add(std::string_view file, std::size_t line, Kind kind, bool fails) {
+  Finding finding = listed_finding(file, line, kind);
+  finding.severity = fails ? Severity::fails : Severity::warns;
+  findings.push_back(std::move(finding));
+  return findings.back();
+}
+
+Finding& Check::add_run_end(std::string_view file, std::size_t line, Kind kind, const RunEnd& end) {
+  Finding& finding = add(file, line, kind, affects(end.modes));
+  finding.error = end.error;
+  finding.modes = end.modes;
+  finding.place = end.place;
+  return finding;
+}
+
+bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
+  NameFacts facts;
+  if (check.fs.look_up_name(std::string(name), facts) != 0 ||
+      (facts.leads_to != NameKind::fifo && facts.leads_to != NameKind::device)) {
+    return true;
+  }
+  if (check.affects(modes)) {
+    check.add_run_end(name, 0, Kind::input_not_a_file, RunEnd{0, modes, place}).name_kind =
+        facts.leads_to;
+  }
+  return false;
+}
+
+Finding listed_finding(std::string_view file, std::size_t line, Kind kind) {
+  Finding finding;
+  finding.file = std::string(file);
+  finding.line = static_cast<std::uint32_t>(line);
+  finding.kind = kind;
+  return finding;
+}
+
+void Listed::add(Finding finding) {
+  if (kept_.size() <= MOST_LISTED) {
+    kept_.push_back(std::move(finding));
+  }
+  ++total_;
+}
+
+void Listed::report(Check& check) {
+  if (total_ > kept_.size()) {
+    kept_.back().later_lines = total_ - kept_.size();
+  }
+  for (Finding& finding : kept_) {
+    check.findings.push_back(std::move(finding));
+  }
+  kept_.clear();
+}
+
+void add_listed(Check& check, std::vector<Finding> findings) {
+  Listed listed;
+  for (Finding& finding : findings) {
+    listed.add(std::move(finding));
+  }
+  listed.report(check);
+}
+
+void LineFeedScan::see(std::size_t index, const std::string& line) {
+  if (line.find('\n') == std::string::npos) {
+    return;
+  }
+  if (first != ALL_LINES) {
+    ++others;
+    return;
+  }
+  first = index;
+  line_feeds = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n'));
+}
+
+void LineFeedScan::report(Check& check, std::string_view name) const {
+  if (first == ALL_LINES) {
+    return;
+  }
+  Finding& finding = check.add(name, first + 1, Kind::line_feeds, false);
+  finding.line_feeds = line_feeds;
+  finding.later_such_lines = others;
+}
+
+void Utf8Scan::see(std::size_t index, const std::string& line) {
+  std::string_view text = line;
+  if (index == 0 && text.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK) {
+    byte_order_mark = true;
+    text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+  }
+  if (!is_utf8_text(text)) {
+    return;
+  }
+  if (first == ALL_LINES) {
+    first = index;
+  } else {
+    ++others;
+  }
+}
+
+void Utf8Scan::report(Check& check, std::string_view name) const {
+  if (byte_order_mark) {
+    check.add(name, 1, Kind::byte_order_mark, false);
+  }
+  if (first != ALL_LINES) {
+    check.add(name, first + 1, Kind::utf8_text, false).later_such_lines = others;
+  }
+}
+
+void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
+                    const std::string& line) {
+  if (looks_like_separator(line)) {
+    Finding finding = listed_finding(name, index + 1, Kind::separator_look_alike);
+    finding.text = line;
+    listed.add(std::move(finding));
+  }
+}
+
+void check_end_of_text(Check& check, std::string_view name, const BoardFile& file) {
+  // A closing 0x1A, as DOS editors leave it, hides nothing.
+  if (file.end_of_text_line == 0 || !file.text_after_end) {
+    return;
+  }
+  Finding& finding = check.add(name, file.end_of_text_line, Kind::hidden_by_end_of_text, false);
+  finding.bytes_after_end = file.bytes_after_end;
+  finding.more_after_end = file.more_after_end;
+}
+
+void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                      std::size_t count) {
+  scan_lines<LineFeedScan>(check, name, lines, count);
+}
+
+void check_utf8(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                std::size_t count) {
+  scan_lines<Utf8Scan>(check, name, lines, count);
+}
+
+void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                       std::size_t begin, std::size_t end) {
+  Listed look_alikes;
+  for (std::size_t i = begin; i < end; ++i) {
+    see_look_alike(look_alikes, name, i, lines[i]);
+  }
+  look_alikes.report(check);
+}
+
+}  // namespace quorlith

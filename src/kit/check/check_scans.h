@@ -1,0 +1,96 @@
+// What the rules for every file of a board share: the record of a check under way, the two
+// ways a finding is added, and the scans that see a file's lines one by one as it is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/check/check_board.h"
+#include "kit/check/check_findings.h"
+#include "platform/platform.h"
+
+namespace quorlith {
+
+// How the runs that meet a finding end: with `error`, at `place` in the program, in the run
+// modes `modes`.
+struct RunEnd {
+  std::uint32_t error = 0;
+  RunModes modes = 0;
+  std::uint32_t place = 0;
+};
+
+struct Check {
+  FileSystem& fs;
+  // The run modes that a run may be in. While the run mode is unknown, or the run stops at
+  // the configuration message, every run mode that calls a generator counts: it is what a
+  // fixed "vpq.txt" will run.
+  RunModes selected = GENERATOR_RUN_MODES;
+  std::vector<Finding> findings;
+
+  bool affects(RunModes modes) const { return (selected & modes) != 0; }
+  // The stage of the first generator that a run calls, where a failure of the files every
+  // generator reads shows; the ANSI stage while the run mode is unknown.
+  Stage first_generator_stage() const;
+  // A finding about `file`, failing when `fails`; the caller fills in its values.
+  Finding& add(std::string_view file, std::size_t line, Kind kind, bool fails);
+  // A finding that ends the runs of `end.modes`: it fails when the run modes selected are
+  // among them, and otherwise warns of what those run modes would meet.
+  Finding& add_run_end(std::string_view file, std::size_t line, Kind kind, const RunEnd& end);
+};
+
+// False, with a finding when a run of `modes` reads it, for an input that is a FIFO or a
+// device: such a file is not read, since what it gives has no end or waits on another
+// process. `place` is where the run opens it.
+bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
+
+// A finding that only warns, for a Listed; line `line` counted from 1.
+Finding listed_finding(std::string_view file, std::size_t line, Kind kind);
+
+// Findings of one kind in one file, gathered while the file is read: the first are listed
+// one by one, the rest summed up in one record; only those listed are kept.
+class Listed {
+ public:
+  void add(Finding finding);
+  void report(Check& check);
+
+ private:
+  std::vector<Finding> kept_;
+  std::uint64_t total_ = 0;
+};
+
+void add_listed(Check& check, std::vector<Finding> findings);
+
+// Lines holding a line feed with no carriage return before it, gathered line by line.
+struct LineFeedScan {
+  std::size_t first = ALL_LINES;  // the index of the first such line
+  std::uint64_t line_feeds = 0;   // line feeds in it
+  std::uint64_t others = 0;       // later such lines
+  void see(std::size_t index, const std::string& line);
+  void report(Check& check, std::string_view name) const;
+};
+
+// Lines of UTF-8 text, and a byte order mark before line 1.
+struct Utf8Scan {
+  bool byte_order_mark = false;
+  std::size_t first = ALL_LINES;
+  std::uint64_t others = 0;
+  void see(std::size_t index, const std::string& line);
+  void report(Check& check, std::string_view name) const;
+};
+
+// A separator look-alike on line `index`, if the line is one.
+void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
+                    const std::string& line);
+
+void check_end_of_text(Check& check, std::string_view name, const BoardFile& file);
+void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                      std::size_t count);
+void check_utf8(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                std::size_t count);
+void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
+                       std::size_t begin, std::size_t end);
+
+}  // namespace quorlith

@@ -1,0 +1,164 @@
+#include "kit/import/fortune_file_writer.h"
+
+#include <utility>
+
+#include "board/board.h"
+#include "kit/import/import_summary.h"
+#include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::string_view LINE_END = "\r\n";
+
+// Writes `bytes` whole; returns 0 or the run-time error number of the failure, 61 when the
+// file system took fewer bytes than it was given.
+std::uint32_t write_block(FileSystem& fs, int handle, std::string_view bytes) {
+  std::size_t put = 0;
+  if (const int code =
+          fs.write(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), put);
+      code != 0) {
+    return error_number_for_code(code);
+  }
+  return put < bytes.size() ? ERROR_DISK_FULL : 0;
+}
+
+}  // namespace
+
+bool target_taken(FileSystem& fs, const std::string& target) {
+  int handle = -1;
+  const int code = fs.open_read(target, handle);
+  if (code == 0) {
+    fs.close(handle);
+  }
+  return code != CODE_FILE_NOT_FOUND && code != CODE_PATH_NOT_FOUND;
+}
+
+FortuneFileWriter::FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target,
+                                     bool replace)
+    : fs_(fs), directory_(directory), target_(std::move(target)), replace_(replace) {}
+
+FortuneFileWriter::~FortuneFileWriter() {
+  drop(entries_, entries_name_);
+  drop(whole_, whole_name_);
+}
+
+void FortuneFileWriter::drop(int& handle, std::string& name) {
+  if (handle >= 0) {
+    fs_.close(handle);
+    handle = -1;
+  }
+  if (!name.empty()) {
+    directory_.remove_file(name);
+    name.clear();
+  }
+}
+
+std::string FortuneFileWriter::open() {
+  block_.reserve(FORTUNE_WRITE_BLOCK);
+  if (const int code = directory_.create_new(target_, entries_, entries_name_); code != 0) {
+    entries_ = -1;
+    entries_name_.clear();
+    return "cannot create a temporary file beside " + shown_name(target_) + ": " +
+           error_phrase(error_number_for_code(code));
+  }
+  return {};
+}
+
+std::uint32_t FortuneFileWriter::put(std::string_view line) {
+  if (!block_.empty() && block_.size() + line.size() + LINE_END.size() > FORTUNE_WRITE_BLOCK) {
+    if (const std::uint32_t error = flush(); error != 0) {
+      return error;
+    }
+  }
+  block_.append(line).append(LINE_END);
+  return 0;
+}
+
+std::uint32_t FortuneFileWriter::flush() {
+  const std::uint32_t error = block_.empty() ? 0 : write_block(fs_, entries_, block_);
+  block_.clear();
+  return error;
+}
+
+std::string FortuneFileWriter::write_failure(std::uint32_t error) const {
+  return "cannot write " + shown_name(target_) + ": " + error_phrase(error);
+}
+
+// Copies the entries, read back from their file, after the count line in `to`.
+std::uint32_t FortuneFileWriter::copy_entries(int to) {
+  int from = -1;
+  if (const int code = fs_.open_read(entries_name_, from); code != 0) {
+    return error_number_for_code(code);
+  }
+  std::string buffer(FORTUNE_WRITE_BLOCK, '\0');
+  std::uint32_t error = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (const int code =
+            fs_.read(from, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size(), got);
+        code != 0) {
+      error = error_number_for_code(code);
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (error = write_block(fs_, to, std::string_view(buffer.data(), got)); error != 0) {
+      break;
+    }
+  }
+  fs_.close(from);
+  return error;
+}
+
+std::string FortuneFileWriter::finish(std::size_t count) {
+  std::uint32_t error = flush();
+  const int closed = fs_.close(entries_);
+  entries_ = -1;
+  if (error == 0 && closed != 0) {
+    error = error_number_for_code(closed);
+  }
+  if (error != 0) {
+    return write_failure(error);
+  }
+  if (const int code = directory_.create_new(target_, whole_, whole_name_); code != 0) {
+    whole_ = -1;
+    whole_name_.clear();
+    return "cannot create a temporary file beside " + shown_name(target_) + ": " +
+           error_phrase(error_number_for_code(code));
+  }
+  // A replaced file keeps who may read it: a board whose files are the sysop's group's, or
+  // private to its user, stays so.
+  if (replace_) {
+    if (const int code = directory_.copy_access(target_, whole_); code != 0) {
+      return "cannot give the new " + shown_name(target_) +
+             " the permissions of the old: " + error_phrase(error_number_for_code(code));
+    }
+  }
+  const std::string count_line = std::to_string(count) + std::string(LINE_END);
+  error = write_block(fs_, whole_, count_line);
+  if (error == 0) {
+    error = copy_entries(whole_);
+  }
+  const int whole_closed = fs_.close(whole_);
+  whole_ = -1;
+  if (error == 0 && whole_closed != 0) {
+    error = error_number_for_code(whole_closed);
+  }
+  if (error != 0) {
+    return write_failure(error);
+  }
+  if (const int code = directory_.rename_file(whole_name_, target_, replace_); code != 0) {
+    return code == CODE_FILE_EXISTS
+               ? shown_name(target_) + " exists; give --force to replace it"
+               : "cannot rename " + shown_name(whole_name_) + " to " + shown_name(target_) + ": " +
+                     error_phrase(error_number_for_code(code));
+  }
+  whole_name_.clear();
+  drop(entries_, entries_name_);
+  return {};
+}
+
+}  // namespace quorlith

@@ -1,0 +1,59 @@
+// The fortune file on its way to the disk, through temporary files beside the target so that
+// a failure at any point leaves the target as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/import/fortune_import.h"
+#include "platform/platform.h"
+
+namespace quorlith {
+
+// True when a file of the name `target` exists (also when it cannot be read).
+bool target_taken(FileSystem& fs, const std::string& target);
+
+// The fortune file reaches the file system in writes of at most this many bytes; a line is
+// never split between writes, so only a line longer than this makes a longer one.
+inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
+
+// The fortune file on its way to the disk. The entries go to a new temporary file beside the
+// target as they come; once their count is known, the count line and those entries go to a
+// second one, which is renamed to the target. No name but the target's is left when the
+// writer ends, whatever failed; the target is as it was unless finish succeeded.
+class FortuneFileWriter : public FortuneLines {
+ public:
+  FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target, bool replace);
+  ~FortuneFileWriter() override;
+  FortuneFileWriter(const FortuneFileWriter&) = delete;
+  FortuneFileWriter& operator=(const FortuneFileWriter&) = delete;
+
+  // Creates the file for the entries; returns what failed, or "".
+  std::string open();
+  std::uint32_t put(std::string_view line) override;
+  // Writes the fortune file of `count` entries and renames it to the target, replacing an
+  // existing file only when the writer was made to (it then keeps that file's permissions,
+  // and its owner where the platform allows). Returns what failed, or "".
+  std::string finish(std::size_t count);
+  // What a failed put means for the target.
+  std::string write_failure(std::uint32_t error) const;
+
+ private:
+  std::uint32_t flush();
+  std::uint32_t copy_entries(int to);
+  void drop(int& handle, std::string& name);
+
+  FileSystem& fs_;
+  DirectoryCalls& directory_;
+  std::string target_;
+  bool replace_;
+  std::string block_;
+  int entries_ = -1;
+  std::string entries_name_;
+  int whole_ = -1;
+  std::string whole_name_;
+};
+
+}  // namespace quorlith
