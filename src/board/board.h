@@ -5,6 +5,7 @@
 // the sysop's tools and the fuzz model all read these; none of them restates one.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -170,5 +171,6 @@ inline constexpr std::array<std::uint32_t, 22> ERROR_NUMBERS = {
     ERROR_NOT_SAME_DISK,      ERROR_ACCESS_DENIED,
     ERROR_PATH_NOT_FOUND,     ERROR_MEMORY_DAMAGED,
 };
+static_assert(std::is_sorted(ERROR_NUMBERS.begin(), ERROR_NUMBERS.end()));
 
 }  // namespace quorlith
