@@ -1,13 +1,18 @@
 // The one description of a board as the program sees it: the files it reads and writes, the
 // file numbers it opens them under, the run modes and the display files each one writes, the
-// colour and display codes, the run-time error numbers and the ticks of a day. The program,
+// colour and display codes, the release and the run-time error numbers; with board/limits.h
+// the longest line and a caller's screen, and with board/clock.h the ticks of a day. The program,
 // the sysop's tools and the fuzz model all read these; none of them restates one.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "board/clock.h"
+#include "board/limits.h"
 
 namespace quorlith {
 
@@ -20,6 +25,11 @@ inline constexpr std::string_view ANSI_COOKIE_FILE = "cookie.ans";
 inline constexpr std::string_view PLAIN_COOKIE_FILE = "cookie.asc";
 inline constexpr std::string_view BANNER_FILE = "banner.txt";
 inline constexpr std::string_view PIPE_COOKIE_FILE = "ren.asc";
+
+// The files a run reads. A display file is never one of them under another name: emptying it
+// would destroy an input for this run or the next.
+inline constexpr std::array<std::string_view, 3> INPUT_FILES = {CONFIGURATION_FILE, FORTUNE_FILE,
+                                                                BANNER_TEMPLATE_FILE};
 
 // Lines of "vpq.txt" the program reads: the run mode, the header line, the frame line.
 inline constexpr std::size_t CONFIGURATION_LINES = 3;
@@ -38,11 +48,6 @@ inline constexpr int TEMPLATE_FILE_NUMBER = 4;
 
 // ---- Run modes and display files ---------------------------------------------------------
 
-inline constexpr int LOWEST_RUN_MODE = 1;
-inline constexpr int HIGHEST_RUN_MODE = 6;
-inline constexpr int RUN_MODE_ALL = 1;   // every display file, in the order of DISPLAY_FILES
-inline constexpr int RUN_MODE_NONE = 6;  // no display file, and no message
-
 // A display file and the generator that writes it.
 struct DisplayFile {
   std::string_view name;
@@ -59,9 +64,44 @@ inline constexpr DisplayFile PIPE_COOKIE{PIPE_COOKIE_FILE, 5, false};
 inline constexpr std::array<DisplayFile, 4> DISPLAY_FILES = {ANSI_COOKIE, PLAIN_COOKIE, BANNER,
                                                              PIPE_COOKIE};
 
+// Run mode 1 writes every display file; each display file has the next run mode of its own,
+// in the order of DISPLAY_FILES; the run mode after the last writes none and shows nothing;
+// every other value is refused with the configuration message.
+inline constexpr int RUN_MODE_ALL = 1;
+inline constexpr int LOWEST_RUN_MODE = RUN_MODE_ALL;
+inline constexpr int HIGHEST_WRITING_RUN_MODE =
+    RUN_MODE_ALL + static_cast<int>(DISPLAY_FILES.size());
+inline constexpr int RUN_MODE_NONE = HIGHEST_WRITING_RUN_MODE + 1;
+inline constexpr int HIGHEST_RUN_MODE = RUN_MODE_NONE;
+
+constexpr bool run_modes_follow_display_files() {
+  for (std::size_t i = 0; i < DISPLAY_FILES.size(); ++i) {
+    if (DISPLAY_FILES[i].run_mode != RUN_MODE_ALL + 1 + static_cast<int>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(run_modes_follow_display_files(),
+              "a display file's run mode is the next after the one before it");
+
 // True when a run in `run_mode` (a whole number) writes `file`.
 constexpr bool writes(int run_mode, const DisplayFile& file) {
   return run_mode == RUN_MODE_ALL || run_mode == file.run_mode;
+}
+
+// True when a run in `run_mode` (a whole number) calls a generator, and with it reads the
+// fortune file: LOWEST_RUN_MODE to HIGHEST_WRITING_RUN_MODE.
+constexpr bool writes_display_files(int run_mode) {
+  return run_mode >= LOWEST_RUN_MODE && run_mode <= HIGHEST_WRITING_RUN_MODE;
+}
+
+// True when the driver refuses the stored run mode `value` with the configuration message:
+// below LOWEST_RUN_MODE or above HIGHEST_RUN_MODE. Two comparisons, as the driver makes them,
+// so a value that is not a number, which neither holds for, is not refused.
+constexpr bool run_mode_refused(float value) {
+  return static_cast<float>(LOWEST_RUN_MODE) > value ||
+         static_cast<float>(HIGHEST_RUN_MODE) < value;
 }
 
 // ---- Colour and display codes ------------------------------------------------------------
@@ -83,26 +123,54 @@ inline constexpr std::string_view PIPE_CLOSING_CODE = "%PA";   // the closing di
 
 inline constexpr std::string_view CONFIGURATION_MESSAGE = "error in con.fig file";
 
+// The release, as the build names it (the project's version), and the banner line naming it.
+#ifndef QUORLITH_RELEASE
+#error "QUORLITH_RELEASE is set by the build, from the project's version"
+#endif
+inline constexpr std::string_view RELEASE = QUORLITH_RELEASE;
+inline constexpr std::string_view BANNER_VERSION_LINE = "Quorlith version " QUORLITH_RELEASE;
+
 // ---- Run-time error numbers --------------------------------------------------------------
 
+// Every number a run can end with. Several names are also macros of <windows.h>, so no file
+// that includes it includes this header.
 inline constexpr std::uint32_t ERROR_OVERFLOW = 6;
 inline constexpr std::uint32_t ERROR_OUT_OF_MEMORY = 7;
 inline constexpr std::uint32_t ERROR_LINE_TOO_LONG = 15;
+inline constexpr std::uint32_t ERROR_OUT_OF_PAPER = 27;
 inline constexpr std::uint32_t ERROR_INTERNAL = 51;
 inline constexpr std::uint32_t ERROR_BAD_FILE_NUMBER = 52;
 inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 53;
 inline constexpr std::uint32_t ERROR_BAD_FILE_MODE = 54;
 inline constexpr std::uint32_t ERROR_FILE_ALREADY_OPEN = 55;
+inline constexpr std::uint32_t ERROR_GENERAL_FAILURE = 57;
 inline constexpr std::uint32_t ERROR_DISK_FULL = 61;
 inline constexpr std::uint32_t ERROR_READ_PAST_END = 62;
 inline constexpr std::uint32_t ERROR_BAD_FILE_NAME = 64;
+inline constexpr std::uint32_t ERROR_TOO_MANY_FILES = 67;
+inline constexpr std::uint32_t ERROR_DEVICE_UNAVAILABLE = 68;
+inline constexpr std::uint32_t ERROR_PROTECTED_OR_IN_USE = 70;
+inline constexpr std::uint32_t ERROR_DISK_NOT_READY = 71;
+inline constexpr std::uint32_t ERROR_DEVICE_IO = 72;
+inline constexpr std::uint32_t ERROR_NOT_SAME_DISK = 74;
 inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 75;
+inline constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 76;
+inline constexpr std::uint32_t ERROR_MEMORY_DAMAGED = 242;
 
-// ---- The clock ---------------------------------------------------------------------------
-
-// Ticks of the PC timer: TIMER_HZ / TIMER_DIVISOR a second, counted from 0 at midnight.
-inline constexpr std::uint64_t TIMER_HZ = 1193180;
-inline constexpr std::uint64_t TIMER_DIVISOR = 65536;
-inline constexpr std::uint32_t TICKS_PER_DAY = 1573040;
+// The numbers above, lowest first.
+inline constexpr std::array<std::uint32_t, 22> ERROR_NUMBERS = {
+    ERROR_OVERFLOW,           ERROR_OUT_OF_MEMORY,
+    ERROR_LINE_TOO_LONG,      ERROR_OUT_OF_PAPER,
+    ERROR_INTERNAL,           ERROR_BAD_FILE_NUMBER,
+    ERROR_FILE_NOT_FOUND,     ERROR_BAD_FILE_MODE,
+    ERROR_FILE_ALREADY_OPEN,  ERROR_GENERAL_FAILURE,
+    ERROR_DISK_FULL,          ERROR_READ_PAST_END,
+    ERROR_BAD_FILE_NAME,      ERROR_TOO_MANY_FILES,
+    ERROR_DEVICE_UNAVAILABLE, ERROR_PROTECTED_OR_IN_USE,
+    ERROR_DISK_NOT_READY,     ERROR_DEVICE_IO,
+    ERROR_NOT_SAME_DISK,      ERROR_ACCESS_DENIED,
+    ERROR_PATH_NOT_FOUND,     ERROR_MEMORY_DAMAGED,
+};
+static_assert(std::is_sorted(ERROR_NUMBERS.begin(), ERROR_NUMBERS.end()));
 
 }  // namespace quorlith

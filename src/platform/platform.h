@@ -14,13 +14,24 @@ namespace quorlith {
 // A failure for which the file system gives no reason (DOS extended error code 0).
 inline constexpr int FAILED_WITHOUT_CODE = -1;
 
-// The DOS extended error codes that the layers above the seam tell apart.
+// The DOS extended error codes that the implementations of the seam give and the layers
+// above it tell apart; the file layer turns each into a run-time error number.
 inline constexpr int CODE_FILE_NOT_FOUND = 2;
 inline constexpr int CODE_PATH_NOT_FOUND = 3;
+inline constexpr int CODE_TOO_MANY_OPEN_FILES = 4;
+inline constexpr int CODE_ACCESS_DENIED = 5;
+inline constexpr int CODE_INVALID_HANDLE = 6;
+inline constexpr int CODE_INSUFFICIENT_MEMORY = 8;
+inline constexpr int CODE_WRITE_PROTECTED = 19;
 // A device that is not ready: a display file that is a FIFO no process reads.
 inline constexpr int CODE_DEVICE_NOT_READY = 21;
+inline constexpr int CODE_WRITE_FAULT = 29;
+inline constexpr int CODE_READ_FAULT = 30;
+inline constexpr int CODE_GENERAL_FAILURE = 31;
 // Another process has the file, or the file is one the run must not write (see FileSystem).
 inline constexpr int CODE_SHARING_VIOLATION = 32;
+// A file of the target name exists already.
+inline constexpr int CODE_FILE_EXISTS = 80;
 
 // How long lock_for_writing waits for another process to finish with a file.
 inline constexpr int LOCK_WAIT_SECONDS = 10;
@@ -122,9 +133,6 @@ class TickSource {
   virtual ~TickSource() = default;
   virtual std::uint32_t ticks() = 0;
 };
-
-// DOS extended error code 80: a file of the target name exists already.
-inline constexpr int CODE_FILE_EXISTS = 80;
 
 // Calls on names in a directory, which only the sysop's tools make. Each returns 0 on success
 // or the DOS extended error code of its failure, as the FileSystem calls do.

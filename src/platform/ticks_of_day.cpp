@@ -1,6 +1,6 @@
 #include "platform/ticks_of_day.h"
 
-#include "board/board.h"
+#include "board/clock.h"
 
 namespace quorlith {
 namespace {

@@ -7,7 +7,7 @@
 namespace quorlith {
 
 // Ticks for a time of day: floor(seconds since midnight x TIMER_HZ / TIMER_DIVISOR), held at
-// the day's last tick, TICKS_PER_DAY - 1. A leap second (86400) counts as the last second.
+// the day's last tick, TICKS_PER_DAY - 1. A leap second (DAY_SECONDS) counts as the last second.
 std::uint32_t ticks_of_day(std::uint32_t seconds_of_day, std::uint32_t nanoseconds);
 
 }  // namespace quorlith

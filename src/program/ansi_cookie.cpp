@@ -7,7 +7,7 @@
 namespace quorlith {
 namespace {
 
-constexpr Stage STAGE = Stage::ansi;
+constexpr Stage STAGE = stage_of(ANSI_COOKIE);
 
 }  // namespace
 

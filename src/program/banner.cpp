@@ -7,7 +7,7 @@
 namespace quorlith {
 namespace {
 
-constexpr Stage STAGE = Stage::banner;
+constexpr Stage STAGE = stage_of(BANNER);
 
 }  // namespace
 

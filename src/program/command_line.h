@@ -1,5 +1,4 @@
-// The program's command line, and the release that its banner, its --version and the
-// sysop's tools all name.
+// The program's command line, and the --version text of every program of the release.
 #pragma once
 
 #include <optional>
@@ -7,13 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quorlith {
+#include "board/board.h"
 
-// The first line of the banner, which names the release; part of the console output.
-inline constexpr std::string_view BANNER_VERSION_LINE = "Quorlith version 1.0";
-// The release alone: "1.0".
-inline constexpr std::string_view RELEASE =
-    BANNER_VERSION_LINE.substr(BANNER_VERSION_LINE.rfind(' ') + 1);
+namespace quorlith {
 
 // What every program of the release prints for --version: "quorlith-check 1.0" and a line end.
 std::string version_text(std::string_view program);

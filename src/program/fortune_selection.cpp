@@ -40,9 +40,8 @@ GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display
       files.open_input(FORTUNE_FILE_NUMBER, FORTUNE_FILE, at(stage, Step::open_fortunes));
   // A display file linked to one of the board's input files is never emptied: that would
   // destroy the input for this run or the next.
-  TextWriter& output =
-      files.open_output(DISPLAY_FILE_NUMBER, display.name, at(stage, Step::open_display),
-                        {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE});
+  TextWriter& output = files.open_output(DISPLAY_FILE_NUMBER, display.name,
+                                         at(stage, Step::open_display), INPUT_FILES);
   TextReader& configuration = files.open_input(CONFIGURATION_FILE_NUMBER, CONFIGURATION_FILE,
                                                at(stage, Step::open_configuration));
   TextReader* banner_template = nullptr;

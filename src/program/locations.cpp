@@ -7,16 +7,15 @@ namespace quorlith {
 std::vector<Place> all_places() {
   std::vector<Place> places;
   for (const StepInfo& info : STEPS) {
-    for (std::uint32_t stage = 1; stage <= static_cast<std::uint32_t>(Stage::pipe); ++stage) {
+    for (std::uint32_t stage = 1; stage <= static_cast<std::uint32_t>(LAST_STAGE); ++stage) {
       if ((info.stages & (StageSet{1} << stage)) == 0) {
         continue;
       }
       const auto number = stage * 100 + static_cast<std::uint32_t>(info.step);
-      const std::string_view file =
-          !info.file.empty() ? info.file
-          : stage >= static_cast<std::uint32_t>(Stage::ansi)
-              ? DISPLAY_FILES[stage - static_cast<std::uint32_t>(Stage::ansi)].name
-              : std::string_view();
+      const DisplayFile* display = display_of(static_cast<Stage>(stage));
+      const std::string_view file = !info.file.empty()   ? info.file
+                                    : display != nullptr ? display->name
+                                                         : std::string_view();
       places.push_back(Place{number, file, &info});
     }
   }

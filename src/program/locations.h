@@ -54,6 +54,34 @@ enum class Step : std::uint32_t {
   store_run_mode = 26,
 };
 
+// The generators' stages follow one another in the order of DISPLAY_FILES, from the first.
+inline constexpr Stage FIRST_GENERATOR_STAGE = Stage::ansi;
+inline constexpr Stage LAST_STAGE = static_cast<Stage>(
+    static_cast<std::uint32_t>(FIRST_GENERATOR_STAGE) + DISPLAY_FILES.size() - 1);
+
+// The stage that writes `file`, one of DISPLAY_FILES.
+constexpr Stage stage_of(const DisplayFile& file) {
+  for (std::size_t i = 0; i < DISPLAY_FILES.size(); ++i) {
+    if (DISPLAY_FILES[i].name == file.name) {
+      return static_cast<Stage>(static_cast<std::uint32_t>(FIRST_GENERATOR_STAGE) + i);
+    }
+  }
+  return Stage::configuration;
+}
+
+// The display file that `stage` writes, or nullptr for the driver's stage.
+constexpr const DisplayFile* display_of(Stage stage) {
+  const auto first = static_cast<std::uint32_t>(FIRST_GENERATOR_STAGE);
+  const auto number = static_cast<std::uint32_t>(stage);
+  return number >= first && number - first < DISPLAY_FILES.size() ? &DISPLAY_FILES[number - first]
+                                                                  : nullptr;
+}
+
+static_assert(stage_of(ANSI_COOKIE) == Stage::ansi && stage_of(PLAIN_COOKIE) == Stage::plain &&
+                  stage_of(BANNER) == Stage::banner && stage_of(PIPE_COOKIE) == Stage::pipe &&
+                  LAST_STAGE == Stage::pipe,
+              "each generator's stage is named for its display file, in their order");
+
 // Bit s stands for stage s.
 using StageSet = std::uint32_t;
 constexpr StageSet stages(std::initializer_list<Stage> list) {
@@ -63,8 +91,14 @@ constexpr StageSet stages(std::initializer_list<Stage> list) {
   }
   return set;
 }
-inline constexpr StageSet GENERATOR_STAGES =
-    stages({Stage::ansi, Stage::plain, Stage::banner, Stage::pipe});
+constexpr StageSet generator_stages() {
+  StageSet set = 0;
+  for (const DisplayFile& file : DISPLAY_FILES) {
+    set |= stages({stage_of(file)});
+  }
+  return set;
+}
+inline constexpr StageSet GENERATOR_STAGES = generator_stages();
 
 // A step, the stages that have it, what it does and what usually makes it fail. The file a
 // step works on is the display file of its stage where the step says "the display file".
@@ -148,16 +182,6 @@ constexpr Location at(Stage stage, Step step) {
     throw "this stage has no such step";
   }
   return Location{static_cast<std::uint32_t>(stage) * 100 + static_cast<std::uint32_t>(step)};
-}
-
-// The stage that writes `file`, one of DISPLAY_FILES.
-constexpr Stage stage_of(const DisplayFile& file) {
-  for (std::size_t i = 0; i < DISPLAY_FILES.size(); ++i) {
-    if (DISPLAY_FILES[i].name == file.name) {
-      return static_cast<Stage>(static_cast<std::uint32_t>(Stage::ansi) + i);
-    }
-  }
-  return Stage::configuration;
 }
 
 // A place of the program as a sysop looks it up.

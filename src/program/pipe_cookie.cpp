@@ -7,7 +7,7 @@
 namespace quorlith {
 namespace {
 
-constexpr Stage STAGE = Stage::pipe;
+constexpr Stage STAGE = stage_of(PIPE_COOKIE);
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 namespace quorlith {
 namespace {
 
-constexpr Stage STAGE = Stage::plain;
+constexpr Stage STAGE = stage_of(PLAIN_COOKIE);
 
 }  // namespace
 

@@ -26,17 +26,28 @@ constexpr std::array<std::string_view, 7> BANNER_LINES = {
 
 using Generator = void (*)(Runtime&);
 
-// The generator of each display file, in the order run mode 1 calls them.
+// The generator of each display file, in the order of DISPLAY_FILES, which run mode 1 calls
+// them in.
 struct GeneratorRow {
   const DisplayFile& display;
   Generator write;
 };
-constexpr std::array<GeneratorRow, 4> GENERATORS = {{
+constexpr std::array<GeneratorRow, DISPLAY_FILES.size()> GENERATORS = {{
     {ANSI_COOKIE, write_ansi_cookie},
     {PLAIN_COOKIE, write_plain_cookie},
     {BANNER, write_banner},
     {PIPE_COOKIE, write_pipe_cookie},
 }};
+
+constexpr bool generators_follow_display_files() {
+  for (std::size_t i = 0; i < GENERATORS.size(); ++i) {
+    if (GENERATORS[i].display.name != DISPLAY_FILES[i].name) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(generators_follow_display_files(), "one generator a display file, in their order");
 
 }  // namespace
 
@@ -48,8 +59,7 @@ RunMode read_run_mode(Runtime& runtime) {
   const std::string line = configuration.read_line(at(STAGE, Step::read_run_mode));
   runtime.files.close_file(RUN_MODE_FILE_NUMBER, at(STAGE, Step::close_configuration));
   const float value = store_single(parse_number(line), at(STAGE, Step::store_run_mode));
-  // Written as two tests so that a value that is not a number at all fails both ways.
-  if (static_cast<float>(LOWEST_RUN_MODE) > value || static_cast<float>(HIGHEST_RUN_MODE) < value) {
+  if (run_mode_refused(value)) {
     write_console_line(runtime.console, CONFIGURATION_MESSAGE);
     return RunMode{value, false};
   }

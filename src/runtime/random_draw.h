@@ -2,15 +2,20 @@
 // seeded from the time of day just before each draw.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "board/clock.h"
 #include "platform/platform.h"
 #include "runtime/number.h"
 
 namespace quorlith {
 
-// The binary64 value nearest to 65536/1193180 (bit pattern 3FAC1F31BA31008B).
-inline constexpr double SECONDS_PER_TICK = 0.05492549321979919;
+// The binary64 value nearest to TIMER_DIVISOR / TIMER_HZ: both are exact in binary64 and the
+// quotient is rounded once, when the compiler evaluates it.
+inline constexpr double SECONDS_PER_TICK =
+    static_cast<double>(TIMER_DIVISOR) / static_cast<double>(TIMER_HZ);
+static_assert(std::bit_cast<std::uint64_t>(SECONDS_PER_TICK) == 0x3FAC1F31BA31008B);
 inline constexpr std::uint32_t RANDOM_MULTIPLIER = 134775813;  // 08088405 hexadecimal
 inline constexpr std::uint32_t RANDOM_INCREMENT = 1;
 

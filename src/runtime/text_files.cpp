@@ -23,10 +23,42 @@ constexpr unsigned char LF = 0x0A;
 constexpr unsigned char END_OF_TEXT = 0x1A;
 constexpr std::size_t MAX_NAME_LENGTH = 255;
 
-// Run-time error numbers for DOS extended error codes 0 to 33; 34 and above give 75.
-constexpr std::array<std::uint8_t, 34> ERROR_FOR_CODE = {
-    51, 75, 53, 76, 67, 75, 51, 242, 7,  242, 242, 51, 51, 51, 68, 68, 75,
-    74, 53, 70, 68, 71, 51, 72, 51,  72, 72,  72,  27, 72, 72, 57, 70, 70,
+// The run-time error number of each DOS extended error code from 0 to HIGHEST_TOLD_CODE.
+constexpr std::array<std::uint32_t, HIGHEST_TOLD_CODE + 1> ERROR_FOR_CODE = {
+    ERROR_INTERNAL,             // 0, no reason given
+    ERROR_ACCESS_DENIED,        // 1, invalid function
+    ERROR_FILE_NOT_FOUND,       // 2, file not found
+    ERROR_PATH_NOT_FOUND,       // 3, path not found
+    ERROR_TOO_MANY_FILES,       // 4, too many open files
+    ERROR_ACCESS_DENIED,        // 5, access denied
+    ERROR_INTERNAL,             // 6, invalid handle
+    ERROR_MEMORY_DAMAGED,       // 7, memory control blocks destroyed
+    ERROR_OUT_OF_MEMORY,        // 8, insufficient memory
+    ERROR_MEMORY_DAMAGED,       // 9, invalid memory block address
+    ERROR_MEMORY_DAMAGED,       // 10, invalid environment
+    ERROR_INTERNAL,             // 11, invalid format
+    ERROR_INTERNAL,             // 12, invalid access code
+    ERROR_INTERNAL,             // 13, invalid data
+    ERROR_DEVICE_UNAVAILABLE,   // 14, reserved
+    ERROR_DEVICE_UNAVAILABLE,   // 15, invalid drive
+    ERROR_ACCESS_DENIED,        // 16, attempt to remove the current directory
+    ERROR_NOT_SAME_DISK,        // 17, not the same device
+    ERROR_FILE_NOT_FOUND,       // 18, no more files
+    ERROR_PROTECTED_OR_IN_USE,  // 19, write-protected disk
+    ERROR_DEVICE_UNAVAILABLE,   // 20, unknown unit
+    ERROR_DISK_NOT_READY,       // 21, drive not ready
+    ERROR_INTERNAL,             // 22, unknown command
+    ERROR_DEVICE_IO,            // 23, data error (CRC)
+    ERROR_INTERNAL,             // 24, bad request structure length
+    ERROR_DEVICE_IO,            // 25, seek error
+    ERROR_DEVICE_IO,            // 26, unknown media type
+    ERROR_DEVICE_IO,            // 27, sector not found
+    ERROR_OUT_OF_PAPER,         // 28, printer out of paper
+    ERROR_DEVICE_IO,            // 29, write fault
+    ERROR_DEVICE_IO,            // 30, read fault
+    ERROR_GENERAL_FAILURE,      // 31, general failure
+    ERROR_PROTECTED_OR_IN_USE,  // 32, sharing violation
+    ERROR_PROTECTED_OR_IN_USE,  // 33, lock violation
 };
 
 void check(int code, Location where) {
@@ -219,8 +251,8 @@ TextReader& FileTable::open_input(int number, std::string_view name, Location wh
 // Emptying a file that a link makes one of the run's own inputs would destroy that input, so
 // the run refuses it as DOS refuses a file another program has open. An input that is not
 // there cannot be harmed; its own open reports it.
-int FileTable::refuse_input(int handle, std::initializer_list<std::string_view> inputs) {
-  if (inputs.size() == 0) {
+int FileTable::refuse_input(int handle, std::span<const std::string_view> inputs) {
+  if (inputs.empty()) {
     return 0;
   }
   FileId display;
@@ -237,7 +269,7 @@ int FileTable::refuse_input(int handle, std::initializer_list<std::string_view> 
 }
 
 TextWriter& FileTable::open_output(int number, std::string_view name, Location where,
-                                   std::initializer_list<std::string_view> inputs) {
+                                   std::span<const std::string_view> inputs) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
   int code = fs_.open_write(path, handle);

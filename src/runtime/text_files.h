@@ -9,19 +9,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "board/limits.h"
 #include "platform/platform.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
 
 inline constexpr std::size_t READ_BLOCK_SIZE = 128;
-inline constexpr std::size_t MAX_LINE_LENGTH = 32750;
 
 // A file opened for input, with its read block.
 class TextReader {
@@ -95,7 +95,7 @@ class FileTable {
   // raises 70 when that run keeps it too long or when the file is one of the `inputs` (the
   // same file under another name, by a link); the file is then left as it is.
   TextWriter& open_output(int number, std::string_view name, Location where,
-                          std::initializer_list<std::string_view> inputs = {});
+                          std::span<const std::string_view> inputs = {});
   // The reader or writer open under `number`: raises 52 for a free number, 54 for one open
   // in the other mode.
   TextReader& reader(int number, Location where);
@@ -115,7 +115,7 @@ class FileTable {
   };
   std::vector<Entry>::iterator find(int number);
   std::string checked_name(int number, std::string_view name, Location where);
-  int refuse_input(int handle, std::initializer_list<std::string_view> inputs);
+  int refuse_input(int handle, std::span<const std::string_view> inputs);
 
   FileSystem& fs_;
   std::vector<Entry> entries_;  // oldest first; the newest stands last
@@ -126,6 +126,10 @@ bool lines_equal(std::string_view a, std::string_view b);
 
 // Shows `text` as one line on the console.
 void write_console_line(Console& console, std::string_view text);
+
+// The highest DOS extended error code that error_number_for_code tells apart: every code
+// above it gives 75, access denied.
+inline constexpr int HIGHEST_TOLD_CODE = 33;
 
 // The run-time error number for a DOS extended error code.
 std::uint32_t error_number_for_code(int extended_code);

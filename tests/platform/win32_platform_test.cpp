@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -392,8 +393,10 @@ TEST_F(Win32Disk, ADisplayFileLinkedToAnInputGivesSeventy) {
   std::ofstream(path("fortunes.dat"), std::ios::binary) << "1\r\n*\r\nA\r\n*\r\n";
   std::filesystem::create_hard_link(path("fortunes.dat"), path("cookie.asc"));
   FileTable files(fs_);
+  const std::string input = path("FORTUNES.DAT");
+  const std::array<std::string_view, 1> inputs = {input};
   EXPECT_EQ(error_of([&] {
-              files.open_output(2, path("cookie.asc"), TEST_HERE, {path("FORTUNES.DAT")});
+              files.open_output(2, path("cookie.asc"), TEST_HERE, inputs);
             }),
             70u);
   EXPECT_EQ(contents(path("fortunes.dat")), "1\r\n*\r\nA\r\n*\r\n");

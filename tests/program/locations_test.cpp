@@ -26,12 +26,11 @@ std::string section(const std::string& page, const std::string& name) {
   return page.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
 }
 
-constexpr std::array<std::string_view, 6> STAGE_HEADINGS = {"",
-                                                            "Reading the run mode",
-                                                            "Writing cookie.ans",
-                                                            "Writing cookie.asc",
-                                                            "Writing banner.txt",
-                                                            "Writing ren.asc"};
+// The manual's heading of a stage: a generator's names the display file it writes.
+std::string stage_heading(std::uint32_t stage) {
+  const DisplayFile* display = display_of(static_cast<Stage>(stage));
+  return display != nullptr ? "Writing " + std::string(display->name) : "Reading the run mode";
+}
 
 // The table as the manual must hold it, one entry a place, under a heading per stage.
 std::string rendered_table() {
@@ -40,8 +39,7 @@ std::string rendered_table() {
   for (const Place& place : all_places()) {
     if (place.number / 100 != stage) {
       stage = place.number / 100;
-      text +=
-          ".SS \"" + std::string(STAGE_HEADINGS[stage]) + " (" + std::to_string(stage) + "xx)\"\n";
+      text += ".SS \"" + stage_heading(stage) + " (" + std::to_string(stage) + "xx)\"\n";
     }
     text += ".TP\n.B " + std::to_string(place.number) + "\n.IR " + std::string(place.file) +
             " :\n" + std::string(place.step->what) + ".\nUsually " +

@@ -3,10 +3,12 @@
 // file as it was.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 #include "support/board.h"
@@ -24,6 +26,7 @@ using testing::MemoryFileSystem;
 using testing::TEST_HERE;
 
 const std::string OLD_SCREEN = "the screen as the last run left it\r\n";
+constexpr std::array<std::string_view, 2> TWO_INPUTS = {"fortunes.dat", "info.bbs"};
 
 std::vector<Call> calls_on(const MemoryFileSystem& fs, const std::string& name) {
   std::vector<Call> calls;
@@ -42,7 +45,7 @@ TEST(DisplayFileGuard, LockAndIdentityComeBetweenTheOpenAndTheEmptying) {
       fs.add_file("cookie.asc", OLD_SCREEN);
     }
     FileTable files(fs);
-    files.open_output(2, "cookie.asc", TEST_HERE, {"fortunes.dat", "info.bbs"})
+    files.open_output(2, "cookie.asc", TEST_HERE, TWO_INPUTS)
         .write_line("&", "new", TEST_HERE);
     files.close_file(2, TEST_HERE);
     std::vector<Call> expected = {Call::open_write};
@@ -80,7 +83,7 @@ TEST(DisplayFileGuard, RefusalRaises70AndLeavesTheFileAsItWas) {
     c.arrange(fs);
     FileTable files(fs);
     EXPECT_EQ(error_of([&] {
-                files.open_output(2, "cookie.asc", TEST_HERE, {"fortunes.dat", "info.bbs"});
+                files.open_output(2, "cookie.asc", TEST_HERE, TWO_INPUTS);
               }),
               c.error);
     EXPECT_EQ(fs.contents("cookie.asc"), OLD_SCREEN);
@@ -98,7 +101,7 @@ TEST(DisplayFileGuard, RefusalRaises70AndLeavesTheFileAsItWas) {
 TEST(DisplayFileGuard, MissingInputIsNoReasonToRefuse) {
   MemoryFileSystem fs;
   FileTable files(fs);
-  files.open_output(2, "cookie.asc", TEST_HERE, {"fortunes.dat", "vpq.txt", "info.bbs"})
+  files.open_output(2, "cookie.asc", TEST_HERE, INPUT_FILES)
       .write_line("&", "x", TEST_HERE);
   files.close_file(2, TEST_HERE);
   EXPECT_EQ(fs.contents("cookie.asc"), "x\r\n");

@@ -17,8 +17,6 @@ namespace {
 
 using testing::TEST_HERE;
 
-constexpr std::uint32_t TICKS_PER_DAY = 1573040;
-
 struct SettableTicks : TickSource {
   std::uint32_t now = 0;
   int reads = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "runtime/run_time_error.h"
 #include "support/memory_file_system.h"
 #include "support/test_location.h"

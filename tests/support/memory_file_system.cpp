@@ -5,12 +5,6 @@
 #include <algorithm>
 
 namespace quorlith::testing {
-namespace {
-
-constexpr int CODE_ACCESS_DENIED = 5;
-constexpr int CODE_INVALID_HANDLE = 6;
-
-}  // namespace
 
 void MemoryFileSystem::add_file(const std::string& name, std::string_view bytes, bool read_only) {
   files_[name] = File{std::string(bytes), read_only, false};

@@ -11,54 +11,74 @@ constexpr char ESC = 0x1B;
 constexpr char TAB = 0x09;
 constexpr char BACKSPACE = 0x08;
 
-// Every number the program can raise: the words its manual page names it by, what happened in
-// a sentence without its full stop, and what usually mends it, wherever it happens.
-constexpr std::array<ErrorWords, 22> ERROR_WORDS = {{
-    {6, "overflow",
+// Every number the program can raise, in the order of ERROR_NUMBERS: the words its manual page
+// names it by, what happened in a sentence without its full stop, and what usually mends it,
+// wherever it happens.
+constexpr std::array<ErrorWords, ERROR_NUMBERS.size()> ERROR_WORDS = {{
+    {ERROR_OVERFLOW, "overflow",
      "a number is too large for the program's single-precision numbers (above about 3.4e38)",
      "write the number plainly, as digits, such as 3 rather than 1e39"},
-    {7, "out of memory", "the program could not get the memory it needed",
+    {ERROR_OUT_OF_MEMORY, "out of memory", "the program could not get the memory it needed",
      "give the program more memory: end other programs, or raise the memory limit of the "
      "process (ulimit -v)"},
-    {15, "line too long", "a line is longer than 32,750 bytes",
+    {ERROR_LINE_TOO_LONG, "line too long", "a line is longer than 32,750 bytes",
      "make sure the file is a text file with CR LF line ends: a file with LF-only line ends "
      "reads as one long line (unix2dos FILE, or quorlith-import for a fortune file)"},
-    {27, "out of paper", "the name stands for a printer that is out of paper",
+    {ERROR_OUT_OF_PAPER, "out of paper", "the name stands for a printer that is out of paper",
      "make sure none of the board's file names is a printer device"},
-    {51, "internal error", "the operating system refused the call without a reason it could name",
+    {ERROR_INTERNAL, "internal error",
+     "the operating system refused the call without a reason it could name",
      "check the file and the disk it is on, then run again"},
-    {52, "bad file number", "the program used a file number that holds no file",
+    {ERROR_BAD_FILE_NUMBER, "bad file number", "the program used a file number that holds no file",
      "a fault of the program itself: report it"},
-    {53, "file not found", "the file is missing in the board directory",
+    {ERROR_FILE_NOT_FOUND, "file not found", "the file is missing in the board directory",
      "put the file into the board directory, or run quorlith in the directory that holds it"},
-    {54, "bad file mode",
+    {ERROR_BAD_FILE_MODE, "bad file mode",
      "the program read a file it had opened for writing, or the other way round",
      "a fault of the program itself: report it"},
-    {55, "file already open", "the file number is already in use",
+    {ERROR_FILE_ALREADY_OPEN, "file already open", "the file number is already in use",
      "a fault of the program itself: report it"},
-    {57, "general failure", "the disk or file system failed", "check the disk and the file system"},
-    {61, "disk full", "the disk is full or a file-size limit is reached",
-     "free space on the disk, or raise the file-size limit of the process (ulimit -f)"},
-    {62, "read past the end", "a read found no line left in the file",
-     "see the step for the line that is missing"},
-    {64, "bad file name", "the file name is not valid", "a fault of the program itself: report it"},
-    {67, "too many files", "too many files are open", "raise the limit of open files (ulimit -n)"},
-    {68, "device unavailable", "the device is not available",
-     "make sure the board's files are ordinary files"},
-    {70, "write-protected or in use", "the file is write-protected or in use by another program",
-     "wait for the other program to finish with the file, or lift the write protection"},
-    {71, "disk not ready", "the disk or device is not ready",
-     "make sure the disk or network share holding the board directory is there"},
-    {72, "device I/O error", "the disk could not be read or written",
+    {ERROR_GENERAL_FAILURE, "general failure", "the disk or file system failed",
      "check the disk and the file system"},
-    {74, "not the same disk", "the operation would have to move a file to another disk",
+    {ERROR_DISK_FULL, "disk full", "the disk is full or a file-size limit is reached",
+     "free space on the disk, or raise the file-size limit of the process (ulimit -f)"},
+    {ERROR_READ_PAST_END, "read past the end", "a read found no line left in the file",
+     "see the step for the line that is missing"},
+    {ERROR_BAD_FILE_NAME, "bad file name", "the file name is not valid",
+     "a fault of the program itself: report it"},
+    {ERROR_TOO_MANY_FILES, "too many files", "too many files are open",
+     "raise the limit of open files (ulimit -n)"},
+    {ERROR_DEVICE_UNAVAILABLE, "device unavailable", "the device is not available",
+     "make sure the board's files are ordinary files"},
+    {ERROR_PROTECTED_OR_IN_USE, "write-protected or in use",
+     "the file is write-protected or in use by another program",
+     "wait for the other program to finish with the file, or lift the write protection"},
+    {ERROR_DISK_NOT_READY, "disk not ready", "the disk or device is not ready",
+     "make sure the disk or network share holding the board directory is there"},
+    {ERROR_DEVICE_IO, "device I/O error", "the disk could not be read or written",
+     "check the disk and the file system"},
+    {ERROR_NOT_SAME_DISK, "not the same disk",
+     "the operation would have to move a file to another disk",
      "keep the board's files on one disk"},
-    {75, "access denied", "access is denied",
+    {ERROR_ACCESS_DENIED, "access denied", "access is denied",
      "give the user the board runs as the permission the step needs"},
-    {76, "path not found", "a directory on the path does not exist",
+    {ERROR_PATH_NOT_FOUND, "path not found", "a directory on the path does not exist",
      "make sure the board directory exists and the program runs in it"},
-    {242, "memory damaged", "the operating system reported damaged memory", "restart the machine"},
+    {ERROR_MEMORY_DAMAGED, "memory damaged", "the operating system reported damaged memory",
+     "restart the machine"},
 }};
+
+constexpr bool every_number_has_words() {
+  for (std::size_t i = 0; i < ERROR_NUMBERS.size(); ++i) {
+    const ErrorWords& words = ERROR_WORDS[i];
+    if (words.number != ERROR_NUMBERS[i] || words.name.empty() || words.meaning.empty() ||
+        words.remedy.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(every_number_has_words(), "each error number has a name, a meaning and a remedy");
 
 // The length of the colour code at the start of `rest`, or 0 when none starts there.
 std::size_t colour_code_length(std::string_view rest) {

@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorlith {
+#include "board/board.h"
 
-// The widest line that fits an 80-column screen: a line of 80 characters leaves the cursor
-// on the next row, so the row after it shows empty.
-inline constexpr std::size_t SCREEN_COLUMNS = 79;
+namespace quorlith {
 
 // A run-time error number in words.
 struct ErrorWords {
@@ -21,7 +19,8 @@ struct ErrorWords {
   std::string_view remedy;   // what usually mends it, wherever it happens
 };
 
-// The words of `number`, or nullptr for a number the program never raises.
+// The words of `number`, one of ERROR_NUMBERS, or nullptr for a number the program never
+// raises.
 const ErrorWords* error_words(std::uint32_t number);
 
 // The error number with the words that name it: "error 53 (file not found)".

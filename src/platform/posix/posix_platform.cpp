@@ -17,15 +17,6 @@
 namespace quorlith {
 namespace {
 
-constexpr int CODE_TOO_MANY_OPEN_FILES = 4;
-constexpr int CODE_ACCESS_DENIED = 5;
-constexpr int CODE_INVALID_HANDLE = 6;
-constexpr int CODE_INSUFFICIENT_MEMORY = 8;
-constexpr int CODE_WRITE_PROTECTED = 19;
-constexpr int CODE_WRITE_FAULT = 29;
-constexpr int CODE_READ_FAULT = 30;
-constexpr int CODE_GENERAL_FAILURE = 31;
-
 // O_NONBLOCK keeps the open of a FIFO from waiting for a process at its other end; once the
 // file is open the flag is cleared, so reads and writes wait as they do on any file.
 int open_file(const std::string& name, int flags, int& handle) {

@@ -6,13 +6,11 @@
 #include <climits>
 #include <cstddef>
 
+#include "board/clock.h"
 #include "platform/host_platform.h"
 
 namespace quorlith {
 namespace {
-
-constexpr int CODE_INSUFFICIENT_MEMORY = 8;
-constexpr int CODE_ACCESS_DENIED = 5;
 
 // Every opening shares reading, writing and deleting, as a POSIX host does by default: the
 // board may show a display file while it is rewritten, and the import may replace a file
@@ -83,10 +81,9 @@ bool is_disk_full_error(std::uint32_t error) {
 std::uint32_t ticks_of_local_file_time(std::uint64_t intervals) {
   constexpr std::uint64_t INTERVALS_PER_SECOND = 10000000;
   constexpr std::uint64_t NANOSECONDS_PER_INTERVAL = 100;
-  constexpr std::uint64_t SECONDS_PER_DAY = 86400;
   const std::uint64_t seconds = intervals / INTERVALS_PER_SECOND;
   const std::uint64_t fraction = intervals % INTERVALS_PER_SECOND;
-  return ticks_of_day(static_cast<std::uint32_t>(seconds % SECONDS_PER_DAY),
+  return ticks_of_day(static_cast<std::uint32_t>(seconds % DAY_SECONDS),
                       static_cast<std::uint32_t>(fraction * NANOSECONDS_PER_INTERVAL));
 }
 
