@@ -20,9 +20,6 @@
 namespace quorlith {
 namespace {
 
-// The highest DOS extended error code that error_number_for_code tells apart from the rest.
-constexpr int HIGHEST_CODE = 40;
-
 enum class StepKind { open_input, open_display, read, write, close, store, draw };
 
 StepKind kind_of(Step step) {
@@ -70,7 +67,7 @@ std::set<std::uint32_t> raised_by(StepKind kind) {
     return {ERROR_OVERFLOW};
   }
   std::set<std::uint32_t> numbers{ERROR_OUT_OF_MEMORY};
-  for (int code = FAILED_WITHOUT_CODE; code <= HIGHEST_CODE; ++code) {
+  for (int code = FAILED_WITHOUT_CODE; code <= HIGHEST_TOLD_CODE; ++code) {
     numbers.insert(error_number_for_code(code));
   }
   if (kind == StepKind::read) {

@@ -20,8 +20,14 @@ constexpr RunModes run_mode_bit(int mode) {
   return RunModes{1} << mode;
 }
 // The run modes that call a generator, and with it read the fortune file.
-inline constexpr RunModes GENERATOR_RUN_MODES =
-    run_mode_bit(1) | run_mode_bit(2) | run_mode_bit(3) | run_mode_bit(4) | run_mode_bit(5);
+constexpr RunModes generator_run_modes() {
+  RunModes modes = 0;
+  for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
+    modes |= writes_display_files(mode) ? run_mode_bit(mode) : 0;
+  }
+  return modes;
+}
+inline constexpr RunModes GENERATOR_RUN_MODES = generator_run_modes();
 // Every run mode: a failure before the run mode is known.
 inline constexpr RunModes EVERY_RUN_MODE = GENERATOR_RUN_MODES | run_mode_bit(RUN_MODE_NONE);
 

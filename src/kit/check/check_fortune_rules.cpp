@@ -16,9 +16,8 @@ namespace quorlith {
 namespace {
 
 constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
-// The text lines of an entry that fit a 24-line screen: the header line and the two frame
-// lines take three rows, and the clear that comes first takes none.
-constexpr std::size_t MOST_ENTRY_LINES = 21;
+// The text lines of an entry that fit a screen under the header and between the frame lines.
+constexpr std::size_t MOST_ENTRY_LINES = FORTUNE_ROWS;
 
 // What about the count line itself is not plain, if anything.
 Kind count_kind(const std::string& text, float count, std::size_t entries) {

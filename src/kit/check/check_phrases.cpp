@@ -107,7 +107,8 @@ std::string modes_end(RunModes modes) {
     return "every run ends";
   }
   if (modes == GENERATOR_RUN_MODES) {
-    return "run modes 1 to 5 end";
+    return "run modes " + std::to_string(LOWEST_RUN_MODE) + " to " +
+           std::to_string(HIGHEST_WRITING_RUN_MODE) + " end";
   }
   std::string phrase;
   for (int mode = LOWEST_RUN_MODE; mode <= HIGHEST_RUN_MODE; ++mode) {
@@ -130,8 +131,8 @@ std::string unread_line(std::uint32_t error, std::string_view what) {
 }
 
 std::string wraps(std::string_view what, std::uint64_t columns) {
-  return std::string(what) + " is " + grouped(columns) +
-         " columns wide, so it wraps on an 80-column screen.";
+  return std::string(what) + " is " + grouped(columns) + " columns wide, so it wraps on an " +
+         std::to_string(SCREEN_WIDTH) + "-column screen.";
 }
 
 std::string display_files_of(double mode) {

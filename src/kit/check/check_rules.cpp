@@ -42,8 +42,8 @@ void check_run_mode(Check& check, const std::string& text) {
     finding.text = text;
     finding.number = static_cast<double>(mode);
   };
-  // Written as two tests, as the program makes them, so that no value slips through both.
-  if (static_cast<float>(LOWEST_RUN_MODE) > mode || static_cast<float>(HIGHEST_RUN_MODE) < mode) {
+  // The program's own test, so that a value not a number slips through it here as there.
+  if (run_mode_refused(mode)) {
     add(Kind::run_mode_out_of_range, true);
     return;
   }

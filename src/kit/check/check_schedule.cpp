@@ -12,7 +12,7 @@
 namespace quorlith {
 namespace {
 
-constexpr std::uint32_t SECONDS_PER_DAY = 86400;
+constexpr std::uint32_t SECONDS_PER_DAY = DAY_SECONDS;
 
 std::optional<std::uint32_t> two_digits(std::string_view text, std::uint32_t below) {
   if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') {

@@ -137,7 +137,8 @@ std::string run_mode_reads(const Finding& finding) {
 }
 
 std::string run_mode_out_of_range(const Finding& finding) {
-  return run_mode_reads(finding) + ", outside 1 to 6, so every run shows \"" +
+  return run_mode_reads(finding) + ", outside " + std::to_string(LOWEST_RUN_MODE) + " to " +
+         std::to_string(HIGHEST_RUN_MODE) + ", so every run shows \"" +
          std::string(CONFIGURATION_MESSAGE) + "\" and writes no display file.";
 }
 
@@ -282,8 +283,10 @@ std::string unix_fortune_file(const Finding& finding) {
 
 std::string entry_too_tall(const Finding& finding) {
   return "Entry " + grouped(finding.entry) + ", which begins here, has " + grouped(finding.lines) +
-         " lines, more than the 21 that fit a 24-line screen under the header and between the "
-         "frame lines, so its first lines scroll off.";
+         " lines, more than the " + std::to_string(FORTUNE_ROWS) + " that fit a " +
+         std::to_string(SCREEN_ROWS) +
+         "-line screen under the header and between the frame lines, so its first lines "
+         "scroll off.";
 }
 
 std::string entry_without_text(const Finding& finding) {

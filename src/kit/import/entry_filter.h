@@ -16,7 +16,7 @@ namespace quorlith {
 
 // Entries of more lines than fit a 24-line screen beside the header, the two frames and the
 // clear are left out unless the sysop asks for more.
-inline constexpr std::size_t SCREEN_ENTRY_LINES = 21;
+inline constexpr std::size_t SCREEN_ENTRY_LINES = FORTUNE_ROWS;
 
 struct ImportOptions {
   std::size_t width = SCREEN_COLUMNS;           // entries with a wider line are left out

@@ -89,7 +89,7 @@ void take_option(const std::vector<std::string>& args, std::size_t& i, Arguments
   } else if (option_value(args, i, "--width", value, parsed.error)) {
     parsed.options.width = whole_number(value, 1, MAX_LINE_LENGTH);
     if (parsed.error.empty() && parsed.options.width == 0) {
-      parsed.error = "--width takes a whole number from 1 to 32750";
+      parsed.error = "--width takes a whole number from 1 to " + std::to_string(MAX_LINE_LENGTH);
     }
   } else if (option_value(args, i, "--lines", value, parsed.error)) {
     // 0 is the one way to ask for entries of any length.
