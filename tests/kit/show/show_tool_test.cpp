@@ -337,7 +337,7 @@ TEST(ShowScreen, LineEndsMoveTheCursorAsOnACallersTerminal) {
        "a",
        {"←a"}},
       {"an ANSI sequence moves the cursor", "a\x1b[3Cb", {"a   b"}},
-      {"a sequence cut short by the line end is dropped", "a\x1b[1;3\r\nb", {"a", "b"}},
+      {"a sequence cut short by the line end shows", "a\x1b[1;3\r\nb", {"a←[1;3", "b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shown(c.bytes).rows(), c.rows) << c.what;
@@ -388,14 +388,29 @@ TEST(ShowScreen, WidthMarksEachLineThatWouldWrap) {
 
 // ---- The tool ----------------------------------------------------------------------------
 
+// Standard output as a test sets it up: what prepare reports, and how often each was called.
+class FakeOutputConsole : public OutputConsole {
+ public:
+  OutputKind prepare() override {
+    ++prepared;
+    return kind;
+  }
+  void restore() override { ++restored; }
+
+  OutputKind kind = OutputKind::redirected;
+  int prepared = 0;
+  int restored = 0;
+};
+
 struct Kit {
   MemoryFileSystem fs;
   MemoryDirectoryCalls directory{fs};
   MemoryProcess process;
   StringConsole console;
+  FakeOutputConsole output;
   KitPlatform platform{fs, directory, process, console};
 
-  int run(const std::vector<std::string>& args) { return show_tool(platform, args); }
+  int run(const std::vector<std::string>& args) { return show_tool(platform, output, args); }
 };
 
 TEST(ShowTool, ShowsTheDisplayFilesThatExistInTheOrderARunWritesThem) {
