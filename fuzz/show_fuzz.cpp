@@ -84,7 +84,11 @@ std::size_t screen_sequence(std::string_view rest) {
 // control.
 std::size_t utf8_character(std::string_view rest) {
   const auto lead = static_cast<unsigned char>(rest[0]);
-  const std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  const std::size_t length = lead < 0xC2   ? 0
+                             : lead < 0xE0 ? 2
+                             : lead < 0xF0 ? 3
+                             : lead < 0xF5 ? 4
+                                           : 0;
   if (length == 0 || rest.size() < length) {
     return 0;
   }
