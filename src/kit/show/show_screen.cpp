@@ -44,7 +44,7 @@ constexpr std::size_t LARGEST_PARAMETER = 999;
 constexpr std::size_t LOOKAHEAD =
     2 + MOST_SEQUENCE_PARAMETERS * (MOST_PARAMETER_DIGITS + 1) - 1 + 1;
 // The text waiting for the sink is handed on once it is this long.
-constexpr std::size_t SINK_PIECE = 64 * 1024;
+constexpr std::size_t SINK_PIECE = std::size_t{64} * 1024;
 
 // ANSI colour numbers in the order of the PC palette: black, blue, green, cyan, red, magenta,
 // brown, light grey.

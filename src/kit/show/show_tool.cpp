@@ -22,7 +22,7 @@ constexpr int EXIT_OUT_OF_MEMORY = 2;
 constexpr std::string_view OUT_OF_MEMORY = "quorlith-show: out of memory; the show did not finish";
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
-constexpr std::size_t READ_BLOCK = 32 * 1024;
+constexpr std::size_t READ_BLOCK = std::size_t{32} * 1024;
 constexpr std::string_view PROGRAM_NAME = "quorlith-show";
 constexpr std::string_view USAGE = "usage: quorlith-show [--no-clear] [--width N] [FILE...]";
 

@@ -17,7 +17,7 @@ namespace quorlith {
 
 // The most bytes of one file that are shown: far more than any screen a board shows, and
 // the end of a file that never ends (a device, a FIFO that is written for ever).
-inline constexpr std::uint64_t SHOW_LIMIT = 16 * 1024 * 1024;
+inline constexpr std::uint64_t SHOW_LIMIT = std::uint64_t{16} * 1024 * 1024;
 
 // Runs the tool with the command-line arguments `args` (without the program's name) on
 // `platform`, with standard output readied by `output` while screens are shown, and returns
