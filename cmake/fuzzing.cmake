@@ -7,7 +7,7 @@
 #                          test fuzz_replay.<name> that feeds each its committed corpus.
 
 set(QUORLITH_FUZZ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
-set(QUORLITH_FUZZ_TARGETS number read_line program)
+set(QUORLITH_FUZZ_TARGETS number read_line program show)
 option(QUORLITH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 # The whole-program target builds its board with the decoder it shares with the check's
@@ -28,6 +28,10 @@ function(quorlith_fuzz_link target name core)
   target_include_directories(${target} PRIVATE ${QUORLITH_FUZZ_ROOT}/fuzz
                                                ${QUORLITH_FUZZ_ROOT}/tests)
   target_link_libraries(${target} PRIVATE ${core})
+  # The screen of quorlith-show is the kit's, above the program's layers.
+  if(name STREQUAL "show")
+    target_link_libraries(${target} PRIVATE ${QUORLITH_FUZZ_KIT_SHOW})
+  endif()
   if(name STREQUAL "program")
     target_link_libraries(${target} PRIVATE GTest::gtest)
   endif()
@@ -38,6 +42,7 @@ if((QUORLITH_TESTS OR QUORLITH_FUZZ) AND NOT TARGET GTest::gtest)
 endif()
 
 if(QUORLITH_TESTS)
+  set(QUORLITH_FUZZ_KIT_SHOW quorlith_kit_show)
   foreach(name IN LISTS QUORLITH_FUZZ_TARGETS)
     quorlith_fuzz_sources(${name} sources)
     add_executable(quorlith_replay_${name} ${sources}
@@ -72,6 +77,26 @@ if(QUORLITH_FUZZ)
   endforeach()
   target_compile_options(quorlith_fuzz_core PRIVATE -fsanitize=fuzzer-no-link
                                                     ${QUORLITH_FUZZ_SANITIZERS})
+  # The screen of quorlith-show, instrumented in a library of its own over the core.
+  set(show_sources)
+  foreach(layer IN ITEMS quorlith_kit_common quorlith_kit_show)
+    get_target_property(layer_sources ${layer} SOURCES)
+    get_target_property(layer_dir ${layer} SOURCE_DIR)
+    foreach(source IN LISTS layer_sources)
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${layer_dir}/${source})
+      endif()
+      list(APPEND show_sources ${source})
+    endforeach()
+  endforeach()
+  add_library(quorlith_fuzz_kit_show STATIC ${show_sources})
+  foreach(layer IN ITEMS quorlith_kit_common quorlith_kit_show)
+    target_include_directories(quorlith_fuzz_kit_show PUBLIC ${PROJECT_BINARY_DIR}/include/${layer})
+  endforeach()
+  target_link_libraries(quorlith_fuzz_kit_show PUBLIC quorlith_fuzz_core)
+  target_compile_options(quorlith_fuzz_kit_show PRIVATE -fsanitize=fuzzer-no-link
+                                                        ${QUORLITH_FUZZ_SANITIZERS})
+  set(QUORLITH_FUZZ_KIT_SHOW quorlith_fuzz_kit_show)
   foreach(name IN LISTS QUORLITH_FUZZ_TARGETS)
     quorlith_fuzz_sources(${name} sources)
     add_executable(quorlith_fuzz_${name} ${sources})

@@ -134,5 +134,20 @@ program_seed "$tick_0"'\x08\x03\x06\x00\x00\x00\x00' "$standard_vpq" "$standard_
 program_seed "$tick_0"'\x06\x01\x19\x00\x02\x00\x00' "$standard_vpq" \
   "1\\r\\n$(printf 'w%.0s' $(seq 300))\\r\\n*\\r\\n#1\\r\\nA\\r\\n*\\r\\n" "$standard_template"
 
+# ---- show: one control byte (piece size, no clears, no escapes), then the file ------------
+mkdir -p "$corpus/show"
+n=0
+show_seed() {
+  n=$((n + 1))
+  printf '%b' "$1$2" >"$corpus/show/seed-$(printf %02d $n)"
+}
+for control in '\x00' '\x05' '\x41' '\x83'; do
+  for file in '\x1b[2J\x1b[1;33mHeader\x1b[0m\r\n\xcd\xcd\r\n' '|14pipe|17%CL%PA\r\n' \
+    'a\x1b[2;5Hb\x1b[s\x1b[3Ac\x1b[u\x1b[K\n\ty\bz\a' '\x1b[6n\x1b[?1049h\x1b]52;c;aGk=\a\x1bPq\x1b\\' \
+    '\x1b[\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1m\x1b[1000A\x9b6n\x1a\x1b[0m'; do
+    show_seed "$control" "$file"
+  done
+done
+
 echo "seeds: $(ls "$corpus/number" | wc -l) number, $(ls "$corpus/read_line" | wc -l)" \
-  "read_line, $(ls "$corpus/program" | wc -l) program"
+  "read_line, $(ls "$corpus/program" | wc -l) program, $(ls "$corpus/show" | wc -l) show"

@@ -1,4 +1,4 @@
-// The three programs when memory runs out: each is run over a small board with the Nth
+// The programs when memory runs out: each is run over a small board with the Nth
 // allocation failing, for N = 1, 2, ... until a run makes fewer allocations than N. At every
 // point the program reports error 7 (or copes and finishes), and the tools say they ran out
 // of memory with exit status 2 (or finish); none may abort or die of a signal.
@@ -46,6 +46,9 @@ TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
       {QUORLITH_IMPORT_BINARY,
        {"--force", "proverbs", "-"},
        "quorlith-import: out of memory; nothing is written\n"},
+      {QUORLITH_SHOW_BINARY,
+       {"-", "proverbs"},
+       "quorlith-show: out of memory; the show did not finish\n"},
   };
   const testing::TemporaryDirectory scratch("allocation");
   const testing::TemporaryDirectory board("allocation-board");

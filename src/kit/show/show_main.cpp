@@ -1,12 +1,10 @@
-#include <string>
-#include <vector>
-
 #include "kit/show/show_tool.h"
+#include "platform/console.h"
 #include "platform/host_platform.h"
 
 int main(int argc, char** argv) {
   quorlith::prepare_host_process();
   quorlith::KitPlatform platform{quorlith::host_file_system(), quorlith::host_directory_calls(),
                                  quorlith::host_process(), quorlith::host_console()};
-  return quorlith::show_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
+  return quorlith::show_tool(platform, quorlith::host_output_console(), argc, argv);
 }

@@ -1,12 +1,13 @@
 #include "kit/show/show_tool.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "board/board.h"
 #include "kit/common/report_text.h"
-#include "kit/common/whole_file.h"
 #include "kit/show/show_screen.h"
 #include "program/command_line.h"
 #include "runtime/text_files.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr int EXIT_SHOWN = 0;
 constexpr int EXIT_NOT_SHOWN = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_OUT_OF_MEMORY = 2;
+constexpr std::string_view OUT_OF_MEMORY = "quorlith-show: out of memory; the show did not finish";
+constexpr std::string_view STANDARD_INPUT = "-";
+constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
+constexpr std::size_t READ_BLOCK = std::size_t{32} * 1024;
 constexpr std::string_view PROGRAM_NAME = "quorlith-show";
 constexpr std::string_view USAGE = "usage: quorlith-show [--no-clear] [--width N] [FILE...]";
 
@@ -51,7 +57,7 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
   bool options_end = false;
   for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
     const std::string& arg = args[i];
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
+    if (options_end || arg.empty() || arg[0] != '-' || arg == STANDARD_INPUT) {
       parsed.files.push_back(arg);
     } else if (arg == "--") {
       options_end = true;
@@ -80,9 +86,77 @@ void say(Console& console, const std::string& what) {
   console.write_line(std::string(PROGRAM_NAME) + ": " + what);
 }
 
-}  // namespace
+// Standard output readied for the screens on first use and given back however the tool ends.
+class ReadiedOutput {
+ public:
+  explicit ReadiedOutput(OutputConsole& output) : output_(output) {}
+  ReadiedOutput(const ReadiedOutput&) = delete;
+  ReadiedOutput& operator=(const ReadiedOutput&) = delete;
+  ~ReadiedOutput() {
+    if (ready_) {
+      output_.restore();
+    }
+  }
 
-int show_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+  // The options for the terminal standard output leads to.
+  ShowOptions options_for(ShowOptions options) {
+    if (!ready_) {
+      kind_ = output_.prepare();
+      ready_ = true;
+    }
+    options.escapes = kind_ != OutputKind::plain_console;
+    return options;
+  }
+
+ private:
+  OutputConsole& output_;
+  OutputKind kind_ = OutputKind::redirected;
+  bool ready_ = false;
+};
+
+struct FileOutcome {
+  int code = 0;      // 0, or the DOS extended error code of the open or read that failed
+  bool cut = false;  // SHOW_LIMIT bytes were shown and more were there
+};
+
+// Shows the file `name`, standard input for "-", a block at a time.
+FileOutcome show_file(KitPlatform& platform, const std::string& name, const ShowOptions& options,
+                      std::string& block) {
+  const bool standard_input = name == STANDARD_INPUT;
+  int handle = -1;
+  FileOutcome outcome;
+  if (!standard_input) {
+    if (outcome.code = platform.files.open_read(name, handle); outcome.code != 0) {
+      return outcome;
+    }
+  }
+  ScreenState screen = start_screen(
+      options, [&platform](std::string_view text) { platform.process.write_output(text); });
+  auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+  std::uint64_t taken = 0;
+  while (!screen.ended && !outcome.cut) {
+    std::size_t got = 0;
+    outcome.code = standard_input ? platform.process.read_input(bytes, block.size(), got)
+                                  : platform.files.read(handle, bytes, block.size(), got);
+    if (outcome.code != 0 || got == 0) {
+      break;
+    }
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(got, SHOW_LIMIT - taken));
+    outcome.cut = room < got;
+    show_bytes(screen, std::string_view(block.data(), room));
+    taken += room;
+  }
+  if (!standard_input) {
+    platform.files.close(handle);
+  }
+  // A file that failed before any of it was shown leaves the terminal untouched.
+  if (outcome.code == 0 || taken > 0) {
+    finish_screen(screen);
+  }
+  return outcome;
+}
+
+int show_with(KitPlatform& platform, OutputConsole& output, const std::vector<std::string>& args) {
   const Arguments arguments = parse_arguments(args);
   if (!arguments.error.empty()) {
     say(platform.console, arguments.error);
@@ -104,21 +178,29 @@ int show_tool(KitPlatform& platform, const std::vector<std::string>& args) {
       names.emplace_back(display.name);
     }
   }
+  ReadiedOutput readied(output);
+  std::string block(READ_BLOCK, '\0');
   int status = EXIT_SHOWN;
   bool shown = false;
   for (const std::string& name : names) {
-    std::string bytes;
-    if (const int code = read_whole_file(platform.files, name, bytes); code != 0) {
-      // Of the display files looked for, only those a run has written are shown.
-      if (!chosen && code == CODE_FILE_NOT_FOUND) {
-        continue;
-      }
+    const std::string called = name == STANDARD_INPUT ? std::string(STANDARD_INPUT_NAME) : name;
+    const FileOutcome outcome =
+        show_file(platform, name, readied.options_for(arguments.options), block);
+    // Of the display files looked for, only those a run has written are shown.
+    if (!chosen && outcome.code == CODE_FILE_NOT_FOUND) {
+      continue;
+    }
+    if (outcome.code != 0) {
       say(platform.console,
-          "cannot read " + name + ": " + error_phrase(error_number_for_code(code)));
+          "cannot read " + called + ": " + error_phrase(error_number_for_code(outcome.code)));
       status = EXIT_NOT_SHOWN;
       continue;
     }
-    platform.process.write_output(show_screen(bytes, arguments.options));
+    if (outcome.cut) {
+      say(platform.console, "stopped " + called + " after " + grouped(SHOW_LIMIT) +
+                                " bytes: no display file is that long");
+      status = EXIT_NOT_SHOWN;
+    }
     shown = true;
   }
   if (!chosen && !shown && status == EXIT_SHOWN) {
@@ -126,6 +208,31 @@ int show_tool(KitPlatform& platform, const std::vector<std::string>& args) {
     return EXIT_NOT_SHOWN;
   }
   return status;
+}
+
+}  // namespace
+
+int show_tool(KitPlatform& platform, OutputConsole& output, const std::vector<std::string>& args) {
+  // Whatever runs out of memory, the tool says so, with the terminal given back first.
+  try {
+    return show_with(platform, output, args);
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_OUT_OF_MEMORY;
+  }
+}
+
+int show_tool(KitPlatform& platform, const std::vector<std::string>& args) {
+  return show_tool(platform, host_output_console(), args);
+}
+
+int show_tool(KitPlatform& platform, OutputConsole& output, int argc, const char* const* argv) {
+  try {
+    return show_tool(platform, output, std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    platform.console.write_line(OUT_OF_MEMORY);
+    return EXIT_OUT_OF_MEMORY;
+  }
 }
 
 }  // namespace quorlith

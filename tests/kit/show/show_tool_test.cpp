@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,20 +34,16 @@ struct Cell {
 };
 
 // The sysop's terminal: as wide and tall as it needs to be. A clear erases every cell and
-// leaves the cursor where it is, as such terminals do.
+// leaves the cursor where it is, as such terminals do. It draws with the sequences a screen
+// is made of and notes every other one by what it would make a real terminal do.
 class Terminal {
  public:
   void feed(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
       const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-        std::size_t end = i + 2;
-        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E)) {
-          ++end;
-        }
-        obey(text.substr(i + 2, end - i - 2), end < text.size() ? text[end] : '\0');
-        i = end + 1;
+      if (byte == 0x1B) {
+        i = escape(text, i);
       } else if (byte == '\n') {
         ++row_;
         column_ = 0;
@@ -63,11 +60,26 @@ class Terminal {
       } else if (byte == 0x07) {
         ++bells;
         ++i;
+      } else if (byte < 0x20 || (byte >= 0x80 && byte < 0xC0)) {
+        others.push_back(text.substr(i, 1));  // a control byte, or no UTF-8
+        ++i;
+      } else if (const char32_t character = decode(text, i);
+                 character >= 0x80 && character < 0xA0) {
+        others.push_back("C1 " + std::to_string(character));
       } else {
-        put(decode(text, i));
+        put(character);
       }
     }
   }
+
+  // What a real terminal would do of its own accord, which a preview must never make it do:
+  // the sequences it would answer (typing into the sysop's shell), the modes it would set or
+  // reset, the strings it would take (OSC, DCS, APC, PM, SOS) and any other sequence or C1
+  // control, each as the text that asked for it.
+  std::vector<std::string> answers;
+  std::vector<std::string> modes;
+  std::vector<std::string> strings;
+  std::vector<std::string> others;
 
   // Each row's characters in UTF-8, without the blanks at its end; no empty rows at the end.
   std::vector<std::string> rows() const {
@@ -112,38 +124,116 @@ class Terminal {
     return value;
   }
 
-  void obey(const std::string& parameters, char final_byte) {
+  // Takes the escape sequence at `i` and returns where the text goes on.
+  std::size_t escape(const std::string& text, std::size_t i) {
+    if (i + 1 == text.size()) {
+      others.push_back("ESC");
+      return i + 1;
+    }
+    const char kind = text[i + 1];
+    if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
+      // A string runs to BEL or to ESC "\\"; the rest of the text when neither comes.
+      std::size_t end = i + 2;
+      while (end < text.size() && text[end] != 0x07 &&
+             !(text[end] == 0x1B && end + 1 < text.size() && text[end + 1] == '\\')) {
+        ++end;
+      }
+      strings.push_back(text.substr(i, end - i));
+      return std::min(text.size(), end + (end < text.size() && text[end] == 0x07 ? 1 : 2));
+    }
+    if (kind != '[') {
+      others.push_back(text.substr(i, 2));
+      return i + 2;
+    }
+    std::size_t end = i + 2;
+    while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) {
+      ++end;
+    }
+    if (end == text.size() || text[end] < 0x40 || text[end] > 0x7E) {
+      others.push_back(text.substr(i, end - i));
+      return end;
+    }
+    const std::string sequence = text.substr(i, end + 1 - i);
+    const std::string parameters = text.substr(i + 2, end - i - 2);
+    const char final_byte = text[end];
+    if (final_byte == 'n' || final_byte == 'c' || final_byte == 'x' || final_byte == 't') {
+      answers.push_back(sequence);
+    } else if (final_byte == 'h' || final_byte == 'l') {
+      modes.push_back(sequence);
+    } else if (parameters.find_first_not_of("0123456789;") != std::string::npos ||
+               !obey(parameters, final_byte)) {
+      others.push_back(sequence);
+    }
+    return end + 1;
+  }
+
+  // Draws with a sequence a screen is made of; false for any other.
+  bool obey(const std::string& parameters, char final_byte) {
     std::vector<int> values{0};
     for (const char c : parameters) {
       if (c == ';') {
         values.push_back(0);
-      } else if (c >= '0' && c <= '9') {
+      } else {
         values.back() = values.back() * 10 + (c - '0');
       }
     }
-    if (final_byte == 'J' && values[0] == 2) {
-      cells_.clear();
-    } else if (final_byte == 'H') {
-      row_ = 0;
-      column_ = 0;
-    } else if (final_byte == 'C') {
-      column_ += values[0] == 0 ? 1 : static_cast<std::size_t>(values[0]);
-    } else if (final_byte == 'm') {
-      for (const int value : values) {
-        if (value == 0) {
-          foreground_ = 7;
-          background_ = 0;
-          bold_ = false;
-          reverse_ = false;
-        } else if (value == 1) {
-          bold_ = true;
-        } else if (value == 7) {
-          reverse_ = true;
-        } else if (value >= 30 && value <= 37) {
-          foreground_ = value - 30;
-        } else if (value >= 40 && value <= 47) {
-          background_ = value - 40;
+    const auto count = static_cast<std::size_t>(std::max(values[0], 1));
+    switch (final_byte) {
+      case 'J':
+        if (values[0] == 2) {
+          cells_.clear();
         }
+        return values[0] <= 2;
+      case 'K':
+        return values[0] <= 2;
+      case 'H':
+      case 'f':
+        row_ = static_cast<std::size_t>(std::max(values[0], 1) - 1);
+        column_ = values.size() > 1 ? static_cast<std::size_t>(std::max(values[1], 1) - 1) : 0;
+        return true;
+      case 'A':
+        row_ -= std::min(row_, count);
+        return true;
+      case 'B':
+        row_ += count;
+        return true;
+      case 'C':
+        column_ += count;
+        return true;
+      case 'D':
+        column_ -= std::min(column_, count);
+        return true;
+      case 's':
+        saved_row_ = row_;
+        saved_column_ = column_;
+        return true;
+      case 'u':
+        row_ = saved_row_;
+        column_ = saved_column_;
+        return true;
+      case 'm':
+        render(values);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void render(const std::vector<int>& values) {
+    for (const int value : values) {
+      if (value == 0) {
+        foreground_ = 7;
+        background_ = 0;
+        bold_ = false;
+        reverse_ = false;
+      } else if (value == 1) {
+        bold_ = true;
+      } else if (value == 7) {
+        reverse_ = true;
+      } else if (value >= 30 && value <= 37) {
+        foreground_ = value - 30;
+      } else if (value >= 40 && value <= 47) {
+        background_ = value - 40;
       }
     }
   }
@@ -189,6 +279,8 @@ class Terminal {
   std::vector<std::vector<Cell>> cells_;
   std::size_t row_ = 0;
   std::size_t column_ = 0;
+  std::size_t saved_row_ = 0;
+  std::size_t saved_column_ = 0;
   int foreground_ = 7;  // ANSI numbers, as the terminal gets them
   int background_ = 0;
   bool bold_ = false;
@@ -337,7 +429,7 @@ TEST(ShowScreen, LineEndsMoveTheCursorAsOnACallersTerminal) {
        "a",
        {"←a"}},
       {"an ANSI sequence moves the cursor", "a\x1b[3Cb", {"a   b"}},
-      {"a sequence cut short by the line end is dropped", "a\x1b[1;3\r\nb", {"a", "b"}},
+      {"a sequence cut short by the line end shows", "a\x1b[1;3\r\nb", {"a←[1;3", "b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shown(c.bytes).rows(), c.rows) << c.what;
@@ -355,6 +447,179 @@ TEST(ShowScreen, TheColoursResetAndTheCursorStandsOnAFreshRowAtTheEnd) {
     EXPECT_FALSE(terminal.pen().reverse);
   }
   EXPECT_EQ(shown("").rows(), std::vector<std::string>{});
+}
+
+// ---- What reaches the terminal ---------------------------------------------------------
+
+TEST(ShowScreen, SequencesOfAScreenDrawIt) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"cursor position", "a\x1b[2;4Hb\x1b[1;6fc", {"a    c", "   b"}},
+      {"cursor position, both defaults", "abc\x1b[;Hx", {"xbc"}},
+      {"relative moves", "a\x1b[2Bb\x1b[Ac\x1b[3Dd", {"a", "d c", " b"}},
+      {"save and restore", "ab\x1b[s\x1b[3;1Hx\x1b[uc", {"abc", "", "x"}},
+      {"erase in line and display pass", "ab\x1b[K\x1b[0J\x1b[1Kc", {"abc"}},
+      {"numbers of three digits", "\x1b[999;999H\x1b[999A\x1b[999Dx", {"x"}},
+  };
+  for (const auto& c : cases) {
+    const Terminal terminal = shown(c.bytes);
+    EXPECT_EQ(terminal.rows(), c.rows) << c.what;
+    EXPECT_TRUE(terminal.others.empty()) << c.what << ": " << terminal.others[0];
+  }
+}
+
+// Each sequence a terminal would answer, take as a string, or obey by changing its modes or
+// anything but the screen's cells shows as its bytes, the ESC as a caller's PC shows it.
+TEST(ShowScreen, EveryOtherSequenceShowsAsItsBytesAndTheTerminalDoesNothing) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string row;
+  } cases[] = {
+      // Queries a terminal answers by typing into the sysop's shell.
+      {"cursor position report", "\x1b[6n", "←[6n"},
+      {"device status", "\x1b[5n", "←[5n"},
+      {"primary attributes", "\x1b[c", "←[c"},
+      {"secondary attributes", "\x1b[>c", "←[>c"},
+      {"window report", "\x1b[18t", "←[18t"},
+      {"terminal parameters", "\x1b[x", "←[x"},
+      // Modes.
+      {"alternate screen", "\x1b[?1049h", "←[?1049h"},
+      {"hidden cursor", "\x1b[?25l", "←[?25l"},
+      {"application cursor keys", "\x1b[?1h", "←[?1h"},
+      {"mouse tracking", "\x1b[?1000h", "←[?1000h"},
+      {"insert mode", "\x1b[4h", "←[4h"},
+      {"line feed mode", "\x1b[20h", "←[20h"},
+      // Strings.
+      {"clipboard write inside a sequence", "\x1b[\x1b]52;c;aGk=\a", "←[←]52;c;aGk="},
+      {"window title", "\x1b]0;owned\x1b\\", "←]0;owned←\\"},
+      {"device control", "\x1bP+q544e\x1b\\", "←P+q544e←\\"},
+      {"application program command", "\x1b_run\x1b\\", "←_run←\\"},
+      {"privacy message", "\x1b^pm\x1b\\", "←^pm←\\"},
+      {"start of string", "\x1bXsos\x1b\\", "←Xsos←\\"},
+      // Other controls.
+      {"scrollback erase", "\x1b[3J", "←[3J"},
+      {"printer on", "\x1b[5i", "←[5i"},
+      {"scrolling region", "\x1b[2;3r", "←[2;3r"},
+      {"cursor style, with an intermediate", "\x1b[1 q", "←[1 q"},
+      {"full reset",
+       "\x1b"
+       "c",
+       "←c"},
+      {"C1 bytes are CP437 letters",
+       "\x9b"
+       "6n\x90q\x9d",
+       "¢6nÉq¥"},
+      {"an ESC 8-bit CSI",
+       "\x1b[\x9b"
+       "6n",
+       "←[¢6n"},
+      {"a control byte inside", std::string("\x1b[0\x00m", 5), "←[0 m"},
+      {"a shift out", "\x0e", "♫"},
+      // Bounds.
+      {"a fourth digit", "\x1b[1000A", "←[1000A"},
+      {"a seventeenth parameter", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1m",
+       "←[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1m"},
+      {"a sequence that never ends", "\x1b[" + repeated('1', 200), "←[" + repeated('1', 200)},
+      {"too many numbers for a move", "\x1b[1;2A", "←[1;2A"},
+      {"a save with a number", "\x1b[1s", "←[1s"},
+  };
+  for (const auto& c : cases) {
+    const Terminal terminal = shown(c.bytes);
+    EXPECT_EQ(terminal.rows(), std::vector<std::string>{c.row}) << c.what;
+    EXPECT_TRUE(terminal.answers.empty()) << c.what << " answered";
+    EXPECT_TRUE(terminal.modes.empty()) << c.what << " set a mode";
+    EXPECT_TRUE(terminal.strings.empty()) << c.what << " took a string";
+    EXPECT_TRUE(terminal.others.empty()) << c.what << ": " << terminal.others[0];
+  }
+}
+
+TEST(ShowScreen, RenditionNumbersACallersTerminalDoesNotKnowAreLeftOut) {
+  const std::string out = show_screen("\x1b[38;5;196;1mx\x1b[90;4;44my", {});
+  EXPECT_EQ(out.find("38"), std::string::npos) << out;
+  EXPECT_EQ(out.find("196"), std::string::npos) << out;
+  EXPECT_EQ(out.find("90"), std::string::npos) << out;
+  Terminal terminal;
+  terminal.feed(out);
+  EXPECT_EQ(terminal.foregrounds(0), "FF");  // bold light grey, as a caller sees it
+  EXPECT_EQ(terminal.backgrounds(0), "01");
+  // Those it knows pass as the file wrote them.
+  EXPECT_NE(show_screen("\x1b[1;33;44mx", {}).find("\x1b[1;33;44m"), std::string::npos);
+}
+
+// ---- Streaming -----------------------------------------------------------------------
+
+// Pieces cut anywhere, inside a sequence, a code or a line end, show what the whole shows.
+TEST(ShowScreen, WhereThePiecesOfAFileEndChangesNothing) {
+  const std::string file = "\x1b[1;33mHead\x1b[0m\r\n|14pipe|17\x1b[2;5Hat\r\nx\x1b[6ny\r%CL" +
+                           repeated('a', 90) + "%PA\x1b[" + repeated('2', 70) + "m\n\x1a" + "never";
+  for (const ShowOptions& options :
+       {ShowOptions{}, ShowOptions{.clear = false, .width = 80}, ShowOptions{.escapes = false}}) {
+    const std::string whole = show_screen(file, options);
+    for (std::size_t piece = 1; piece <= 67; ++piece) {
+      std::string pieces;
+      ScreenState state =
+          start_screen(options, [&pieces](std::string_view text) { pieces += text; });
+      for (std::size_t at = 0; at < file.size(); at += piece) {
+        show_bytes(state, std::string_view(file).substr(at, piece));
+      }
+      finish_screen(state);
+      ASSERT_EQ(pieces, whole) << "pieces of " << piece;
+    }
+  }
+}
+
+// What waits between pieces is a code's worth of bytes, and the sink gets pieces of bounded
+// size, even where little input makes much output (a rule line of 32,749 columns per clear).
+TEST(ShowScreen, MemoryStaysBoundedWhateverTheInput) {
+  std::size_t largest_piece = 0;
+  std::size_t total = 0;
+  ScreenState state = start_screen({.clear = false, .width = 32750}, [&](std::string_view text) {
+    largest_piece = std::max(largest_piece, text.size());
+    total += text.size();
+  });
+  const std::string block = repeated('%', 1) + "CL" + "\x1b[" + repeated('1', 65);
+  std::string input;
+  while (input.size() < 32768) {
+    input += block;
+  }
+  for (int i = 0; i < 8; ++i) {
+    show_bytes(state, input);
+    EXPECT_LT(state.pending.size(), 128u);
+    EXPECT_LT(state.out.size(), 256u * 1024);
+  }
+  finish_screen(state);
+  EXPECT_GT(total, 100u * 1024 * 1024) << "the input makes much output";
+  EXPECT_LT(largest_piece, 256u * 1024);
+}
+
+// ---- A terminal without escape sequences -----------------------------------------------
+
+TEST(ShowScreen, WithoutEscapesTheTextShowsInTheTerminalsOwnColours) {
+  const std::string out =
+      show_screen("\x1b[2J\r\n|14head\r\nab\ncd\x1b[6n\r\n%CL\r\n" + repeated('a', 80) + "\r\n",
+                  {.width = 80, .escapes = false});
+  const std::vector<std::string> expected = {"head", "ab", "  cd←[6n",
+                                             "─── clear screen " +
+                                                 [] {
+                                                   std::string rule;
+                                                   for (int i = 17; i < 79; ++i) {
+                                                     rule += "─";
+                                                   }
+                                                   return rule;
+                                                 }(),
+                                             repeated('a', 80) + " ◄ wraps: 80 columns"};
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  Terminal terminal;
+  terminal.feed(out);
+  // The first clear draws a rule line too, at the top.
+  std::vector<std::string> rows = terminal.rows();
+  ASSERT_FALSE(rows.empty());
+  rows.erase(rows.begin());
+  EXPECT_EQ(rows, expected);
 }
 
 // ---- Lines too wide ----------------------------------------------------------------------
@@ -388,14 +653,29 @@ TEST(ShowScreen, WidthMarksEachLineThatWouldWrap) {
 
 // ---- The tool ----------------------------------------------------------------------------
 
+// Standard output as a test sets it up: what prepare reports, and how often each was called.
+class FakeOutputConsole : public OutputConsole {
+ public:
+  OutputKind prepare() override {
+    ++prepared;
+    return kind;
+  }
+  void restore() override { ++restored; }
+
+  OutputKind kind = OutputKind::redirected;
+  int prepared = 0;
+  int restored = 0;
+};
+
 struct Kit {
   MemoryFileSystem fs;
   MemoryDirectoryCalls directory{fs};
   MemoryProcess process;
   StringConsole console;
+  FakeOutputConsole output;
   KitPlatform platform{fs, directory, process, console};
 
-  int run(const std::vector<std::string>& args) { return show_tool(platform, args); }
+  int run(const std::vector<std::string>& args) { return show_tool(platform, output, args); }
 };
 
 TEST(ShowTool, ShowsTheDisplayFilesThatExistInTheOrderARunWritesThem) {
@@ -488,6 +768,75 @@ TEST(ShowTool, OptionsShapeTheScreenAndDoubleDashEndsThem) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(terminal.foregrounds(0).size(), 39u) << "the rule fits the width";
   EXPECT_EQ(rows[1], repeated('a', 40) + " ◄ wraps: 40 columns");
+}
+
+TEST(ShowTool, DashIsStandardInputAndADashFileIsNamedWithADirectory) {
+  Kit kit;
+  kit.process.input = "|14from the pipe\r\n";
+  kit.fs.add_file("./-", dos_lines({"the file"}));
+  EXPECT_EQ(kit.run({"--", "-", "./-", "-"}), 0) << kit.console.text;
+  Terminal terminal;
+  terminal.feed(kit.process.output);
+  // Standard input has ended when it comes again, and shows as an empty file.
+  EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"from the pipe", "the file"}));
+  EXPECT_EQ(terminal.foregrounds(0), repeated('E', 13));
+}
+
+TEST(ShowTool, AFileIsShownUpToTheLimitAndThenStopsWithAMessage) {
+  const struct {
+    std::uint64_t size;
+    int status;
+    std::string err;
+  } cases[] = {
+      {SHOW_LIMIT, 0, ""},
+      {SHOW_LIMIT + 1, 1,
+       "quorlith-show: stopped endless after 16,777,216 bytes: no display file is that long\n"},
+  };
+  for (const auto& c : cases) {
+    Kit kit;
+    kit.fs.add_file("endless", std::string(static_cast<std::size_t>(c.size), 'a'));
+    kit.fs.add_file("after", dos_lines({"next"}));
+    EXPECT_EQ(kit.run({"endless", "after"}), c.status) << c.size;
+    EXPECT_EQ(kit.console.text, c.err) << c.size;
+    // The file's text, then the line end and reset that end a screen, then the next file.
+    const std::string tail = "\n\x1b[0mnext\n\x1b[0m";
+    ASSERT_GT(kit.process.output.size(), tail.size());
+    EXPECT_EQ(kit.process.output.substr(kit.process.output.size() - tail.size()), tail);
+    EXPECT_EQ(kit.process.output.size(), SHOW_LIMIT + tail.size()) << c.size;
+  }
+}
+
+TEST(ShowTool, StandardOutputIsReadiedOnceAndGivenBack) {
+  const struct {
+    std::vector<std::string> args;
+    int prepared;
+  } cases[] = {
+      {{"cookie.ans", "missing", "cookie.ans"}, 1},
+      {{"--help"}, 0},
+      {{"--width"}, 0},
+  };
+  for (const auto& c : cases) {
+    Kit kit;
+    kit.fs.add_file("cookie.ans", dos_lines({"shown"}));
+    kit.run(c.args);
+    EXPECT_EQ(kit.output.prepared, c.prepared) << c.args[0];
+    EXPECT_EQ(kit.output.restored, c.prepared) << c.args[0];
+  }
+}
+
+// A console that would print escape sequences gets plain text; any other output, a file, a
+// pipe or a terminal, gets the same sequences.
+TEST(ShowTool, AConsoleWithoutEscapesGetsPlainText) {
+  for (const OutputKind kind :
+       {OutputKind::redirected, OutputKind::terminal, OutputKind::plain_console}) {
+    Kit kit;
+    kit.output.kind = kind;
+    kit.fs.add_file("cookie.ans", dos_lines({"\x1b[1;33mHeader"}));
+    EXPECT_EQ(kit.run({"cookie.ans"}), 0);
+    const bool plain = kind == OutputKind::plain_console;
+    EXPECT_EQ(kit.process.output, plain ? "Header\n" : "\x1b[1;33mHeader\n\x1b[0m")
+        << static_cast<int>(kind);
+  }
 }
 
 }  // namespace
