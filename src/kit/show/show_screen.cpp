@@ -12,6 +12,7 @@
 #include <array>
 #include <utility>
 
+#include "board/board.h"
 #include "kit/common/cp437.h"
 #include "kit/common/report_text.h"
 
@@ -26,8 +27,8 @@ constexpr char BACKSPACE = 0x08;
 constexpr char BELL = 0x07;
 constexpr char END_OF_FILE = 0x1A;
 constexpr std::size_t TAB_STOP = 8;
-constexpr std::string_view CLEAR_CODE = "%CL";
-constexpr std::string_view PAUSE_CODE = "%PA";
+constexpr std::string_view CLEAR_CODE = PIPE_OPENING_CODE;
+constexpr std::string_view PAUSE_CODE = PIPE_CLOSING_CODE;
 constexpr std::string_view ANSI_CLEAR = "\x1b[2J";
 constexpr std::string_view ANSI_HOME = "\x1b[H";
 constexpr std::string_view ANSI_RESET = "\x1b[0m";
