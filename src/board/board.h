@@ -97,6 +97,8 @@ inline constexpr std::uint32_t ERROR_DISK_FULL = 61;
 inline constexpr std::uint32_t ERROR_READ_PAST_END = 62;
 inline constexpr std::uint32_t ERROR_BAD_FILE_NAME = 64;
 inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 75;
+// A board file's name passes through a symbolic link that another account owns.
+inline constexpr std::uint32_t ERROR_LINK_REFUSED = 65;
 
 // ---- The clock ---------------------------------------------------------------------------
 
