@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -349,12 +350,18 @@ int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
 
 }  // namespace
 
+// The parts of a name are strings: a shortage of memory while they are made is a failure of
+// the open like any other, never an exception through the seam.
 int PosixFileSystem::open_board_file(const std::string& name, BoardOpen how, int& handle) {
-  int code = RACED;
-  for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
-    code = resolve_board_file(name, how, handle);
+  try {
+    int code = RACED;
+    for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
+      code = resolve_board_file(name, how, handle);
+    }
+    return code == RACED ? CODE_SHARING_VIOLATION : code;
+  } catch (const std::bad_alloc&) {
+    return CODE_INSUFFICIENT_MEMORY;
   }
-  return code == RACED ? CODE_SHARING_VIOLATION : code;
 }
 
 int PosixFileSystem::read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) {
