@@ -16,8 +16,11 @@ if ! (cd "$scratch" && quorlith >report 2>&1); then
     echo
     exit 1
 fi
+# -T moves onto the name itself: were "$board/$f" a link to a directory, planted by whoever
+# may write the board's directory, a plain mv would put the screen inside that directory.
+# With -T the link is replaced, never followed.
 for f in cookie.ans cookie.asc banner.txt ren.asc; do
     if [ -f "$scratch/$f" ]; then
-        mv -f "$scratch/$f" "$board/$f"
+        mv -fT "$scratch/$f" "$board/$f"
     fi
 done

@@ -147,6 +147,8 @@ inline constexpr std::uint32_t ERROR_GENERAL_FAILURE = 57;
 inline constexpr std::uint32_t ERROR_DISK_FULL = 61;
 inline constexpr std::uint32_t ERROR_READ_PAST_END = 62;
 inline constexpr std::uint32_t ERROR_BAD_FILE_NAME = 64;
+// A board file's name passes through a symbolic link that another account owns.
+inline constexpr std::uint32_t ERROR_LINK_REFUSED = 65;
 inline constexpr std::uint32_t ERROR_TOO_MANY_FILES = 67;
 inline constexpr std::uint32_t ERROR_DEVICE_UNAVAILABLE = 68;
 inline constexpr std::uint32_t ERROR_PROTECTED_OR_IN_USE = 70;
@@ -158,14 +160,15 @@ inline constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 76;
 inline constexpr std::uint32_t ERROR_MEMORY_DAMAGED = 242;
 
 // The numbers above, lowest first.
-inline constexpr std::array<std::uint32_t, 22> ERROR_NUMBERS = {
+inline constexpr std::array<std::uint32_t, 23> ERROR_NUMBERS = {
     ERROR_OVERFLOW,           ERROR_OUT_OF_MEMORY,
     ERROR_LINE_TOO_LONG,      ERROR_OUT_OF_PAPER,
     ERROR_INTERNAL,           ERROR_BAD_FILE_NUMBER,
     ERROR_FILE_NOT_FOUND,     ERROR_BAD_FILE_MODE,
     ERROR_FILE_ALREADY_OPEN,  ERROR_GENERAL_FAILURE,
     ERROR_DISK_FULL,          ERROR_READ_PAST_END,
-    ERROR_BAD_FILE_NAME,      ERROR_TOO_MANY_FILES,
+    ERROR_BAD_FILE_NAME,      ERROR_LINK_REFUSED,
+    ERROR_TOO_MANY_FILES,
     ERROR_DEVICE_UNAVAILABLE, ERROR_PROTECTED_OR_IN_USE,
     ERROR_DISK_NOT_READY,     ERROR_DEVICE_IO,
     ERROR_NOT_SAME_DISK,      ERROR_ACCESS_DENIED,

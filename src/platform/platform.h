@@ -32,6 +32,13 @@ inline constexpr int CODE_GENERAL_FAILURE = 31;
 inline constexpr int CODE_SHARING_VIOLATION = 32;
 // A file of the target name exists already.
 inline constexpr int CODE_FILE_EXISTS = 80;
+// DOS's unit not recognised: a board file that is a device, a FIFO or a socket (see
+// open_board_file).
+inline constexpr int CODE_NOT_A_FILE = 20;
+// A symbolic link that another account owns, which a board file's name may not pass through
+// (see open_board_file). The rule is the run's own, so DOS has no code for it: the value lies
+// outside every code a platform gives.
+inline constexpr int CODE_LINK_REFUSED = -2;
 
 // How long lock_for_writing waits for another process to finish with a file.
 inline constexpr int LOCK_WAIT_SECONDS = 10;
@@ -44,6 +51,9 @@ struct FileId {
   std::uint64_t file = 0;
   friend bool operator==(const FileId&, const FileId&) = default;
 };
+
+// How open_board_file opens a file: as open_read, open_write or create do.
+enum class BoardOpen { read, write, create };
 
 // What a name in a directory is. A device is a character or block special file.
 enum class NameKind { missing, regular_file, directory, fifo, device, symbolic_link, other };
@@ -82,17 +92,45 @@ class FileSystem {
   virtual int set_length(int handle, std::uint64_t length) = 0;
   virtual int close(int handle) = 0;
 
+  // Opens a file of the board, one the program reads or a display file it writes, as
+  // open_read, open_write or create would, but only where a run as one account can trust what
+  // another account has put in the board's directories:
+  // - A symbolic link is passed through, anywhere in the name or in the names links lead to,
+  //   only when it belongs to the account the process runs as or to root; any other fails
+  //   with CODE_LINK_REFUSED, whoever owns the directory it stands in. The last name is
+  //   opened without following a link, so a link put in its place after the decision is not
+  //   followed either.
+  // - The file must be a regular file or the null device. A device, a FIFO or a socket fails
+  //   with CODE_NOT_A_FILE and is never opened, so no open has a device's side effects and no
+  //   read or write waits on another program; a directory fails with access denied.
+  // The POSIX file system applies both rules; the base forwards to open_read, open_write and
+  // create, which suits the in-memory file system and Windows, where making a symbolic link
+  // takes a right that a board's account does not hold and a directory holds no FIFOs.
+  virtual int open_board_file(const std::string& name, BoardOpen how, int& handle) {
+    switch (how) {
+      case BoardOpen::read:
+        return open_read(name, handle);
+      case BoardOpen::write:
+        return open_write(name, handle);
+      case BoardOpen::create:
+        break;
+    }
+    return create(name, handle);
+  }
+
   // Makes the process that opened `handle` (by open_write or create) the only writer of the
   // file until the handle is closed; closing it, or the process ending, ends the lock. While
   // another handle holds the lock the call waits, LOCK_WAIT_SECONDS at most, and then fails
   // with CODE_SHARING_VIOLATION, leaving the file as it is. Two handles of one process are
   // two writers: the second waits for the first like any other. Readers are not kept out.
-  // On POSIX it is flock(2) LOCK_EX, tried without blocking and retried; the lock is advisory,
-  // so only writers that lock too are kept out. A file system that has no locks at all gives
-  // 0 without one. On Windows, where a lock over the bytes would fail the readers' reads,
-  // open_write and create may instead open with a share mode that denies other writers, retry
-  // a sharing violation for up to LOCK_WAIT_SECONDS and fail with CODE_SHARING_VIOLATION after
-  // that, and this call then only returns 0.
+  // On POSIX it is an fcntl(2) write lock over the whole file on the open file description
+  // (F_OFD_SETLK), tried without blocking and retried. Only a handle opened for writing can
+  // take such a lock, so a reader's flock(2) holds no run; a reader's fcntl read
+  // lock still does, as the lock is advisory and the two kinds exclude each other. A file
+  // system that has no locks at all gives 0 without one. On Windows, where a lock over the bytes
+  // would fail the readers' reads, open_write and create may instead open with a share mode that
+  // denies other writers, retry a sharing violation for up to LOCK_WAIT_SECONDS and fail with
+  // CODE_SHARING_VIOLATION after that, and this call then only returns 0.
   virtual int lock_for_writing(int handle) = 0;
   // The id of the file open under `handle` (POSIX fstat(2); Windows
   // GetFileInformationByHandle).

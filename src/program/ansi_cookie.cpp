@@ -21,7 +21,8 @@ void write_ansi_cookie(Runtime& runtime) {
   output.write_line("&&", ANSI_HEADER_COLOUR, header, at(STAGE, Step::write_header));
   // Copied: the frame is written again after the entry, and the reader's line holds only
   // until its next read.
-  const std::string frame = files.configuration.read_line(at(STAGE, Step::read_frame));
+  const std::string frame = copy_line(files.configuration.read_line(at(STAGE, Step::read_frame)),
+                                      at(STAGE, Step::read_frame));
   output.write_line("&&", ANSI_FRAME_COLOUR, frame, at(STAGE, Step::write_frame));
   copy_fortune(files.fortunes, files.entry, STAGE, [&output](std::string_view line) {
     output.write_line("&&", ANSI_TEXT_COLOUR, line, at(STAGE, Step::write_entry_line));

@@ -38,6 +38,11 @@ GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display
   FileTable& files = runtime.files;
   TextReader& fortunes =
       files.open_input(FORTUNE_FILE_NUMBER, FORTUNE_FILE, at(stage, Step::open_fortunes));
+  // The template is opened after the display file; one that a run will refuse is refused
+  // first, so the banner keeps the screen the last run wrote.
+  if (display.reads_template) {
+    files.refuse_untrusted_input(BANNER_TEMPLATE_FILE, at(Stage::banner, Step::open_template));
+  }
   // A display file linked to one of the board's input files is never emptied: that would
   // destroy the input for this run or the next.
   TextWriter& output = files.open_output(DISPLAY_FILE_NUMBER, display.name,

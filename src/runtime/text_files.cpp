@@ -73,6 +73,9 @@ std::uint32_t error_number_for_code(int extended_code) {
   if (extended_code == FAILED_WITHOUT_CODE) {
     return ERROR_FOR_CODE[0];
   }
+  if (extended_code == CODE_LINK_REFUSED) {
+    return ERROR_LINK_REFUSED;
+  }
   if (extended_code < 0 || static_cast<std::size_t>(extended_code) >= ERROR_FOR_CODE.size()) {
     return ERROR_ACCESS_DENIED;
   }
@@ -231,7 +234,7 @@ std::string FileTable::checked_name(int number, std::string_view name, Location 
 TextReader& FileTable::open_input(int number, std::string_view name, Location where) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
-  check(fs_.open_read(path, handle), where);
+  check(fs_.open_board_file(path, BoardOpen::read, handle), where);
   try {
     auto reader = std::make_unique<TextReader>(fs_, handle);
     reader->fill_block(0, where);
@@ -272,9 +275,9 @@ TextWriter& FileTable::open_output(int number, std::string_view name, Location w
                                    std::span<const std::string_view> inputs) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
-  int code = fs_.open_write(path, handle);
+  int code = fs_.open_board_file(path, BoardOpen::write, handle);
   if (code == CODE_FILE_NOT_FOUND) {
-    code = fs_.create(path, handle);
+    code = fs_.open_board_file(path, BoardOpen::create, handle);
   }
   check(code, where);
   try {
@@ -294,6 +297,16 @@ TextWriter& FileTable::open_output(int number, std::string_view name, Location w
   } catch (const RunTimeError&) {
     fs_.close(handle);
     throw;
+  }
+}
+
+void FileTable::refuse_untrusted_input(std::string_view name, Location where) {
+  int handle = -1;
+  const int code = fs_.open_board_file(copy_line(name, where), BoardOpen::read, handle);
+  if (code == 0) {
+    check(fs_.close(handle), where);
+  } else if (code == CODE_LINK_REFUSED || code == CODE_NOT_A_FILE) {
+    check(code, where);
   }
 }
 
@@ -352,6 +365,14 @@ void FileTable::close_all_files() noexcept {
 
 bool lines_equal(std::string_view a, std::string_view b) {
   return a == b;
+}
+
+std::string copy_line(std::string_view line, Location where) {
+  try {
+    return std::string(line);
+  } catch (const std::bad_alloc&) {
+    raise_error(ERROR_OUT_OF_MEMORY, where);
+  }
 }
 
 void write_console_line(Console& console, std::string_view text) {

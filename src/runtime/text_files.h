@@ -87,15 +87,24 @@ class FileTable {
   ~FileTable();
 
   // Opens an existing file for reading and reads its first block. Raises 64 for an empty
-  // name or one holding "*" or "?", 55 when `number` is open, 53 for a missing file.
+  // name or one holding "*" or "?", 55 when `number` is open, 53 for a missing file, 65 when
+  // the name passes through a link another account owns, 68 for a device, FIFO or socket
+  // (the null device reads as an empty file) and 75 for a directory.
   TextReader& open_input(int number, std::string_view name, Location where);
   // Opens the file for writing, creating it if it does not exist, and empties it. Raises
   // 64 and 55 as open_input; 75 for a file that cannot be written. Before emptying it the
   // run becomes its only writer until it is closed, waiting for a run that has it, and
   // raises 70 when that run keeps it too long or when the file is one of the `inputs` (the
-  // same file under another name, by a link); the file is then left as it is.
+  // same file under another name, by a link); the file is then left as it is. Raises 65 and
+  // 68 as open_input before anything is written (the null device takes every line).
   TextWriter& open_output(int number, std::string_view name, Location where,
                           std::span<const std::string_view> inputs = {});
+  // Raises the refusal that open_input of `name` would raise for a link another account owns
+  // (65) or for a device, FIFO or socket (68), without keeping the file open; any other
+  // failure is left for open_input to raise. A run asks before it empties a display file whose
+  // generator reads `name` after opening it, so such a refusal leaves the display file as it
+  // was.
+  void refuse_untrusted_input(std::string_view name, Location where);
   // The reader or writer open under `number`: raises 52 for a free number, 54 for one open
   // in the other mode.
   TextReader& reader(int number, Location where);
@@ -123,6 +132,9 @@ class FileTable {
 
 // True when both lines hold the same bytes.
 bool lines_equal(std::string_view a, std::string_view b);
+
+// A copy of `line` that outlives the reader's buffer; raises 7 when it cannot be held.
+std::string copy_line(std::string_view line, Location where);
 
 // Shows `text` as one line on the console.
 void write_console_line(Console& console, std::string_view text);

@@ -101,5 +101,72 @@ TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
 #endif
 }
 
+// The program alone, on the example board and on a board whose lines are longer than a
+// string holds without an allocation of its own, so that every copy of a line allocates: a
+// copy that stood outside every handler would end the run with an abort instead of error 7.
+TEST(AllocationFaults, ProgramReportsEveryShortageOnLongLines) {
+#ifndef QUORLITH_FAIL_MALLOC_SHIM
+  GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
+#else
+  if (std::getenv("QUORLITH_FAULT_TESTS") == nullptr) {
+    GTEST_SKIP() << "runs as the ctest test allocation_faults (label faults)";
+  }
+  const std::string line_of_200(200, 'w');
+  const struct {
+    const char* what;
+    void (*write)(const testing::TemporaryDirectory& board, const std::string& long_text);
+  } boards[] = {
+      {"the example board",
+       [](const testing::TemporaryDirectory& board, const std::string&) {
+         for (const char* name : {"vpq.txt", "fortunes.dat", "info.bbs"}) {
+           board.write(name, testing::read_file(std::string(QUORLITH_SOURCE_DIR) +
+                                                "/examples/bbs/" + name));
+         }
+       }},
+      {"a board of long lines",
+       [](const testing::TemporaryDirectory& board, const std::string& long_text) {
+         board.write("vpq.txt", "1\r\nHeader " + long_text + "\r\nFrame " + long_text + "\r\n");
+         board.write("fortunes.dat",
+                     "1\r\n*\r\nSkipped " + long_text + "\r\nFortune " + long_text + "\r\n*\r\n");
+         board.write("info.bbs", "Template " + long_text + "\r\n*\r\n");
+       }},
+  };
+  const testing::TemporaryDirectory scratch("allocation-long");
+  const testing::TemporaryDirectory board("allocation-long-board");
+  const std::string report = scratch.path("report");
+  for (const auto& b : boards) {
+    SCOPED_TRACE(b.what);
+    int points = 0;
+    for (int n = 1; n <= MOST_POINTS; ++n) {
+      board.clear();
+      b.write(board, line_of_200);
+      std::filesystem::remove(report);
+      testing::RunOptions options;
+      options.environment = {{"LD_PRELOAD", QUORLITH_FAIL_MALLOC_SHIM},
+                             {"QUORLITH_FAIL_ALLOCATION", std::to_string(n)},
+                             {"QUORLITH_FAIL_REPORT", report}};
+      const testing::ProcessRun run = testing::run_process(board.path().string(), {QUORLITH_BINARY},
+                                                           scratch.path("run"), options);
+      const std::string reached = testing::read_file(report);
+      ASSERT_TRUE(reached == "failed" || reached == "passed")
+          << "allocation " << n << ": ended without exiting, status " << run.status << "\n"
+          << run.err;
+      if (reached == "passed") {
+        EXPECT_EQ(run.status, 0) << run.err;
+        break;
+      }
+      ++points;
+      if (run.status != 0) {
+        EXPECT_NE(run.err.find("Error 7 at pgm-ctr: "), std::string::npos)
+            << "allocation " << n << ", status " << run.status << ":\n"
+            << run.err;
+      }
+    }
+    EXPECT_GT(points, 10) << "the shim failed too few allocations to mean anything";
+    EXPECT_LT(points, MOST_POINTS);
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace quorlith

@@ -285,13 +285,16 @@ TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
   }
 }
 
-// Holds the exclusive lock a run takes on a display file, as a run on another node would.
+// Holds the write lock a run takes on a display file, as a run on another node would.
 class LockHolder {
  public:
   explicit LockHolder(const std::string& path)
       : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     EXPECT_GE(fd_, 0) << path;
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    struct flock whole_file {};
+    whole_file.l_type = F_WRLCK;
+    whole_file.l_whence = SEEK_SET;
+    EXPECT_EQ(::fcntl(fd_, F_OFD_SETLKW, &whole_file), 0);
   }
   ~LockHolder() { release(); }
   LockHolder(const LockHolder&) = delete;
@@ -450,8 +453,8 @@ TEST_F(LiveBoard, FileSizeLimitEndsTheRunWithItsReport) {
 
 // With standard input and error closed, the first files the run opens would take
 // descriptors 0 and 2, and the report would go into the display file. The display file here
-// is a FIFO that feeds a node's screen, which the run cannot cut back at its end as it cuts
-// an ordinary file: whatever went into it stays there.
+// is a FIFO that feeds a node's screen, which a run refuses without opening it (68): nothing
+// reaches its reader, neither the screen nor the report.
 TEST_F(LiveBoard, ClosedStandardDescriptorsKeepTheReportOutOfTheDisplayFile) {
   // The entry has no closing separator, so the run ends with a report after its lines.
   const std::string board = node("node1", 3, "1\r\n*\r\n#1\r\nNo closing line.\r\n");
@@ -471,7 +474,7 @@ TEST_F(LiveBoard, ClosedStandardDescriptorsKeepTheReportOutOfTheDisplayFile) {
   }
   ::close(reader);
   EXPECT_EQ(ended.status, EXIT_FAILED);
-  EXPECT_EQ(shown, HEADER_AND_FRAME + "No closing line.\r\n");
+  EXPECT_EQ(shown, "");
 }
 
 // ---- FIFOs among the board's files -------------------------------------------------------
@@ -480,10 +483,10 @@ TEST_F(LiveBoard, NoOpenWaitsForAFifo) {
   const struct {
     const char* fifo;
     int run_mode;
-    int error;  // a FIFO input reads as empty; a display FIFO nobody reads is not ready
+    int error;  // a FIFO is no file, whichever of the board's files it stands for
   } cases[] = {
-      {"vpq.txt", 3, 62},    {"fortunes.dat", 3, 62}, {"info.bbs", 4, 62},
-      {"cookie.asc", 3, 71}, {"banner.txt", 4, 71},
+      {"vpq.txt", 3, 68},    {"fortunes.dat", 3, 68}, {"info.bbs", 4, 68},
+      {"cookie.asc", 3, 68}, {"banner.txt", 4, 68},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fifo);

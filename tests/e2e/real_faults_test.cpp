@@ -116,9 +116,9 @@ TEST_F(RealFaults, UnwritableDisplayFileEndsTheRunAndKeepsWhatCameBefore) {
   } cases[] = {
 #ifndef _WIN32  // Windows has no device that is always full
       {"a link to a device that is always full",
-       [](const std::string& cookie) { std::filesystem::create_symlink("/dev/full", cookie); }, 61,
+       [](const std::string& cookie) { std::filesystem::create_symlink("/dev/full", cookie); }, 68,
        [](const std::string& cookie) {
-         // Written in place: the link is still there and still leads to the device.
+         // Refused before it is opened: the link is still there and still leads to the device.
          EXPECT_TRUE(std::filesystem::is_symlink(cookie));
          EXPECT_EQ(std::filesystem::read_symlink(cookie), "/dev/full");
        }},

@@ -71,5 +71,24 @@ TEST(Recipes, AFailedRunKeepsTheOldScreensAndSaysWhyWithItsExitStatus) {
   EXPECT_EQ(board.names(), (std::vector<std::string>{"cookie.asc", "fortunes.dat", "vpq.txt"}));
 }
 
+// A display file of the board that is a link to a directory: the new screen takes the link's
+// name, and nothing is put into the directory the link leads to.
+TEST(Recipes, ScratchDirectoryRunNeverMovesAScreenIntoALinkedDirectory) {
+  POSIX_ONLY();
+  const TemporaryDirectory board("board");
+  const TemporaryDirectory elsewhere("elsewhere");
+  const TemporaryDirectory captures("captures");
+  set_up_board(board);
+  std::filesystem::remove(board.path("cookie.asc"));
+  std::filesystem::create_directory_symlink(elsewhere.path(), board.path("cookie.asc"));
+  const ProcessRun run =
+      run_host_program(board.path().string(), {"sh", RECIPE, board.path().string()},
+                       captures.path("run"), with_program_on_path());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(board.path("cookie.asc")));
+  EXPECT_EQ(board.read("cookie.asc"), dos_lines({"Header", "-=-", "Look before you leap.", "-=-"}));
+  EXPECT_TRUE(elsewhere.names().empty());
+}
+
 }  // namespace
 }  // namespace quorlith::testing

@@ -173,16 +173,23 @@ TEST_F(RealDisk, FullDeviceIsAShortWrite) {
   if (::access("/dev/full", W_OK) != 0) {
     GTEST_SKIP() << "no /dev/full here";
   }
-  FileTable files(fs_);
-  TextWriter& writer = files.open_output(2, "/dev/full", TEST_HERE);
+  int handle = -1;
+  ASSERT_EQ(fs_.open_write("/dev/full", handle), 0);
+  TextWriter writer(fs_, handle);
   EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), 61u);
+  fs_.close(handle);
 }
 
 // ---- Calls for a live board ----------------------------------------------------------
 
+// Asked as a reader would: a descriptor opened for reading can ask, though it cannot take a
+// write lock itself.
 bool held_elsewhere(const std::string& name) {
   const int other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool held = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = ::fcntl(other, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
   ::close(other);
   return held;
 }
@@ -217,6 +224,132 @@ TEST_F(RealDisk, LinksShareTheIdOfTheirFile) {
   fs_.close(handle);
   FileId missing;
   EXPECT_EQ(fs_.identify_name(path("missing"), missing), CODE_FILE_NOT_FOUND);
+}
+
+// ---- Board files -------------------------------------------------------------------------
+
+// What open_board_file makes of each kind of name, as the account the test runs as; links
+// of another account need root to be made and are tried in LinkOfAnotherAccountIsRefused.
+TEST_F(RealDisk, BoardFileIsARegularFileOrTheNullDevice) {
+  testing::write_file(path("file"), "text\r\n");
+  std::filesystem::create_directory(path("dir"));
+  std::filesystem::create_symlink("file", path("own"));
+  std::filesystem::create_symlink("own", path("chain"));
+  std::filesystem::create_symlink(path("dir"), path("dirlink"));
+  testing::write_file(path("dir/inner"), "inner\r\n");
+  std::filesystem::create_symlink("missing", path("dangling"));
+  std::filesystem::create_symlink("loop", path("loop"));
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink(path("fifo"), path("fifolink"));
+  const struct {
+    const char* what;
+    std::string name;
+    BoardOpen how;
+    int code;
+  } cases[] = {
+      {"a regular file", path("file"), BoardOpen::read, 0},
+      {"a link of the account's own", path("own"), BoardOpen::write, 0},
+      {"a chain of the account's own links", path("chain"), BoardOpen::read, 0},
+      {"a file under a linked directory", path("dirlink/inner"), BoardOpen::read, 0},
+      {"the null device", "/dev/null", BoardOpen::write, 0},
+      {"the null device, read", "/dev/null", BoardOpen::read, 0},
+      {"a missing file", path("missing"), BoardOpen::read, CODE_FILE_NOT_FOUND},
+      {"a link that leads to itself", path("loop"), BoardOpen::read, CODE_PATH_NOT_FOUND},
+      {"a file taken for a directory", path("file/inside"), BoardOpen::read, CODE_PATH_NOT_FOUND},
+      {"a directory", path("dir"), BoardOpen::write, 5},
+      {"a directory, read", path("dirlink"), BoardOpen::read, 5},
+      {"a FIFO, read", path("fifo"), BoardOpen::read, CODE_NOT_A_FILE},
+      {"a FIFO, written", path("fifolink"), BoardOpen::write, CODE_NOT_A_FILE},
+      {"a device that never ends", "/dev/zero", BoardOpen::read, CODE_NOT_A_FILE},
+      {"a device that is always full", "/dev/full", BoardOpen::write, CODE_NOT_A_FILE},
+  };
+  for (const auto& c : cases) {
+    int handle = -1;
+    EXPECT_EQ(fs_.open_board_file(c.name, c.how, handle), c.code) << c.what;
+    if (c.code == 0) {
+      EXPECT_EQ(fs_.close(handle), 0) << c.what;
+    }
+  }
+  // An open of the account's own dangling link creates the file it names, as create does.
+  int handle = -1;
+  ASSERT_EQ(fs_.open_board_file(path("dangling"), BoardOpen::write, handle), CODE_FILE_NOT_FOUND);
+  ASSERT_EQ(fs_.open_board_file(path("dangling"), BoardOpen::create, handle), 0);
+  fs_.close(handle);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path("missing")));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("dangling")));
+}
+
+// Standard input on a pipe that nobody writes, reached through /dev/stdin: the descriptor's
+// link in /proc names no path, and the kernel says where it leads.
+TEST_F(RealDisk, StandardInputOnAPipeIsNoBoardFile) {
+  int pipe_ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string input = "/proc/self/fd/" + std::to_string(pipe_ends[0]);
+  int handle = -1;
+  EXPECT_EQ(fs_.open_board_file(input, BoardOpen::read, handle), CODE_NOT_A_FILE);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
+
+// Made by root with lchown(2), as an account that can write the board's directory leaves
+// them; the test skips when it cannot give a link away.
+TEST_F(RealDisk, LinkOfAnotherAccountIsRefused) {
+  constexpr uid_t OTHER = 65534;  // nobody
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a link to another account";
+  }
+  testing::write_file(path("secret"), "root only\r\n");
+  std::filesystem::create_directory(path("dir"));
+  testing::write_file(path("dir/inner"), "inner\r\n");
+  const auto give_away = [this](const char* target, const char* link) {
+    std::filesystem::create_symlink(target, path(link));
+    ASSERT_EQ(::lchown(path(link).c_str(), OTHER, OTHER), 0);
+  };
+  give_away(path("secret").c_str(), "planted");
+  give_away(path("dir").c_str(), "planted_dir");
+  give_away("nowhere", "planted_dangling");
+  std::filesystem::create_symlink(path("planted"), path("own_to_planted"));
+  const struct {
+    const char* what;
+    std::string name;
+    BoardOpen how;
+  } cases[] = {
+      {"the name itself", path("planted"), BoardOpen::read},
+      {"the name itself, written", path("planted"), BoardOpen::write},
+      {"a directory on the way", path("planted_dir/inner"), BoardOpen::read},
+      {"a dangling link that a create would follow", path("planted_dangling"), BoardOpen::create},
+      {"a link that an own link leads to", path("own_to_planted"), BoardOpen::write},
+  };
+  for (const auto& c : cases) {
+    int handle = -1;
+    EXPECT_EQ(fs_.open_board_file(c.name, c.how, handle), CODE_LINK_REFUSED) << c.what;
+  }
+  EXPECT_EQ(testing::read_file(path("secret")), "root only\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path("nowhere")));
+  // A link of root's, /dev/stdin's kind, is followed whoever runs.
+  ASSERT_EQ(::lchown(path("own_to_planted").c_str(), 0, 0), 0);
+  std::filesystem::create_symlink(path("secret"), path("roots"));
+  int handle = -1;
+  EXPECT_EQ(fs_.open_board_file(path("roots"), BoardOpen::read, handle), 0);
+  fs_.close(handle);
+}
+
+// A screen reader's flock(2), shared or exclusive, is another kind of lock: the run takes
+// its own at once. A second writer still waits, as another run must.
+TEST_F(RealDisk, ReadersLockHoldsNoWriter) {
+  testing::write_file(path("screen"), "old\r\n");
+  const int reader = ::open(path("screen").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (const int kind : {LOCK_SH, LOCK_EX}) {
+    ASSERT_EQ(::flock(reader, kind), 0);
+    int handle = -1;
+    ASSERT_EQ(fs_.open_write(path("screen"), handle), 0);
+    EXPECT_EQ(fs_.lock_for_writing(handle), 0);
+    EXPECT_TRUE(held_elsewhere(path("screen")));
+    fs_.close(handle);
+    ::flock(reader, LOCK_UN);
+  }
+  ::close(reader);
 }
 
 // Run with no process at the FIFO's other end: an open that waited would never return.

@@ -23,7 +23,8 @@ TEST(Banner, TemplatePartThenTheCookie) {
   set_up_standard_board(board);
   EXPECT_EQ(board.run(write_banner), 0u);
   EXPECT_EQ(board.fs.contents("banner.txt"), "Welcome\r\n\r\n" + COOKIE);
-  EXPECT_EQ(board.fs.calls_on("info.bbs").size(), 3u);  // open, one block, close
+  // Asked first whether a run may read it (open, close), then read: open, one block, close.
+  EXPECT_EQ(board.fs.calls_on("info.bbs").size(), 5u);
 }
 
 TEST(Banner, TemplateEndsAtTheFirstSeparatorOnly) {
@@ -54,9 +55,20 @@ TEST(Banner, KeepsTheLinesWrittenBeforeAFailure) {
            75, OLD_DISPLAY},
           {"no template",
            [](Board& b) {
-             b.fs.fail(Fault{Call::open_read, 3, 2});
+             b.fs.fail(Fault{Call::open_read, 1, 2, true, 0, "info.bbs"});
            },
            53, ""},
+          // Refused before the banner is emptied: the screen of the last run stays.
+          {"template a link another account owns",
+           [](Board& b) {
+             b.fs.fail(Fault{Call::open_read, 1, CODE_LINK_REFUSED, false, 0, "info.bbs"});
+           },
+           65, OLD_DISPLAY},
+          {"template a FIFO",
+           [](Board& b) {
+             b.fs.fail(Fault{Call::open_read, 1, CODE_NOT_A_FILE, false, 0, "info.bbs"});
+           },
+           68, OLD_DISPLAY},
           {"empty fortune file", [](Board& b) { b.fs.add_file("fortunes.dat", ""); }, 62, ""},
           {"template without separator",
            [](Board& b) {

@@ -59,7 +59,7 @@ TEST(DisplayFileGuard, LockAndIdentityComeBetweenTheOpenAndTheEmptying) {
   }
 }
 
-TEST(DisplayFileGuard, RefusalRaises70AndLeavesTheFileAsItWas) {
+TEST(DisplayFileGuard, RefusalRaisesItsNumberAndLeavesTheFileAsItWas) {
   const struct {
     const char* what;
     std::function<void(MemoryFileSystem&)> arrange;
@@ -71,6 +71,10 @@ TEST(DisplayFileGuard, RefusalRaises70AndLeavesTheFileAsItWas) {
        [](MemoryFileSystem& fs) { fs.same_file("cookie.asc", "fortunes.dat"); }, 70},
       {"the file is an input the run opens later",
        [](MemoryFileSystem& fs) { fs.same_file("cookie.asc", "info.bbs"); }, 70},
+      {"the name is a link another account owns",
+       [](MemoryFileSystem& fs) { fs.fail(Fault(Call::open_write, 1, CODE_LINK_REFUSED)); }, 65},
+      {"the name leads to a device, FIFO or socket",
+       [](MemoryFileSystem& fs) { fs.fail(Fault(Call::open_write, 1, CODE_NOT_A_FILE)); }, 68},
       {"the file cannot be told apart",
        [](MemoryFileSystem& fs) { fs.fail(Fault(Call::identify, 1, 5)); }, 75},
   };

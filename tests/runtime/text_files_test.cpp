@@ -338,6 +338,8 @@ TEST(FileTable, RefusedOpenReportsWhatWentWrong) {
       {"access denied", 5, 75},
       {"locked by another program", 32, 70},
       {"drive not ready", 21, 71},
+      {"a device, FIFO or socket", CODE_NOT_A_FILE, 68},
+      {"a link another account owns", CODE_LINK_REFUSED, 65},
       {"failed without saying why", FAILED_WITHOUT_CODE, 51},
       {"a code beyond DOS's own", 200, 75},
   };

@@ -46,6 +46,10 @@ constexpr std::array<ErrorWords, ERROR_NUMBERS.size()> ERROR_WORDS = {{
      "see the step for the line that is missing"},
     {ERROR_BAD_FILE_NAME, "bad file name", "the file name is not valid",
      "a fault of the program itself: report it"},
+    {ERROR_LINK_REFUSED, "link refused",
+     "the name passes through a symbolic link that another account owns, which the run does not "
+     "follow",
+     "make the link as the account the run runs as, or put the file itself in its place"},
     {ERROR_TOO_MANY_FILES, "too many files", "too many files are open",
      "raise the limit of open files (ulimit -n)"},
     {ERROR_DEVICE_UNAVAILABLE, "device unavailable", "the device is not available",

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -11,6 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host_platform.h"
 
@@ -135,6 +138,223 @@ int PosixFileSystem::create(const std::string& name, int& handle) {
   return open_file(name, O_WRONLY | O_CREAT, handle);
 }
 
+// ---- Board files --------------------------------------------------------------------------
+//
+// A board file's name is resolved a part at a time, each part opened with O_PATH|O_NOFOLLOW
+// under the descriptor of the directory before it, so the decision on each link and the step
+// through it concern one and the same inode: a link is read through its own descriptor, and
+// the last part is opened with O_NOFOLLOW and checked to be the file that was looked at.
+
+namespace {
+
+// As many links as the kernel follows in one name before it gives up with ELOOP.
+constexpr int MOST_LINKS = 40;
+// A name that changed between the look and the open is looked at again, this many times.
+constexpr int MOST_TRIES = 3;
+constexpr int RACED = 1;  // not an extended code: the name changed under the resolution
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+int open_path(int directory, const char* part, int extra_flags) {
+  int fd = -1;
+  do {
+    fd = ::openat(directory, part, O_PATH | O_CLOEXEC | extra_flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool is_null_device(const struct stat& status) {
+  struct stat null_device {};
+  return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+         S_ISCHR(null_device.st_mode) && status.st_rdev == null_device.st_rdev;
+}
+
+// 0 for a file a board may hold; the code of the refusal for any other kind.
+int refuse_kind(const struct stat& status) {
+  if (S_ISREG(status.st_mode) || is_null_device(status)) {
+    return 0;
+  }
+  return S_ISDIR(status.st_mode) ? CODE_ACCESS_DENIED : CODE_NOT_A_FILE;
+}
+
+bool may_follow(const struct stat& link) {
+  return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
+// Puts the parts of `path` on `pending`, the first part last, so that it is taken next.
+void push_parts(const std::string& path, std::vector<std::string>& pending) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) {
+      parts.push_back(path.substr(start, slash - start));
+    } else if (slash == path.size() && !parts.empty()) {
+      parts.emplace_back(".");  // a name that ends in a slash names a directory
+    }
+    start = slash + 1;
+  }
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// Opens the last part, `part` in `directory`, which was looked at as `seen` (nullptr when it
+// did not exist and `how` creates it).
+int open_last(int directory, const std::string& part, BoardOpen how, const struct stat* seen,
+              int& handle) {
+  int flags = how == BoardOpen::read ? O_RDONLY : O_WRONLY;
+  if (seen == nullptr) {
+    flags |= O_CREAT | O_EXCL;
+  }
+  int fd = -1;
+  do {
+    fd = ::openat(directory, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                  0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A link or a file that took the name's place after the look: look again.
+    return errno == ELOOP || errno == EEXIST ? RACED : extended_code_for_errno(errno, false);
+  }
+  Descriptor opened(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    return extended_code_for_errno(errno, false);
+  }
+  if (seen != nullptr && (status.st_dev != seen->st_dev || status.st_ino != seen->st_ino)) {
+    return RACED;
+  }
+  if (const int refused = refuse_kind(status); refused != 0) {
+    return refused;
+  }
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) < 0) {
+    return extended_code_for_errno(errno, false);
+  }
+  handle = opened.release();
+  return 0;
+}
+
+// A link's target: read through the link's own descriptor, so it is the link that was checked.
+int read_link(int link, std::string& target) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlinkat(link, "", buffer, sizeof buffer);
+  if (length < 0) {
+    return extended_code_for_errno(errno, false);
+  }
+  if (static_cast<std::size_t>(length) >= sizeof buffer) {
+    return CODE_PATH_NOT_FOUND;
+  }
+  target.assign(buffer, static_cast<std::size_t>(length));
+  return 0;
+}
+
+int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
+  std::vector<std::string> pending;
+  push_parts(name, pending);
+  Descriptor directory(
+      open_path(AT_FDCWD, !name.empty() && name[0] == '/' ? "/" : ".", O_DIRECTORY));
+  if (directory.get() < 0 || pending.empty()) {
+    return directory.get() < 0 ? extended_code_for_errno(errno, false) : CODE_ACCESS_DENIED;
+  }
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    Descriptor node(open_path(directory.get(), part.c_str(), O_NOFOLLOW));
+    if (node.get() < 0) {
+      const int error = errno;
+      if (error == ENOENT && last && how == BoardOpen::create) {
+        return open_last(directory.get(), part, how, nullptr, handle);
+      }
+      return extended_code_for_errno(error, false);
+    }
+    struct stat status {};
+    if (::fstat(node.get(), &status) != 0) {
+      return extended_code_for_errno(errno, false);
+    }
+    if (S_ISLNK(status.st_mode)) {
+      if (!may_follow(status)) {
+        return CODE_LINK_REFUSED;
+      }
+      if (++links > MOST_LINKS) {
+        return CODE_PATH_NOT_FOUND;
+      }
+      std::string target;
+      if (const int code = read_link(node.get(), target); code != 0) {
+        return code;
+      }
+      if (last) {
+        // A link of /proc (a descriptor's, such as /dev/stdin's) names no path; where it leads
+        // is asked of the kernel, only ever to refuse.
+        struct stat through {};
+        const Descriptor end(open_path(directory.get(), part.c_str(), 0));
+        if (end.get() >= 0 && ::fstat(end.get(), &through) == 0 &&
+            refuse_kind(through) == CODE_NOT_A_FILE) {
+          return CODE_NOT_A_FILE;
+        }
+      }
+      if (!target.empty() && target[0] == '/') {
+        directory = Descriptor(open_path(AT_FDCWD, "/", O_DIRECTORY));
+      }
+      push_parts(target, pending);
+      if (target.empty()) {
+        return CODE_FILE_NOT_FOUND;
+      }
+      if (pending.empty()) {
+        return CODE_ACCESS_DENIED;  // a link to the root directory
+      }
+      continue;
+    }
+    if (!last) {
+      if (!S_ISDIR(status.st_mode)) {
+        return CODE_PATH_NOT_FOUND;
+      }
+      directory = std::move(node);
+      continue;
+    }
+    if (const int refused = refuse_kind(status); refused != 0) {
+      return refused;
+    }
+    return open_last(directory.get(), part, how, &status, handle);
+  }
+  return CODE_ACCESS_DENIED;  // the name ends in a directory
+}
+
+}  // namespace
+
+// The parts of a name are strings: a shortage of memory while they are made is a failure of
+// the open like any other, never an exception through the seam.
+int PosixFileSystem::open_board_file(const std::string& name, BoardOpen how, int& handle) {
+  try {
+    int code = RACED;
+    for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
+      code = resolve_board_file(name, how, handle);
+    }
+    return code == RACED ? CODE_SHARING_VIOLATION : code;
+  } catch (const std::bad_alloc&) {
+    return CODE_INSUFFICIENT_MEMORY;
+  }
+}
+
 int PosixFileSystem::read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) {
   ssize_t done = -1;
   do {
@@ -197,9 +417,13 @@ int PosixFileSystem::close(int handle) {
   return 0;
 }
 
-// flock(2) has no time limit of its own, so the lock is tried without blocking and tried again
-// after a pause that grows from 1 ms to 20 ms: a display file is rewritten in milliseconds,
-// so a waiting run gets it soon after the run before it closes it.
+// Taking a write lock needs a descriptor opened for writing, so an account that may only read
+// a screen cannot take one; its flock(2) is another kind of lock and keeps no run out. The
+// lock belongs to the open file description (F_OFD_SETLK), so two handles of one process
+// exclude each other as two processes do. fcntl(2) has no time limit of its own: the lock is
+// tried without blocking and tried again after a pause that grows from 1 ms to 20 ms, and a
+// display file is rewritten in milliseconds, so a waiting run gets it soon after the run before
+// it closes it.
 int PosixFileSystem::lock_for_writing(int handle) {
   constexpr std::int64_t FIRST_PAUSE = 1000000;
   constexpr std::int64_t LONGEST_PAUSE = 20000000;
@@ -207,7 +431,10 @@ int PosixFileSystem::lock_for_writing(int handle) {
   const struct timespec start = monotonic_now();
   std::int64_t pause = FIRST_PAUSE;
   for (;;) {
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+    struct flock whole_file {};
+    whole_file.l_type = F_WRLCK;
+    whole_file.l_whence = SEEK_SET;  // from offset 0, with length 0: to any end the file gets
+    if (::fcntl(handle, F_OFD_SETLK, &whole_file) == 0) {
       return 0;
     }
     const int error = errno;
@@ -217,7 +444,7 @@ int PosixFileSystem::lock_for_writing(int handle) {
     if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
       return 0;  // the file system keeps no locks: write unlocked, as before locks existed
     }
-    if (error != EWOULDBLOCK) {
+    if (error != EAGAIN && error != EACCES) {
       return extended_code_for_errno(error, true);
     }
     const std::int64_t waited = nanoseconds_between(start, monotonic_now());

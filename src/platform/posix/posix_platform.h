@@ -11,7 +11,7 @@
 namespace quorlith {
 
 // Files through open(2), read(2), write(2), lseek(2), ftruncate(2) and close(2), locked with
-// flock(2), identified by fstat(2) and stat(2) and looked up by lstat(2) and realpath(3); errno is
+// fcntl(2), identified by fstat(2) and stat(2) and looked up by lstat(2) and realpath(3); errno is
 // turned into a DOS extended error code.
 class PosixFileSystem : public FileSystem {
  public:
@@ -23,6 +23,9 @@ class PosixFileSystem : public FileSystem {
   int seek(int handle, std::uint64_t offset) override;
   int set_length(int handle, std::uint64_t length) override;
   int close(int handle) override;
+  // Resolves the name one part at a time under O_PATH descriptors, reading each link itself
+  // (readlinkat on the link's own descriptor), so no link is followed that was not checked.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override;
   int lock_for_writing(int handle) override;
   int identify_handle(int handle, FileId& id) override;
   int identify_name(const std::string& name, FileId& id) override;
