@@ -244,8 +244,14 @@ int Win32FileSystem::look_up_name(const std::string& name, NameFacts& facts) {
     return 0;
   }
   facts.leads_to = kind_of_handle(file);
-  facts.resolved = seam_form(final_name(file));
+  std::wstring resolved = final_name(file);
   ::CloseHandle(file);
+  // A system that gives no final name (wine gives none past 260 characters) leaves the full
+  // name, which is where a name that is no link leads.
+  if (resolved.empty() && !link) {
+    resolved = full;
+  }
+  facts.resolved = seam_form(resolved);
   return 0;
 }
 
