@@ -82,3 +82,9 @@ fi
 # binfmt_misc is needed; what a target cannot do is skipped by the test, with the reason.
 timeout "$step_timeout" ctest --test-dir "$build" --output-on-failure --timeout 300 \
   --parallel "$(nproc)"
+
+# The read-only attribute under wine is the Unix mode bits, which root passes: the tests of
+# it run once more as an unprivileged account.
+if [[ -n $exe ]]; then
+  "$root/scripts/wine-unprivileged.sh" "$build"
+fi

@@ -22,7 +22,17 @@ Process& host_process();
 // - Each of standard input, output and error that is closed is opened onto the null device
 //   (POSIX: /dev/null onto descriptors 0 to 2; Windows: NUL for a missing standard handle), so
 //   no file the program opens later takes its place and receives console lines.
+// - No failure waits for someone at the screen: on Windows a drive with no disk in it or a
+//   missing file fails the call instead of opening a box that holds the process
+//   (SetErrorMode with SEM_FAILCRITICALERRORS and SEM_NOOPENFILEERRORBOX).
 // Nothing else changes; a failure here is ignored, as the program can do no better.
 void prepare_host_process();
+
+// Gives a tool its arguments in UTF-8, the form of every name the seam takes: on Windows
+// `argc` and `argv` are replaced by the words of the wide command line (GetCommandLineW),
+// so a folder name outside the ANSI code page reaches the tool whole; on POSIX they stay as
+// they are. Called right after prepare_host_process. When the words cannot be had (memory
+// runs out), the arguments stay as they were.
+void use_unicode_arguments(int& argc, char**& argv);
 
 }  // namespace quorlith

@@ -114,6 +114,9 @@ std::string contents(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The board's wait is ten seconds; these runs wait a fraction of one.
+constexpr std::uint32_t SHORT_WAIT_MS = 300;
+
 // A directory of its own under the temporary directory for each test.
 class Win32Disk : public ::testing::Test {
  protected:
@@ -212,15 +215,23 @@ TEST_F(Win32Disk, FailuresGiveTheirNumbers) {
   EXPECT_EQ(error_of([&] { files.open_output(2, path("dir"), TEST_HERE); }), 75u);
 }
 
-// wine keeps the read-only attribute in the Unix mode bits, which do not stop root.
 bool under_wine() {
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// True when wine runs for the Unix account root. The status is that of the wine server,
+// which opens files for the processes of its account and so runs as that account too.
+bool wine_runs_as_root() {
+  const std::string status = contents("\\\\?\\unix\\proc\\self\\status");
+  return status.find("\nUid:\t0\t") != std::string::npos;
+}
+
+// wine keeps the read-only attribute in the Unix mode bits, which stop every account but
+// root, as the attribute stops every account on Windows.
 TEST_F(Win32Disk, AReadOnlyDisplayFileGivesSeventyFive) {
-  if (under_wine()) {
-    GTEST_SKIP() << "wine lets root write a read-only file";
+  if (under_wine() && wine_runs_as_root()) {
+    GTEST_SKIP() << "wine runs as the Unix account root, whom no mode bits stop";
   }
   std::ofstream(path("read-only"), std::ios::binary) << "x";
   std::filesystem::permissions(path("read-only"), std::filesystem::perms::owner_write,
@@ -230,17 +241,45 @@ TEST_F(Win32Disk, AReadOnlyDisplayFileGivesSeventyFive) {
   EXPECT_EQ(contents(path("read-only")), "x");
 }
 
-// A file that another process holds open without sharing cannot be opened: 32, which the
-// table turns into 70.
-TEST_F(Win32Disk, AFileHeldWithoutSharingGivesSeventy) {
+// A file that another program holds open without sharing it for writing is waited for, as a
+// locked one is, and gives up with 32, which the table turns into 70; a reader is not kept
+// waiting.
+TEST_F(Win32Disk, AFileHeldWithoutSharingIsWaitedForAndThenGivesSeventy) {
   std::ofstream(path("held"), std::ios::binary) << "x";
   int held = 0;
   ASSERT_EQ(open_native(path("held"), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, held), 0);
+  Win32FileSystem fs(SHORT_WAIT_MS);
   int handle = 0;
-  EXPECT_EQ(fs_.open_read(path("held"), handle), ERROR_SHARING_VIOLATION);
-  FileTable files(fs_);
+  EXPECT_EQ(fs.open_read(path("held"), handle), ERROR_SHARING_VIOLATION);
+  FileTable files(fs);
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error_of([&] { files.open_output(2, path("held"), TEST_HERE); }), 70u);
-  EXPECT_EQ(fs_.close(held), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(SHORT_WAIT_MS - 20));
+  EXPECT_EQ(fs.close(held), 0);
+  EXPECT_EQ(contents(path("held")), "x");
+}
+
+// The board showing a screen to a caller lets it go soon: the run goes on and writes it.
+TEST_F(Win32Disk, AFileLetGoDuringTheWaitIsWritten) {
+  std::ofstream(path("cookie.asc"), std::ios::binary) << "old screen\r\n";
+  int shown = 0;
+  ASSERT_EQ(open_native(path("cookie.asc"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, shown),
+            0);
+  std::thread caller_leaves([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fs_.close(shown);
+  });
+  Win32FileSystem fs(5000);
+  FileTable files(fs);
+  const auto start = std::chrono::steady_clock::now();
+  files.open_output(2, path("cookie.asc"), TEST_HERE).write_line("&", "new", TEST_HERE);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  files.close_file(2, TEST_HERE);
+  caller_leaves.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(90));
+  EXPECT_LT(waited, std::chrono::milliseconds(4000));
+  EXPECT_EQ(contents(path("cookie.asc")), "new\r\n");
 }
 
 TEST_F(Win32Disk, RenameReplacesOnlyWhenAskedTo) {
@@ -293,9 +332,6 @@ std::string read_all(FileSystem& fs, int handle) {
   }
   return bytes;
 }
-
-// The board's wait is ten seconds; these runs wait a fraction of one.
-constexpr std::uint32_t SHORT_WAIT_MS = 300;
 
 // A second writer waits out the first and gives up with 32; readers go on reading the
 // locked file, and the holder goes on writing it.

@@ -3,6 +3,7 @@
 
 int main(int argc, char** argv) {
   quorlith::prepare_host_process();
+  quorlith::use_unicode_arguments(argc, argv);
   quorlith::KitPlatform platform{quorlith::host_file_system(), quorlith::host_directory_calls(),
                                  quorlith::host_process(), quorlith::host_console()};
   return quorlith::import_tool(platform, argc, argv);

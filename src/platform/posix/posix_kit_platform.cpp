@@ -259,4 +259,7 @@ Process& host_process() {
   return process;
 }
 
+// The arguments are the bytes the tool was given, which a name on POSIX is.
+void use_unicode_arguments(int& /*argc*/, char**& /*argv*/) {}
+
 }  // namespace quorlith

@@ -1,15 +1,18 @@
 // The calls that only the sysop's tools make, on Windows: renaming, removing and creating
 // names, and the tool's own process.
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <bcrypt.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_platform.h"
 #include "platform/win32/win32_platform.h"
@@ -272,10 +275,16 @@ class Win32Process : public Process {
     }
   }
 
+  // A device is no directory, whatever the system would make of it (wine enters NUL and
+  // fails CON without a reason): path not found, as for a file, and as chdir(2) says of a
+  // POSIX device.
   int change_directory(const std::string& path) override {
     std::wstring wide;
     if (const int code = wide_name(path, wide); code != 0) {
       return code;
+    }
+    if (names_a_device(wide)) {
+      return CODE_PATH_NOT_FOUND;
     }
     return ::SetCurrentDirectoryW(wide.c_str()) ? 0 : last_code();
   }
@@ -293,6 +302,35 @@ DirectoryCalls& host_directory_calls() {
 Process& host_process() {
   static Win32Process process;
   return process;
+}
+
+// The words are split by CommandLineToArgvW, whose rules for quotes and backslashes are those
+// the C runtime splits the narrow command line by. The UTF-8 strings and the array are kept
+// for the life of the process, as the C runtime keeps argv.
+void use_unicode_arguments(int& argc, char**& argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    return;
+  }
+  try {
+    static std::vector<std::string> words;
+    static std::vector<char*> pointers;
+    words.clear();
+    for (int i = 0; i < count; ++i) {
+      words.push_back(utf8_name(wide[i]));
+    }
+    pointers.clear();
+    for (std::string& word : words) {
+      pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    argc = count;
+    argv = pointers.data();
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the tool starts: it goes on with the code-page words it was given.
+  }
+  ::LocalFree(wide);
 }
 
 }  // namespace quorlith

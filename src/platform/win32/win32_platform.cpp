@@ -34,6 +34,27 @@ bool is_end_of_data(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
 }
 
+// How a wait for another program goes: tried again after a pause that grows from 1 ms to
+// 20 ms, so that a waiting run gets the file soon after the other program lets it go, until
+// `limit` milliseconds have passed since `began` (GetTickCount64).
+struct Wait {
+  ULONGLONG began;
+  ULONGLONG limit;
+  DWORD pause = 1;
+};
+
+// Pauses once and returns true, or returns false when the time is up.
+bool pause_again(Wait& wait) {
+  constexpr DWORD LONGEST_PAUSE = 20;
+  const ULONGLONG waited = ::GetTickCount64() - wait.began;
+  if (waited >= wait.limit) {
+    return false;
+  }
+  ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(wait.pause, wait.limit - waited)));
+  wait.pause = std::min(wait.pause * 2, LONGEST_PAUSE);
+  return true;
+}
+
 // Writes all of `size` bytes to a standard handle; stops quietly when it cannot be written.
 void write_all(DWORD which, const char* data, std::size_t size) {
   const HANDLE handle = ::GetStdHandle(which);
@@ -87,28 +108,6 @@ std::uint32_t ticks_of_local_file_time(std::uint64_t intervals) {
                       static_cast<std::uint32_t>(fraction * NANOSECONDS_PER_INTERVAL));
 }
 
-int wide_name(const std::string& name, std::wstring& wide) {
-  wide.clear();
-  if (name.empty()) {
-    return 0;
-  }
-  if (name.size() > INT_MAX) {
-    return CODE_PATH_NOT_FOUND;
-  }
-  const int length = static_cast<int>(name.size());
-  const int needed =
-      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), length, nullptr, 0);
-  if (needed <= 0) {
-    return last_code();
-  }
-  wide.resize(static_cast<std::size_t>(needed));
-  if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), length, wide.data(),
-                            needed) != needed) {
-    return last_code();
-  }
-  return 0;
-}
-
 int handle_number(void* native) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(native));
 }
@@ -137,12 +136,29 @@ int Win32FileSystem::open_read(const std::string& name, int& handle) {
   return open_native(name, GENERIC_READ, SHARE_ALL, OPEN_EXISTING, handle);
 }
 
+// Every opening here shares everything, so a sharing violation means another program has
+// the file open and denies writers: it is waited for, as a second writer's lock is.
+int Win32FileSystem::open_for_writing(const std::string& name, std::uint32_t disposition,
+                                      int& handle) {
+  Wait wait{::GetTickCount64(), lock_wait_milliseconds_};
+  for (;;) {
+    const int code = open_native(name, GENERIC_WRITE, SHARE_ALL, disposition, handle);
+    if (code == 0) {
+      last_opened_ = handle;
+      last_open_began_ = wait.began;
+    }
+    if (code != CODE_SHARING_VIOLATION || !pause_again(wait)) {
+      return code;
+    }
+  }
+}
+
 int Win32FileSystem::open_write(const std::string& name, int& handle) {
-  return open_native(name, GENERIC_WRITE, SHARE_ALL, OPEN_EXISTING, handle);
+  return open_for_writing(name, OPEN_EXISTING, handle);
 }
 
 int Win32FileSystem::create(const std::string& name, int& handle) {
-  return open_native(name, GENERIC_WRITE, SHARE_ALL, OPEN_ALWAYS, handle);
+  return open_for_writing(name, OPEN_ALWAYS, handle);
 }
 
 int Win32FileSystem::read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) {
@@ -211,25 +227,27 @@ int Win32FileSystem::set_length(int handle, std::uint64_t length) {
 }
 
 int Win32FileSystem::close(int handle) {
+  if (handle == last_opened_) {
+    last_opened_ = -1;
+  }
   return ::CloseHandle(native_handle(handle)) ? 0 : last_code();
 }
 
 // A byte-range lock over the data would fail the reads of a board showing the file, so the
 // lock is on one byte that no reader reaches; every run locks the same byte, which keeps a
 // second writer out as flock does on POSIX. LockFileEx is tried without waiting and tried
-// again after a pause that grows from 1 ms to 20 ms. The lock belongs to the handle and ends
-// when it is closed or the process ends.
+// again as a held file is. The lock belongs to the handle and ends when it is closed or the
+// process ends.
 int Win32FileSystem::lock_for_writing(int handle) {
-  constexpr DWORD FIRST_PAUSE = 1;
-  constexpr DWORD LONGEST_PAUSE = 20;
   const HANDLE file = native_handle(handle);
   // A device or pipe keeps no locks: it is written unlocked, as on a POSIX file system
   // without them.
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     return 0;
   }
-  const ULONGLONG start = ::GetTickCount64();
-  DWORD pause = FIRST_PAUSE;
+  // The open that gave the handle may have waited already; the two share one deadline.
+  Wait wait{handle == last_opened_ ? last_open_began_ : ::GetTickCount64(),
+            lock_wait_milliseconds_};
   for (;;) {
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(WRITER_LOCK_OFFSET & 0xFFFFFFFFu);
@@ -244,12 +262,9 @@ int Win32FileSystem::lock_for_writing(int handle) {
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
       return extended_code_for_system_error(error);
     }
-    const ULONGLONG waited = ::GetTickCount64() - start;
-    if (waited >= lock_wait_milliseconds_) {
+    if (!pause_again(wait)) {
       return CODE_SHARING_VIOLATION;
     }
-    ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, lock_wait_milliseconds_ - waited)));
-    pause = std::min(pause * 2, LONGEST_PAUSE);
   }
 }
 
@@ -340,11 +355,15 @@ TickSource& host_clock() {
   return clock;
 }
 
+// A board runs unattended, so no failure may wait for someone to click a box: a drive with
+// no disk or a share that went away fails the call that met it (SEM_FAILCRITICALERRORS,
+// SEM_NOOPENFILEERRORBOX), on top of what the process was started with.
 // Every byte already goes through ReadFile and WriteFile, so there is no text mode to turn
 // off, and a write to a pipe whose reader has gone fails with ERROR_NO_DATA instead of ending
 // the process. What is left is a standard handle that is missing or closed: a write to it
 // would fail quietly, but a handle the program opens later must not be taken for it.
 void prepare_host_process() {
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   constexpr DWORD STANDARD[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (const DWORD which : STANDARD) {
     const HANDLE current = ::GetStdHandle(which);

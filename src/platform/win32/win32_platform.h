@@ -3,10 +3,12 @@
 // WriteFile as it is, standard error included: the C runtime's text mode, which would turn
 // LF into CR LF and end a file at 0x1A, is never in the way.
 //
-// File names are used as written: the bytes of a name are taken in the process's ANSI code
-// page, the code page in which the command line reaches main, so a name given to a tool
-// names the same file when the tool opens it. Windows matches names without regard to
-// capitals, as DOS did: "VPQ.TXT" is found when "vpq.txt" is asked for.
+// File names are UTF-8, as on a POSIX host, and reach the W calls as UTF-16, so any name
+// works whatever the ANSI code page; the kit's tools take their arguments from the wide
+// command line for the same reason (use_unicode_arguments). A name whose full form reaches
+// 260 characters is given to the system in its long form ("\\?\C:\..."), so a board deep
+// in a tree of folders works without the system's long-path setting. Windows matches names
+// without regard to capitals, as DOS did: "VPQ.TXT" is found when "vpq.txt" is asked for.
 //
 // This header needs no Windows header: a handle travels as the number of the seam, and the
 // conversions below are the one place that knows both forms.
@@ -24,10 +26,16 @@ namespace quorlith {
 // CloseHandle; positions and lengths are 64-bit. The writer's lock is LockFileEx over one
 // byte far beyond the end of any file, so readers, who never read that far, are not kept
 // out; files are identified by GetFileInformationByHandle.
+//
+// A file that another program holds open without sharing it for writing (the board showing
+// a screen to a caller) is waited for as the lock is: open_write and create retry the
+// sharing violation, and the lock_for_writing that follows them waits only for what is left
+// of the same LOCK_WAIT_SECONDS, both measured by GetTickCount64. After that the open fails
+// with CODE_SHARING_VIOLATION.
 class Win32FileSystem : public FileSystem {
  public:
-  // `lock_wait_milliseconds` is how long lock_for_writing waits for another writer; only the
-  // tests give a shorter wait than the board's.
+  // `lock_wait_milliseconds` is how long an open for writing and its lock wait for another
+  // program; only the tests give a shorter wait than the board's.
   explicit Win32FileSystem(std::uint32_t lock_wait_milliseconds = LOCK_WAIT_SECONDS * 1000)
       : lock_wait_milliseconds_(lock_wait_milliseconds) {}
   int open_read(const std::string& name, int& handle) override;
@@ -41,9 +49,23 @@ class Win32FileSystem : public FileSystem {
   int lock_for_writing(int handle) override;
   int identify_handle(int handle, FileId& id) override;
   int identify_name(const std::string& name, FileId& id) override;
+  // The kind from GetFileAttributesW and the reparse tag of a link; where a name leads from a
+  // handle opened with no access rights, as identify_name opens one, and its resolved name
+  // from GetFinalPathNameByHandleW, with "/" between its parts. A device name (CON, NUL,
+  // COM1, ... in any directory) is a device and a name under \\.\pipe\ a FIFO, both told
+  // from the name alone.
+  int look_up_name(const std::string& name, NameFacts& facts) override;
+  // Opens the directory asking for FILE_ADD_FILE alone, the right a create needs of it.
+  int may_create(const std::string& name) override;
 
  private:
+  int open_for_writing(const std::string& name, std::uint32_t disposition, int& handle);
+
   std::uint32_t lock_wait_milliseconds_;
+  // The handle the last open for writing gave, and the tick count at which that open began:
+  // its lock waits until the same deadline.
+  int last_opened_ = -1;
+  std::uint64_t last_open_began_ = 0;
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.
@@ -79,9 +101,20 @@ std::uint32_t ticks_of_local_file_time(std::uint64_t intervals);
 int open_native(const std::string& name, std::uint32_t access, std::uint32_t share,
                 std::uint32_t disposition, int& handle);
 
-// The wide form of `name` for the W calls: its bytes in the ANSI code page. Returns 0 or
-// the DOS extended error code of a name that has no wide form.
+// The wide form of `name` for the W calls: its UTF-8 as UTF-16, in its long form where it
+// needs one. Returns 0 or the DOS extended error code of a name that is not UTF-8.
 int wide_name(const std::string& name, std::wstring& wide);
+
+// `wide` with the long prefix ("\\?\", or "\\?\UNC\" on a share) when its full name
+// reaches 260 characters, the most that a name without it may have; otherwise `wide` itself.
+std::wstring long_form(const std::wstring& wide);
+
+// The UTF-8 of a wide name; an unpaired surrogate, which no UTF-8 holds, becomes U+FFFD.
+std::string utf8_name(const std::wstring& wide);
+
+// True when the system takes `wide` for a device (CON, NUL, COM1, "\\.\..."), whatever
+// directory it stands in.
+bool names_a_device(const std::wstring& wide);
 
 // The offset of the byte that lock_for_writing locks: past the end of any file a board
 // holds, and below 2^63, which every file system's lock table takes.
