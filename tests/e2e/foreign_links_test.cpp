@@ -74,11 +74,11 @@ class ForeignLinks : public ::testing::Test {
   std::string secret_ = root_.path("secret");
 };
 
-std::string report(const std::string& error_and_place) {
+[[maybe_unused]] std::string report(const std::string& error_and_place) {
   return "\nError " + error_and_place;
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
+[[maybe_unused]] bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
