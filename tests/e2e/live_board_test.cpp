@@ -327,7 +327,7 @@ TEST_F(LiveBoard, RunWaitsForTheRunThatHasTheDisplayFile) {
   EXPECT_EQ(read_file(cookie), SHORT_COOKIE);
 }
 
-// Waits out the whole limit, so it runs as its own ctest test labelled "slow".
+// Waits out the whole limit, so it runs only with the long tests.
 TEST_F(LiveBoard, RunThatCannotGetTheDisplayFileInTimeReports70) {
   if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
     GTEST_SKIP() << "waits ten seconds; set QUORLITH_LONG_TESTS=1 to run it";
