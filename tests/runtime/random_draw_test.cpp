@@ -33,14 +33,9 @@ double approximate(const Extended& x) {
   return x.negative ? -magnitude : magnitude;
 }
 
-// Appended piece by piece: a sum that starts from a short string draws g++ 12's false
-// overlap warning (-Wrestrict) at -O3.
 std::string describe(const Extended& x) {
-  std::string text(x.negative ? "-" : "+");
-  text += std::to_string(x.significand);
-  text += " x 2^";
-  text += std::to_string(x.exponent);
-  return text;
+  return (x.negative ? "-" : "+") + std::to_string(x.significand) + " x 2^" +
+         std::to_string(x.exponent);
 }
 
 // The binary32 encoding of the single nearest to ticks x SECONDS_PER_TICK, from the exact
