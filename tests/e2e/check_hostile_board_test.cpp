@@ -27,8 +27,8 @@ class CheckHostileBoard : public ::testing::Test {
     board_.write("fortunes.dat", FORTUNES);
   }
   ProcessRun check(const RunOptions& options = {}) {
-    return run_process(board_.path().string(), {QUORLITH_CHECK_BINARY},
-                       scratch_.path("check").c_str(), options);
+    return run_process(board_.path().string(), {QUORLITH_CHECK_BINARY}, scratch_.path("check"),
+                       options);
   }
   void link(const std::string& target, const std::string& name) {
     std::filesystem::remove(board_.path(name));

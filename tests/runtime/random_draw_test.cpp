@@ -53,6 +53,9 @@ std::uint32_t nearest_single_to_seconds(std::uint32_t ticks) {
   const std::uint64_t product = (high << 21) | (low >> 11);
   const bool sticky = (low & 0x7FF) != 0;
   const auto length = static_cast<int>(std::bit_width(product));
+  if (length <= 24) {
+    return 0;  // only tick 0 has so short a product (any other is 2^41 or more): +0.0
+  }
   const int dropped = length - 24;
   std::uint64_t kept = product >> dropped;
   const std::uint64_t rest = product & ((std::uint64_t{1} << dropped) - 1);
