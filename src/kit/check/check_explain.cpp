@@ -20,7 +20,8 @@
 namespace quorlith {
 namespace {
 
-// The highest DOS extended error code that error_number_for_code tells apart from the rest.
+// A DOS extended error code past the last that error_number_for_code tells apart: every code
+// above that one gives the same number, so the codes up to here give every number there is.
 constexpr int HIGHEST_CODE = 40;
 
 enum class StepKind { open_input, open_display, read, write, close, store, draw };
