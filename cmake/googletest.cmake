@@ -2,6 +2,38 @@
 # GoogleTest for its target installed, so it builds one inside the build tree from the sources
 # that Debian's googletest package puts in /usr/src/googletest. Either way the tests link
 # GTest::gtest and GTest::gtest_main, and GTest_FOUND tells whether there is a GoogleTest.
+
+# The tests that cost more than the quick loop allows: labels "long" and "slow", each turned
+# on by its option and run with its variable set (README.md, Testing, tells them apart).
+option(QUORLITH_LONG_TESTS "Also run the tests labelled long, which take seconds each" OFF)
+option(QUORLITH_SLOW_TESTS "Also run the tests labelled slow, which move 100 MB or more" OFF)
+
+# quorlith_add_costly_test(NAME name TEST Suite.Case LABEL long|slow TIMEOUT seconds
+#                          [ENVIRONMENT VAR=value...])
+# Adds the ctest entry NAME, when the label's option is on, that runs the one GoogleTest case
+# TEST of quorlith_tests with QUORLITH_LONG_TESTS=1 or QUORLITH_SLOW_TESTS=1 set: without it
+# the case skips itself, so that its discovered entry in the quick loop shows as skipped. A
+# GTEST_SKIP here shows as skipped too, and a TEST that names no case fails rather than
+# passing on zero tests.
+function(quorlith_add_costly_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TEST;LABEL;TIMEOUT" "ENVIRONMENT")
+  if(NOT arg_LABEL MATCHES "^(long|slow)$")
+    message(FATAL_ERROR "${arg_NAME}: LABEL is long or slow, not '${arg_LABEL}'")
+  endif()
+  string(TOUPPER ${arg_LABEL} kind)
+  if(NOT QUORLITH_${kind}_TESTS)
+    return()
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND $<TARGET_FILE:quorlith_tests> --gtest_filter=${arg_TEST})
+  set(environment QUORLITH_${kind}_TESTS=1 ${arg_ENVIRONMENT})
+  set_tests_properties(${arg_NAME} PROPERTIES
+                       LABELS ${arg_LABEL}
+                       TIMEOUT ${arg_TIMEOUT}
+                       ENVIRONMENT "${environment}"
+                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+                       FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+endfunction()
+
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(GTest QUIET)
   return()

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The entry point libFuzzer calls, by the name it gives it.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace quorlith::fuzzing {

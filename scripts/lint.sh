@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Static analysis of the program's sources: clang-tidy with the checks of .clang-tidy, and
-# cppcheck. Exits non-zero on any finding.
+# Static analysis: clang-tidy with the checks of .clang-tidy over the program's sources, its
+# tests and its fuzz targets, and cppcheck over the program's sources. Exits non-zero on any
+# finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-lint}
 cd "$root"
-cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUORLITH_TESTS=OFF >/dev/null
-cmake --build "$build" >/dev/null  # generated sources, if any, exist before analysis
+cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build "$build" >/dev/null  # generated headers exist before analysis
 
-# Only what this host builds: the other operating system's platform files have no entry in
-# the compile database, and their system headers are not here.
-mapfile -t sources < <(git ls-files 'src/*.cpp' | while read -r source; do
+# Only what this host builds: the other operating system's platform files and tests have no
+# entry in the compile database, and their system headers are not here.
+# The layering probes are not analysed: most of them are meant not to compile.
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' ':!tests/layering' | while read -r source; do
   if grep -qF "\"file\": \"$root/$source\"" "$build/compile_commands.json"; then
     echo "$source"
   fi

@@ -13,8 +13,8 @@ generator=()
 if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
-# The long tests (ten seconds and more each) run too; a plain `ctest` in a build configured
-# without them keeps every test under two seconds for a quick loop.
+# The tests labelled long run too (README.md, Testing); a plain `ctest` in a build configured
+# without them is the quick loop, a few seconds a test at most.
 cmake -S "$root" -B "$build" "${generator[@]}" -DQUORLITH_LONG_TESTS=ON "${extra[@]}"
 cmake --build "$build" --parallel
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -37,8 +37,8 @@ TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
 #ifndef QUORLITH_FAIL_MALLOC_SHIM
   GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
 #else
-  if (std::getenv("QUORLITH_FAULT_TESTS") == nullptr) {
-    GTEST_SKIP() << "runs as the ctest test allocation_faults (label faults)";
+  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
+    GTEST_SKIP() << "runs every program hundreds of times; set QUORLITH_LONG_TESTS=1 to run it";
   }
   const Subject subjects[] = {
       {QUORLITH_BINARY, {}, "Error 7 at pgm-ctr: "},

@@ -27,8 +27,8 @@ class CheckHostileBoard : public ::testing::Test {
     board_.write("fortunes.dat", FORTUNES);
   }
   ProcessRun check(const RunOptions& options = {}) {
-    return run_process(board_.path().string(), {QUORLITH_CHECK_BINARY},
-                       scratch_.path("check").c_str(), options);
+    return run_process(board_.path().string(), {QUORLITH_CHECK_BINARY}, scratch_.path("check"),
+                       options);
   }
   void link(const std::string& target, const std::string& name) {
     std::filesystem::remove(board_.path(name));
@@ -131,7 +131,7 @@ void write_fortune_file(const std::string& name, std::size_t bytes) {
   out << "*\r\n";
 }
 
-// Takes some seconds, so it runs only on request (the "slow" label).
+// Writes and reads 100 MB, so it runs only with the slow tests.
 TEST_F(CheckHostileBoard, HundredMegabyteFortuneFileNeedsLessThanTwiceTheMemoryOfAKilobyte) {
   if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
     GTEST_SKIP() << "reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";

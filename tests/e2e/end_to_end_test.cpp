@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/board.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
 
@@ -290,8 +291,8 @@ TEST_F(EndToEnd, PinnedClockPicksTheSameEntryEveryTime) {
     const Outcome outcome = run(pinned);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, BANNER);
-    EXPECT_EQ(read("cookie.asc"), HEADER + "\r\n" + FRAME + "\r\nFortune " +
-                                      std::to_string(c.entry) + "\r\n" + FRAME + "\r\n");
+    const std::string entry = "Fortune " + std::to_string(c.entry);
+    EXPECT_EQ(read("cookie.asc"), testing::dos_lines({HEADER, FRAME, entry, FRAME}));
   }
 }
 

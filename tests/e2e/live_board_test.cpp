@@ -100,6 +100,7 @@ std::vector<std::string> built(const char* binary, std::vector<std::string> argu
 Running start(const Launch& launch) {
   std::vector<std::string> words = launch.command;
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
@@ -226,7 +227,7 @@ class LiveBoard : public ::testing::Test {
 
   // A fresh node directory under the root with its three input files.
   std::string node(const std::string& name, int run_mode, const std::string& fortunes) const {
-    const std::string directory = root_ + "/" + name;
+    std::string directory = root_ + "/" + name;
     std::filesystem::remove_all(directory);
     std::filesystem::create_directory(directory);
     write(directory + "/vpq.txt", std::to_string(run_mode) + "\r\n" + HEADER_AND_FRAME);
@@ -330,7 +331,7 @@ TEST_F(LiveBoard, RunWaitsForTheRunThatHasTheDisplayFile) {
   EXPECT_EQ(read_file(cookie), SHORT_COOKIE);
 }
 
-// Waits out the whole limit, so it runs as its own ctest test labelled "slow".
+// Waits out the whole limit, so it runs only with the long tests.
 TEST_F(LiveBoard, RunThatCannotGetTheDisplayFileInTimeReports70) {
   if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
     GTEST_SKIP() << "waits ten seconds; set QUORLITH_LONG_TESTS=1 to run it";

@@ -247,7 +247,7 @@ void write_long_fortune_file(const std::string& name, std::size_t prelude_bytes)
 }
 
 // Memory stays flat however far the chosen entry lies: the reader holds one 128-byte block
-// and the line it is building. Takes ten to twenty seconds, so it runs only on request.
+// and the line it is building. Reads a gigabyte, so it runs only with the slow tests.
 TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
   if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
     GTEST_SKIP() << "reads a gigabyte; set QUORLITH_SLOW_TESTS=1 to run it";
@@ -269,7 +269,10 @@ TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
     EXPECT_EQ(read_file(path("cookie.asc")), PLAIN_COOKIE);
   }
   std::filesystem::remove(path("fortunes.dat"));
-  EXPECT_LE(*peak[1], *peak[0] + 64)
+  // The peak of one and the same run varies by a few hundred KiB with the randomised layout
+  // of its address space, so the bound is a mebibyte: a reader that kept a thousandth of the
+  // file would still exceed it.
+  EXPECT_LE(*peak[1], *peak[0] + 1024)
       << "peak resident KiB: " << *peak[0] << " for a kilobyte, " << *peak[1] << " for a gigabyte";
 }
 

@@ -379,13 +379,14 @@ TEST(PrepareHostProcess, IgnoresPipeAndSizeSignalsAndFillsClosedDescriptors) {
     int failures = 0;
     for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
       struct stat status {};
-      failures += ::fstat(fd, &status) != 0 || status.st_rdev != null_device.st_rdev;
+      failures += ::fstat(fd, &status) != 0 || status.st_rdev != null_device.st_rdev ? 1 : 0;
     }
-    failures += (::fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY;
-    failures += (::fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) != O_WRONLY;
+    failures += (::fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY ? 1 : 0;
+    failures += (::fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) != O_WRONLY ? 1 : 0;
     for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
       struct sigaction action {};
-      failures += ::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler != SIG_IGN;
+      failures +=
+          ::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler != SIG_IGN ? 1 : 0;
     }
     ::_exit(failures);
   }

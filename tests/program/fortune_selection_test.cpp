@@ -40,25 +40,25 @@ TEST(CopyFortune, FindsTheEntryAndStopsAtItsSeparator) {
     const char* what;
     std::string content;
     float entry;
-    std::vector<std::string> lines;
     std::uint32_t error;
+    std::vector<std::string> lines;
   } cases[] = {
-      {"first entry", "*\r\n#1\r\nA\r\nB\r\n*\r\n#2\r\nC\r\n*\r\n", 1, {"A", "B"}, 0},
-      {"second entry", "*\r\n#1\r\nA\r\nB\r\n*\r\n#2\r\nC\r\n*\r\n", 2, {"C"}, 0},
-      {"skipped separator, R 1", "*\r\n*\r\nA\r\nB\r\n*\r\n", 1, {"A", "B"}, 0},
-      {"skipped separator, R 2", "*\r\n*\r\nA\r\nB\r\n*\r\n", 2, {"B"}, 0},
-      {"near separators are text", "*\r\n#1\r\n* \r\n *\r\n**\r\n*\r\n", 1, {"* ", " *", "**"}, 0},
-      {"empty entry", "*\r\n#1\r\n*\r\n", 1, {}, 0},
-      {"empty lines are text", "*\r\n#1\r\n\r\nA\r\n\r\n*\r\n", 1, {"", "A", ""}, 0},
-      {"lines before the first separator", "pre\r\n*\r\n#1\r\nA\r\n*\r\n", 1, {"A"}, 0},
-      {"last separator without line end", "*\r\n#1\r\nA\r\n*", 1, {"A"}, 0},
-      {"R 0, line 2 not a separator", "L2\r\nL3\r\nL4\r\n*\r\nL6\r\n", 0, {"L4"}, 0},
-      {"R 0, line 2 a separator", "*\r\n#1\r\nA\r\n*\r\n", 0, {}, 62},
-      {"negative R", "*\r\n#1\r\nA\r\n*\r\n", -1, {}, 62},
-      {"count beyond the entries", "*\r\n#1\r\nA\r\n*\r\n", 2, {}, 62},
-      {"ends at the chosen separator", "*\r\n#1\r\nA\r\n*", 2, {}, 62},
-      {"entry not closed", "*\r\n#1\r\nA\r\nB", 1, {"A", "B"}, 62},
-      {"end-of-text hides the rest", "*\r\n#1\r\nA\x1a\r\n*\r\n", 1, {"A"}, 62},
+      {"first entry", "*\r\n#1\r\nA\r\nB\r\n*\r\n#2\r\nC\r\n*\r\n", 1, 0, {"A", "B"}},
+      {"second entry", "*\r\n#1\r\nA\r\nB\r\n*\r\n#2\r\nC\r\n*\r\n", 2, 0, {"C"}},
+      {"skipped separator, R 1", "*\r\n*\r\nA\r\nB\r\n*\r\n", 1, 0, {"A", "B"}},
+      {"skipped separator, R 2", "*\r\n*\r\nA\r\nB\r\n*\r\n", 2, 0, {"B"}},
+      {"near separators are text", "*\r\n#1\r\n* \r\n *\r\n**\r\n*\r\n", 1, 0, {"* ", " *", "**"}},
+      {"empty entry", "*\r\n#1\r\n*\r\n", 1, 0, {}},
+      {"empty lines are text", "*\r\n#1\r\n\r\nA\r\n\r\n*\r\n", 1, 0, {"", "A", ""}},
+      {"lines before the first separator", "pre\r\n*\r\n#1\r\nA\r\n*\r\n", 1, 0, {"A"}},
+      {"last separator without line end", "*\r\n#1\r\nA\r\n*", 1, 0, {"A"}},
+      {"R 0, line 2 not a separator", "L2\r\nL3\r\nL4\r\n*\r\nL6\r\n", 0, 0, {"L4"}},
+      {"R 0, line 2 a separator", "*\r\n#1\r\nA\r\n*\r\n", 0, 62, {}},
+      {"negative R", "*\r\n#1\r\nA\r\n*\r\n", -1, 62, {}},
+      {"count beyond the entries", "*\r\n#1\r\nA\r\n*\r\n", 2, 62, {}},
+      {"ends at the chosen separator", "*\r\n#1\r\nA\r\n*", 2, 62, {}},
+      {"entry not closed", "*\r\n#1\r\nA\r\nB", 1, 62, {"A", "B"}},
+      {"end-of-text hides the rest", "*\r\n#1\r\nA\x1a\r\n*\r\n", 1, 62, {"A"}},
   };
   for (const auto& c : cases) {
     const CopyOutcome outcome = copy_from(c.content, c.entry);

@@ -53,7 +53,12 @@ TEST(Locations, AreFixedNumbersAboveZeroThatNoTwoPlacesShare) {
   for (const Place& place : all_places()) {
     EXPECT_GT(place.number, 100u);
     EXPECT_TRUE(seen.insert(place.number).second) << place.number << " is used twice";
-    EXPECT_EQ(find_place(place.number), &*find_place(place.number));
+    // The lookup finds each place with its own file and step, not a neighbour's.
+    const Place* found = find_place(place.number);
+    ASSERT_NE(found, nullptr) << place.number;
+    EXPECT_EQ(found->number, place.number);
+    EXPECT_EQ(found->file, place.file) << place.number;
+    EXPECT_EQ(found->step, place.step) << place.number;
     EXPECT_EQ(place.number % 100, static_cast<std::uint32_t>(place.step->step));
     EXPECT_FALSE(place.file.empty()) << place.number;
   }

@@ -193,7 +193,7 @@ Extended reference_value(std::uint64_t m, int k) {
   const int n = k < 0 ? -k : k;
   Extended power = exact_power_rounded(n % 8);
   for (int bit = 0; bit < 10; ++bit) {
-    if (((n / 8) >> bit) & 1) {
+    if ((((n / 8) >> bit) & 1) != 0) {
       power = rounded_product(power, exact_power_rounded(8 << bit));
     }
   }

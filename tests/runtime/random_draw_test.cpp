@@ -31,14 +31,9 @@ double approximate(const Extended& x) {
   return x.negative ? -magnitude : magnitude;
 }
 
-// Appended piece by piece: a sum that starts from a short string draws g++ 12's false
-// overlap warning (-Wrestrict) at -O3.
 std::string describe(const Extended& x) {
-  std::string text(x.negative ? "-" : "+");
-  text += std::to_string(x.significand);
-  text += " x 2^";
-  text += std::to_string(x.exponent);
-  return text;
+  return (x.negative ? "-" : "+") + std::to_string(x.significand) + " x 2^" +
+         std::to_string(x.exponent);
 }
 
 // The binary32 encoding of the single nearest to ticks x SECONDS_PER_TICK, from the exact
@@ -56,6 +51,9 @@ std::uint32_t nearest_single_to_seconds(std::uint32_t ticks) {
   const std::uint64_t product = (high << 21) | (low >> 11);
   const bool sticky = (low & 0x7FF) != 0;
   const auto length = static_cast<int>(std::bit_width(product));
+  if (length <= 24) {
+    return 0;  // only tick 0 has so short a product (any other is 2^41 or more): +0.0
+  }
   const int dropped = length - 24;
   std::uint64_t kept = product >> dropped;
   const std::uint64_t rest = product & ((std::uint64_t{1} << dropped) - 1);

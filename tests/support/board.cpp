@@ -31,11 +31,7 @@ std::string fortune_file(const std::string& count,
   int number = 0;
   for (const auto& entry : entries) {
     lines.push_back("*");
-    // Appended, not summed: "#" + std::to_string(...) draws g++ 12's false overlap warning
-    // (-Wrestrict) at -O3.
-    std::string label = "#";
-    label += std::to_string(++number);
-    lines.push_back(label);
+    lines.push_back("#" + std::to_string(++number));
     lines.insert(lines.end(), entry.begin(), entry.end());
   }
   lines.push_back("*");

@@ -151,8 +151,8 @@ class MemoryFileSystem : public FileSystem {
 
 class StringConsole : public Console {
  public:
-  void write_line(std::string_view text) override;
-  void write(std::string_view text) override;
+  void write_line(std::string_view line) override;
+  void write(std::string_view bytes) override;
   std::string text;  // everything shown, a "\n" after each console line
 };
 

@@ -11,7 +11,8 @@
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
 
-extern char** environ;
+// POSIX leaves the declaration of environ to the program; glibc's own is a GNU extension.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace quorlith::testing {
 namespace {
@@ -33,7 +34,8 @@ std::vector<std::string> environment_with(
     }
   }
   for (const auto& [name, value] : changes) {
-    variables.push_back(name + "=" + value);
+    variables.push_back(name);
+    variables.back().append("=").append(value);
   }
   return variables;
 }

@@ -28,7 +28,7 @@ std::filesystem::path new_directory(std::string_view purpose) {
     }
     std::string leaf = "quorlith-";
     leaf.append(purpose).append("-").append(digits);
-    const std::filesystem::path candidate = base / leaf;
+    std::filesystem::path candidate = base / leaf;
     if (std::filesystem::create_directory(candidate, failure)) {
       return candidate;
     }

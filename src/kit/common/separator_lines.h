@@ -9,8 +9,9 @@ namespace quorlith {
 // True for the separator line "*".
 bool is_separator(std::string_view line);
 
-// "* " or " *": a separator typed with a stray blank. More blanks before it make an indented
-// asterisk, which is decoration rather than a slip.
+// A separator typed with stray blanks: "*" with blanks or tabs after it, one blank or tab
+// before it, or both, such as "* " or " *". Two or more before it make an indented asterisk,
+// which is decoration rather than a slip.
 bool looks_like_separator(std::string_view line);
 
 }  // namespace quorlith

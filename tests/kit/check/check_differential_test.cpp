@@ -269,6 +269,7 @@ TEST(CheckDifferential, AgreesWithTheProgramOnLinkedAndUnwritableDisplayFiles) {
         DISPLAY_FILES[static_cast<std::size_t>(i) % DISPLAY_FILES.size()].name);
     for (const std::string_view input : {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE}) {
       expect_agreement(
+          // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
           board, name + ", " + display + " linked to " + std::string(input),
           [&display, input](MemoryFileSystem& fs) { fs.same_file(display, std::string(input)); });
     }

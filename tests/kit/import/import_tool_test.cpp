@@ -320,6 +320,7 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), fifo});
     std::vector<char*> argv;
     for (std::string& word : words) {
+      // NOLINTNEXTLINE(performance-inefficient-vector-operation)
       argv.push_back(word.data());
     }
     argv.push_back(nullptr);

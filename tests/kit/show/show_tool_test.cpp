@@ -116,7 +116,7 @@ class Terminal {
   static char32_t decode(const std::string& text, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t value = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    char32_t value = length == 1 ? char32_t{lead} : char32_t{lead} & (0x3Fu >> (length - 1));
     for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
       value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
     }
