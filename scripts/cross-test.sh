@@ -3,8 +3,8 @@
 # Windows, qemu-user for Linux on ARM. The toolchain files in cmake/toolchains/ name the
 # compilers and the emulator; this script gives the emulator what it needs to start and
 # stop cleanly, and puts every emulated step under a time limit so that a hang fails fast.
-#   scripts/cross-test.sh TARGET   TARGET: x86_64-w64-mingw32, aarch64-linux-gnu or
-#                                          arm-linux-gnueabihf
+#   scripts/cross-test.sh TARGET   TARGET: x86_64-w64-mingw32, aarch64-linux-gnu,
+#                                          arm-linux-gnueabihf or arm-linux-gnueabi (ARMv6)
 #   BUILD_DIR      build directory, default build-TARGET/ at the repository root
 #   CMAKE_ARGS     extra arguments for the cmake configure step, split on blanks
 #   NATIVE_BUILD   a native build directory: the emulated program's display files and console
