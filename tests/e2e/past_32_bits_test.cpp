@@ -84,7 +84,9 @@ TEST_F(Past32Bits, DisplayFilePastTwoGigabytesIsRewritten) {
   expect_as_small_board(board, run_quorlith(board));
 }
 
-// The chosen entry comes before the hole, so only the file's first bytes are read.
+// The chosen entry comes before the hole, so only the file's first bytes are read. A 32-bit
+// kernel refuses to open such a file for a program without large-file support; qemu-user
+// opens it on the 64-bit host all the same, so there it is the display file that shows it.
 TEST_F(Past32Bits, FortuneFilePastTwoGigabytesIsRead) {
   const std::filesystem::path board = root_.path() / "board";
   make_board(board);
