@@ -11,7 +11,7 @@ find_program(CMAKE_CXX_COMPILER NAMES ${QUORLITH_TARGET_TRIPLE}-g++ REQUIRED)
 
 # The C++ runtime is linked into every program, as the native build links it into quorlith:
 # then the only library a program loads is the C library, the one dependency whose version
-# the package can name from the target's tree (scripts/package.sh). A toolchain file that
+# the package can name from the target's tree (cmake/packaging.cmake). A toolchain file that
 # links statically has set its own flags.
 if(NOT DEFINED CMAKE_EXE_LINKER_FLAGS_INIT)
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libstdc++ -static-libgcc")
