@@ -91,18 +91,62 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # A cross build names the target's Debian architecture itself; dpkg would give the host's.
+# A toolchain file may name it (the ARMv6 build is the armhf package).
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  if(QUORLITH_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORLITH_DEBIAN_ARCHITECTURE})
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
   endif()
 endif()
+# The dependencies, with the least versions the programs need, are read by dpkg-shlibdeps
+# from the libraries they load: the host's, or those of the cross tree in /usr/<target>,
+# which Debian's cross packages describe in the host's package database. A program linked
+# statically loads no library and depends on nothing.
+set(QUORLITH_PROGRAMS quorlith quorlith-check quorlith-import quorlith-show)
 find_program(QUORLITH_DPKG_SHLIBDEPS dpkg-shlibdeps)
-# dpkg-shlibdeps reads the host's package database, which knows no target libraries.
-if(QUORLITH_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
+separate_arguments(link_flags UNIX_COMMAND "${CMAKE_EXE_LINKER_FLAGS}")
+if(WIN32)
+  # The .zip names no dependencies: each .exe carries its runtime.
+elseif("-static" IN_LIST link_flags)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/static.lintian-overrides
+          DESTINATION share/lintian/overrides RENAME quorlith)
+elseif(QUORLITH_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(QUORLITH_DPKG_SHLIBDEPS)
+  # The cross packages' descriptions name the target's architecture ("libc6:arm64"), which
+  # a package of that architecture does not write: cpack runs dpkg-shlibdeps here, on the
+  # programs of the build tree, and drops it.
+  set(programs)
+  foreach(program IN LISTS QUORLITH_PROGRAMS)
+    list(APPEND programs ${PROJECT_BINARY_DIR}/${program})
+  endforeach()
+  list(JOIN programs " " programs)
+  set(work ${PROJECT_BINARY_DIR}/shlibdeps)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_target_depends.cmake)
+  file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [==[
+# Made by cmake/packaging.cmake: the package's dependencies, read from the cross tree.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  file(WRITE "@work@/debian/control" "Source: quorlith\n\nPackage: quorlith\nArchitecture: any\n")
+  separate_arguments(programs UNIX_COMMAND "@programs@")
+  execute_process(
+    COMMAND "@QUORLITH_DPKG_SHLIBDEPS@" -O "-l/usr/@QUORLITH_TARGET_TRIPLE@/lib" ${programs}
+    WORKING_DIRECTORY "@work@" OUTPUT_VARIABLE found RESULT_VARIABLE failed ERROR_QUIET
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR NOT found MATCHES "^shlibs:Depends=.")
+    message(FATAL_ERROR "dpkg-shlibdeps found no dependencies of the programs: ${found}")
+  endif()
+  string(REGEX REPLACE "^shlibs:Depends=" "" found "${found}")
+  string(REPLACE ":${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}" "" found "${found}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${found}")
+endif()
+]==] @ONLY)
 else()
+  message(WARNING "dpkg-shlibdeps was not found (Debian: apt-get install dpkg-dev), so the "
+                  "package names its dependencies without versions")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 include(CPack)

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,6 +48,35 @@ TEST(TicksOfDay, FollowTheTimerRateAndHoldAtTheLastTick) {
     EXPECT_EQ(ticks_of_day(c.seconds, c.nanoseconds), c.ticks)
         << c.seconds << " s " << c.nanoseconds << " ns";
   }
+}
+
+// Moments past the 32-bit second count: 2038-01-19 03:14:08 UTC is 2^31 s, the year 2106
+// passes 2^32 s. A clock that kept 32-bit seconds would wrap or fail there.
+TEST(LocalTicks, TimesOfDayPast2038) {
+  const char* saved = std::getenv("TZ");
+  const std::string old_zone = saved != nullptr ? saved : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const struct {
+    std::int64_t seconds;
+    std::uint32_t nanoseconds;
+    std::uint32_t ticks;
+  } cases[] = {
+      {2147483647, 0, 212050},          // 2038-01-19 03:14:07, the last 32-bit second
+      {2147483648, 0, 212069},          // one second later
+      {4102444854, 950000000, 1000},    // 2100-01-01 00:00:54.95
+      {4294967350, 950000000, 425138},  // 2106-02-07 06:29:10.95, past 2^32 s
+      {8589934592, 0, 848276},          // 2242-03-16 12:56:32
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(local_ticks(c.seconds, c.nanoseconds), c.ticks) << c.seconds << " s";
+  }
+  if (saved != nullptr) {
+    ::setenv("TZ", old_zone.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 class RealDisk : public ::testing::Test {
@@ -178,6 +209,42 @@ TEST_F(RealDisk, FullDeviceIsAShortWrite) {
   TextWriter writer(fs_, handle);
   EXPECT_EQ(error_of([&] { writer.write_line("&", "x", TEST_HERE); }), 61u);
   fs_.close(handle);
+}
+
+// A sparse file of 5 GiB takes no room on the disk; its size, the positions in it and its new
+// length all need more than 32 bits (and more than 31 for a signed size).
+TEST_F(RealDisk, FilesPastFourGigabytesAreReadWrittenAndCut) {
+  constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
+  const std::string name = path("large");
+  testing::write_file(name, "");
+  std::filesystem::resize_file(name, 5 * GIB);
+  int handle = -1;
+  ASSERT_EQ(fs_.open_write(name, handle), 0);
+  FileId id;
+  EXPECT_EQ(fs_.identify_handle(handle, id), 0);
+  EXPECT_EQ(fs_.lock_for_writing(handle), 0);
+  const unsigned char mark[] = {'e', 'n', 'd'};
+  std::size_t put = 0;
+  EXPECT_EQ(fs_.seek(handle, 4 * GIB + 1), 0);
+  EXPECT_EQ(fs_.write(handle, mark, sizeof mark, put), 0);
+  EXPECT_EQ(put, sizeof mark);
+  EXPECT_EQ(fs_.set_length(handle, 4 * GIB + 4), 0);
+  EXPECT_EQ(fs_.close(handle), 0);
+  EXPECT_EQ(std::filesystem::file_size(name), 4 * GIB + 4);
+
+  ASSERT_EQ(fs_.open_read(name, handle), 0);
+  EXPECT_EQ(fs_.seek(handle, 4 * GIB), 0);
+  unsigned char tail[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(fs_.read(handle, tail, sizeof tail, got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail), got), std::string("\0end", 4));
+  fs_.close(handle);
+  FileId named;
+  EXPECT_EQ(fs_.identify_name(name, named), 0);
+  EXPECT_EQ(named, id);
+  NameFacts facts;
+  EXPECT_EQ(fs_.look_up_name(name, facts), 0);
+  EXPECT_EQ(facts.kind, NameKind::regular_file);
 }
 
 // ---- Calls for a live board ----------------------------------------------------------

@@ -20,6 +20,14 @@
 namespace quorlith {
 namespace {
 
+// File sizes and positions, inode numbers and seconds all take 64 bits: with fewer, a display
+// file past 2 GiB, a share that reports 64-bit inode numbers or a clock past January 2038
+// would fail the calls here. A 32-bit C library gives them only when asked to
+// (src/platform/CMakeLists.txt does).
+static_assert(sizeof(off_t) == 8, "file sizes and positions need 64 bits");
+static_assert(sizeof(ino_t) == 8, "inode numbers need 64 bits");
+static_assert(sizeof(time_t) == 8, "the clock needs 64-bit seconds");
+
 // O_NONBLOCK keeps the open of a FIFO from waiting for a process at its other end; once the
 // file is open the flag is cleared, so reads and writes wait as they do on any file.
 int open_file(const std::string& name, int flags, int& handle) {
@@ -538,18 +546,21 @@ void StderrConsole::write(std::string_view text) {
   write_all(STDERR_FILENO, &piece, 1);
 }
 
-std::uint32_t LocalClock::ticks() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+std::uint32_t local_ticks(std::int64_t seconds, std::uint32_t nanoseconds) {
   struct tm local {};
-  const time_t seconds = now.tv_sec;
-  if (::localtime_r(&seconds, &local) == nullptr) {
+  const time_t moment = seconds;
+  if (::localtime_r(&moment, &local) == nullptr) {
     return 0;
   }
   // A leap second (tm_sec 60) counts as the day's last second.
   const int second_of_day = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  return ticks_of_day(static_cast<std::uint32_t>(second_of_day),
-                      static_cast<std::uint32_t>(now.tv_nsec));
+  return ticks_of_day(static_cast<std::uint32_t>(second_of_day), nanoseconds);
+}
+
+std::uint32_t LocalClock::ticks() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return local_ticks(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec));
 }
 
 }  // namespace quorlith

@@ -46,6 +46,10 @@ class LocalClock : public TickSource {
   std::uint32_t ticks() override;
 };
 
+// The tick count at `seconds` since the epoch plus `nanoseconds` (below 10^9), in the local
+// time zone; 0 when the C library cannot convert that moment.
+std::uint32_t local_ticks(std::int64_t seconds, std::uint32_t nanoseconds);
+
 // The DOS extended error code for an errno value of a failed call; `writing` tells a
 // write fault from a read fault.
 int extended_code_for_errno(int error, bool writing);
