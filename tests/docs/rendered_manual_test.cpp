@@ -26,7 +26,7 @@ std::string first_word(const std::string& line) {
 TEST(RenderedManual, LinesAreWholeWordsWithinEightyColumnsEndingInCrLf) {
 #ifdef _WIN32
   GTEST_SKIP() << "the pages are rendered by the build host's cmake and groff";
-#else
+#endif
   const std::string groff = find_program("groff");
   if (groff.empty()) {
     GTEST_SKIP() << "groff is not installed";
@@ -68,7 +68,6 @@ TEST(RenderedManual, LinesAreWholeWordsWithinEightyColumnsEndingInCrLf) {
       }
     }
   }
-#endif
 }
 
 }  // namespace
