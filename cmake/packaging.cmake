@@ -22,6 +22,7 @@ if(WIN32)
                 -DPAGE=${PROJECT_SOURCE_DIR}/docs/man/${page}.1 -DOUTPUT=${text}
                 -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
         DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
+                ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
         VERBATIM)
       list(APPEND rendered ${text})
     endforeach()
@@ -31,7 +32,17 @@ if(WIN32)
     message(WARNING "groff was not found, so the Windows package has no manual pages "
                     "(Debian: apt-get install groff-base)")
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  # The README in CR LF, as the rendered pages are; the example board's files are DOS text
+  # already and go in byte for byte.
+  set(readme ${PROJECT_BINARY_DIR}/windows/README.md)
+  add_custom_command(
+    OUTPUT ${readme}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${readme}
+            -P ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
+    VERBATIM)
+  add_custom_target(quorlith_windows_readme ALL DEPENDS ${readme})
+  install(FILES ${readme} DESTINATION .)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs/ DESTINATION example-board
           PATTERN .gitattributes EXCLUDE)
   set(CPACK_GENERATOR ZIP)
@@ -68,8 +79,9 @@ else()
           DESTINATION ${QUORLITH_DOC_DIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs DESTINATION ${QUORLITH_DOC_DIR}/examples
           PATTERN .gitattributes EXCLUDE)
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/hooks/fresh-screens.sh
-          DESTINATION ${QUORLITH_DOC_DIR}/examples/hooks)
+  # Executable where the docs' crontab line starts it: share/quorlith/ under the prefix.
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/hooks/fresh-screens.sh
+          DESTINATION share/quorlith)
   set(CPACK_GENERATOR DEB)
 endif()
 

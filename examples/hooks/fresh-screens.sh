@@ -5,6 +5,9 @@
 # prints the run's report, so cron (or the board) can mail or log it.
 #   usage: fresh-screens.sh BOARD_TEXT_DIRECTORY
 board=${1:?usage: fresh-screens.sh BOARD_TEXT_DIRECTORY}
+# The links below are read from inside the scratch directory, so they need the board's
+# absolute name: a relative one (such as ".") would point into the scratch directory itself.
+board=$(cd -- "$board" && pwd) || exit 1
 # On the board's own file system, so that each move is a rename that replaces in one step.
 scratch=$(mktemp -d "$board/.quorlith.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT

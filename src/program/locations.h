@@ -145,11 +145,13 @@ inline constexpr std::array<StepInfo, 26> STEPS = {{
      "the configuration file has only two lines (62)"},
     {Step::write_frame, GENERATOR_STAGES, "", "writing the frame line", "the disk is full (61)"},
     {Step::scan_for_entry, GENERATOR_STAGES, FORTUNE_FILE, "looking for the drawn entry",
-     "the count is larger than the number of entries, or negative (62)"},
+     "the count is larger than the number of entries by two or more, or negative (62)"},
+    // A count one too large finds its entry's separator, the file's last line, and fails here.
     {Step::read_skipped_line, GENERATOR_STAGES, FORTUNE_FILE,
      "reading the drawn entry's "
      "skipped line",
-     "the file ends right after the entry's separator line (62)"},
+     "the count is one larger than the number of entries, so the drawn entry's separator is "
+     "the one that closes the last entry, and the file ends there (62)"},
     {Step::read_entry_line, GENERATOR_STAGES, FORTUNE_FILE, "reading a line of the drawn entry",
      "the last entry is not closed by a line \"*\" (62)"},
     {Step::write_entry_line, GENERATOR_STAGES, "", "writing a line of the fortune",
