@@ -150,8 +150,8 @@ const Recipe RECIPES[] = {
      "&& (cd build-windows && cpack)",
      "not runnable here: a cross build of its own, minutes long"},
     {"README.md",
-     "cmake -S . -B build-arm64 -G Ninja "
-     "-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake",
+     "scripts/package.sh aarch64-linux-gnu     # "
+     "build-package-aarch64-linux-gnu/quorlith_1.0_arm64.deb",
      "not runnable here: cross builds of their own, minutes long; .ci/run runs them"},
     {"README.md", "cmake -S . -B build -G Ninja",
      "not runnable here: it is the build these tests come from"},
@@ -179,6 +179,7 @@ const Recipe RECIPES[] = {
     {"quorlith-show.1", "cd /srv/bbs/display && quorlith-show --width 80 cookie.ans",
      "DocRecipes.ShowExamples"},
     {"quorlith-show.1", "quorlith-show --no-clear | less -R", "DocRecipes.ShowExamples"},
+    {"quorlith-show.1", "quorlith-show - < submitted.ans", "DocRecipes.ShowExamples"},
 };
 
 // The block of `doc` whose first line is `first`; fails the test when there is not exactly one.
@@ -640,6 +641,16 @@ TEST(DocRecipes, ShowExamples) {
       machine.path("home"));
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.out.find("Header"), std::string::npos);
+  // A caller's screen on the standard input shows as the same screen read by name.
+  const ProcessRun by_name =
+      machine.shell("cd /srv/bbs/display && quorlith-show cookie.asc\n", machine.path("home"));
+  const ProcessRun piped =
+      machine.shell("cd /srv/bbs/display && cp cookie.asc submitted.ans\n" +
+                        block("quorlith-show.1", "quorlith-show - < submitted.ans"),
+                    machine.path("home"));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, by_name.out);
+  EXPECT_NE(piped.out.find("Header"), std::string::npos);
   if (find_program("less").empty()) {
     GTEST_SKIP() << "less is not installed";
   }
