@@ -90,10 +90,9 @@ std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
            "directory that holds it";
   }
   if (error == ERROR_OVERFLOW) {
-    return step == Step::draw_entry
-               ? std::string("nothing a board holds makes the draw overflow: report it")
-               : "the number on line 1 of " + name +
-                     " is too large, such as 1e39: write it plainly, as digits";
+    // Only the stores of the run mode and the count overflow, each from line 1 of its file.
+    return "the number on line 1 of " + name +
+           " is too large, such as 1e39: write it plainly, as digits";
   }
   return std::nullopt;
 }
