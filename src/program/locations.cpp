@@ -4,6 +4,16 @@
 
 namespace quorlith {
 
+std::vector<std::uint32_t> ErrorSet::numbers() const {
+  std::vector<std::uint32_t> list;
+  for (std::uint32_t number = 1; number < 256; ++number) {
+    if (has(number)) {
+      list.push_back(number);
+    }
+  }
+  return list;
+}
+
 std::vector<Place> all_places() {
   std::vector<Place> places;
   for (const StepInfo& info : STEPS) {
@@ -30,6 +40,11 @@ const Place* find_place(std::uint32_t number) {
       places.begin(), places.end(), number,
       [](const Place& place, std::uint32_t wanted) { return place.number < wanted; });
   return found != places.end() && found->number == number ? &*found : nullptr;
+}
+
+bool can_end_with(std::uint32_t number, std::uint32_t error) {
+  const Place* place = find_place(number);
+  return place != nullptr && place->step->errors.has(error);
 }
 
 }  // namespace quorlith

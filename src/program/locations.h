@@ -100,73 +100,294 @@ constexpr StageSet generator_stages() {
 }
 inline constexpr StageSet GENERATOR_STAGES = generator_stages();
 
-// A step, the stages that have it, what it does and what usually makes it fail. The file a
-// step works on is the display file of its stage where the step says "the display file".
+// A set of run-time error numbers, 1 to 255.
+class ErrorSet {
+ public:
+  constexpr ErrorSet() = default;
+  constexpr ErrorSet(std::initializer_list<std::uint32_t> numbers) {
+    for (const std::uint32_t number : numbers) {
+      words_[number / 64] |= std::uint64_t{1} << (number % 64);
+    }
+  }
+  constexpr bool has(std::uint32_t number) const {
+    return number < 256 && (words_[number / 64] >> (number % 64) & 1) != 0;
+  }
+  constexpr bool empty() const { return *this == ErrorSet(); }
+  friend constexpr ErrorSet operator|(ErrorSet a, const ErrorSet& b) {
+    for (std::size_t i = 0; i < a.words_.size(); ++i) {
+      a.words_[i] |= b.words_[i];
+    }
+    return a;
+  }
+  friend constexpr bool operator==(const ErrorSet&, const ErrorSet&) = default;
+  // The numbers, lowest first.
+  std::vector<std::uint32_t> numbers() const;
+
+ private:
+  std::array<std::uint64_t, 4> words_{};
+};
+
+// What a failed call of the file system ends a run with: each failure the host reports, as
+// the DOS code table turns it into a number. The hosts' file calls never meet DOS's damaged
+// memory control blocks, drive letters, unit numbers, moves across devices or printers, so
+// 242, 68, 74 and 27 are not among them.
+inline constexpr ErrorSet FILE_SYSTEM_ERRORS = {ERROR_OUT_OF_MEMORY,  ERROR_INTERNAL,
+                                                ERROR_FILE_NOT_FOUND, ERROR_GENERAL_FAILURE,
+                                                ERROR_TOO_MANY_FILES, ERROR_PROTECTED_OR_IN_USE,
+                                                ERROR_DISK_NOT_READY, ERROR_DEVICE_IO,
+                                                ERROR_ACCESS_DENIED,  ERROR_PATH_NOT_FOUND};
+// An open also takes memory for its entry and the file's name; the file table's own refusals
+// (a number already open, a bad name) never meet the program's fixed numbers and names. An
+// open refuses a board file whose name passes through another account's link (65) and one
+// that is a device, a FIFO or a socket (68), before anything is written.
+inline constexpr ErrorSet OPEN_ERRORS =
+    FILE_SYSTEM_ERRORS | ErrorSet{ERROR_LINK_REFUSED, ERROR_DEVICE_UNAVAILABLE};
+// A read also meets the end of the file, a line too long and a line that cannot be held.
+inline constexpr ErrorSet READ_ERRORS =
+    FILE_SYSTEM_ERRORS | ErrorSet{ERROR_LINE_TOO_LONG, ERROR_READ_PAST_END};
+// A write also meets a file system that takes fewer bytes than it is given.
+inline constexpr ErrorSet WRITE_ERRORS = FILE_SYSTEM_ERRORS | ErrorSet{ERROR_DISK_FULL};
+// A close only asks the file system: a full disk that a network file system tells only at the
+// close comes as its general failure, never as a short write.
+inline constexpr ErrorSet CLOSE_ERRORS = FILE_SYSTEM_ERRORS;
+// Storing a converted number meets only the overflow.
+inline constexpr ErrorSet STORE_ERRORS = {ERROR_OVERFLOW};
+
+// A usual reason for a step to fail, and the error number it gives.
+struct Cause {
+  std::uint32_t error = 0;
+  std::string_view words;  // completes "Usually ..."
+};
+
+// What a step does, which says which remedy fits a failure of it.
+enum class Action { open_input, open_display, read, write, close, store, draw };
+
+// A step, the stages that have it, what it does, what usually makes it fail and every error
+// it can end a run with. The file a step works on is the display file of its stage where the
+// step says "the display file".
 struct StepInfo {
   Step step;
   StageSet stages;
   std::string_view file;  // the file the step works on; empty for the stage's display file
+  Action action;
   std::string_view what;
-  std::string_view usual_cause;
+  std::array<Cause, 2> usual;  // the most usual first; an error of 0 ends the list
+  ErrorSet errors;             // every error a run can end with at this step
 };
 
 inline constexpr std::array<StepInfo, 26> STEPS = {{
-    {Step::open_configuration, stages({Stage::configuration}) | GENERATOR_STAGES,
-     CONFIGURATION_FILE, "opening the configuration file",
-     "the file is missing (53) or cannot be read by the user the board runs as (75)"},
-    {Step::read_run_mode, stages({Stage::configuration}) | GENERATOR_STAGES, CONFIGURATION_FILE,
-     "reading line 1, the run mode", "the file is empty or begins with a 0x1A byte (62)"},
-    {Step::close_configuration, stages({Stage::configuration}) | GENERATOR_STAGES,
-     CONFIGURATION_FILE, "closing the configuration file", "a fault of the disk or file system"},
-    {Step::store_run_mode, stages({Stage::configuration}), CONFIGURATION_FILE,
-     "storing the run mode", "the run mode is too large for a number, such as 1e39 (6)"},
-    {Step::open_fortunes, GENERATOR_STAGES, FORTUNE_FILE, "opening the fortune file",
-     "the file is missing (53) or cannot be read by the user the board runs as (75)"},
-    {Step::open_display, GENERATOR_STAGES, "", "opening the display file for writing",
-     "the file is read-only, a directory, or in a directory the board's user cannot write (75)"},
-    {Step::open_template, stages({Stage::banner}), BANNER_TEMPLATE_FILE,
-     "opening the banner template", "the file is missing (53) or cannot be read (75)"},
-    {Step::read_count, GENERATOR_STAGES, FORTUNE_FILE, "reading the count line",
-     "the file is empty or begins with a 0x1A byte (62)"},
-    {Step::store_count, GENERATOR_STAGES, FORTUNE_FILE, "storing the count",
-     "the count is too large for a number, such as 1e39 (6)"},
-    {Step::draw_entry, GENERATOR_STAGES, FORTUNE_FILE, "drawing the entry number",
-     "nothing a board holds; report it"},
-    {Step::read_template_line, stages({Stage::banner}), BANNER_TEMPLATE_FILE,
-     "reading the template part", "the template has no line \"*\" to end its template part (62)"},
-    {Step::write_template_line, stages({Stage::banner}), "", "writing a template line",
-     "the disk is full (61)"},
-    {Step::write_opening_line, stages({Stage::ansi, Stage::pipe}), "", "writing the opening line",
-     "the disk is full (61)"},
-    {Step::read_header, GENERATOR_STAGES, CONFIGURATION_FILE, "reading line 2, the header line",
-     "the configuration file has only one line (62)"},
-    {Step::write_header, GENERATOR_STAGES, "", "writing the header line", "the disk is full (61)"},
-    {Step::read_frame, GENERATOR_STAGES, CONFIGURATION_FILE, "reading line 3, the frame line",
-     "the configuration file has only two lines (62)"},
-    {Step::write_frame, GENERATOR_STAGES, "", "writing the frame line", "the disk is full (61)"},
-    {Step::scan_for_entry, GENERATOR_STAGES, FORTUNE_FILE, "looking for the drawn entry",
-     "the count is larger than the number of entries by two or more, or negative (62)"},
-    // A count one too large finds its entry's separator, the file's last line, and fails here.
-    {Step::read_skipped_line, GENERATOR_STAGES, FORTUNE_FILE,
-     "reading the drawn entry's "
-     "skipped line",
-     "the count is one larger than the number of entries, so the drawn entry's separator is "
-     "the one that closes the last entry, and the file ends there (62)"},
-    {Step::read_entry_line, GENERATOR_STAGES, FORTUNE_FILE, "reading a line of the drawn entry",
-     "the last entry is not closed by a line \"*\" (62)"},
-    {Step::write_entry_line, GENERATOR_STAGES, "", "writing a line of the fortune",
-     "the disk is full (61)"},
-    {Step::write_closing_frame, GENERATOR_STAGES, "", "writing the closing frame line",
-     "the disk is full (61)"},
-    {Step::write_closing_code, stages({Stage::pipe}), "", "writing the closing code",
-     "the disk is full (61)"},
-    {Step::close_fortunes, GENERATOR_STAGES, FORTUNE_FILE, "closing the fortune file",
-     "a fault of the disk or file system"},
-    {Step::close_display, GENERATOR_STAGES, "", "closing the display file",
-     "the disk is full (61) or a fault of the disk or file system"},
-    {Step::close_template, stages({Stage::banner}), BANNER_TEMPLATE_FILE,
-     "closing the banner template", "a fault of the disk or file system"},
+    {Step::open_configuration,
+     stages({Stage::configuration}) | GENERATOR_STAGES,
+     CONFIGURATION_FILE,
+     Action::open_input,
+     "opening the configuration file",
+     {{{ERROR_FILE_NOT_FOUND, "the file is missing"},
+       {ERROR_ACCESS_DENIED, "the user the board runs as cannot read it"}}},
+     OPEN_ERRORS},
+    {Step::read_run_mode,
+     stages({Stage::configuration}) | GENERATOR_STAGES,
+     CONFIGURATION_FILE,
+     Action::read,
+     "reading line 1, the run mode",
+     {{{ERROR_READ_PAST_END, "the file is empty or begins with a 0x1A byte"}}},
+     READ_ERRORS},
+    {Step::close_configuration,
+     stages({Stage::configuration}) | GENERATOR_STAGES,
+     CONFIGURATION_FILE,
+     Action::close,
+     "closing the configuration file",
+     {{{ERROR_DEVICE_IO, "a fault of the disk"}}},
+     CLOSE_ERRORS},
+    {Step::store_run_mode,
+     stages({Stage::configuration}),
+     CONFIGURATION_FILE,
+     Action::store,
+     "storing the run mode",
+     {{{ERROR_OVERFLOW, "the run mode is too large for a number, such as 1e39"}}},
+     STORE_ERRORS},
+    {Step::open_fortunes,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::open_input,
+     "opening the fortune file",
+     {{{ERROR_FILE_NOT_FOUND, "the file is missing"},
+       {ERROR_ACCESS_DENIED, "the user the board runs as cannot read it"}}},
+     OPEN_ERRORS},
+    {Step::open_display,
+     GENERATOR_STAGES,
+     "",
+     Action::open_display,
+     "opening the display file for writing",
+     {{{ERROR_ACCESS_DENIED,
+        "the file is read-only, a directory, or in a directory the board's user cannot write"},
+       {ERROR_PROTECTED_OR_IN_USE,
+        "another run keeps it locked, or it is an input file under another name"}}},
+     OPEN_ERRORS},
+    {Step::open_template,
+     stages({Stage::banner}),
+     BANNER_TEMPLATE_FILE,
+     Action::open_input,
+     "opening the banner template",
+     {{{ERROR_FILE_NOT_FOUND, "the file is missing"},
+       {ERROR_ACCESS_DENIED, "the user the board runs as cannot read it"}}},
+     OPEN_ERRORS},
+    {Step::read_count,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::read,
+     "reading the count line",
+     {{{ERROR_READ_PAST_END, "the file is empty or begins with a 0x1A byte"},
+       {ERROR_LINE_TOO_LONG, "its LF-only line ends make the file one long line"}}},
+     READ_ERRORS},
+    {Step::store_count,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::store,
+     "storing the count",
+     {{{ERROR_OVERFLOW, "the count is too large for a number, such as 1e39"}}},
+     STORE_ERRORS},
+    // The draw takes no memory and its entry number never exceeds the count, so no run ends
+    // there; its place stays, since the program hands it to the draw.
+    {Step::draw_entry,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::draw,
+     "drawing the entry number",
+     {},
+     {}},
+    {Step::read_template_line,
+     stages({Stage::banner}),
+     BANNER_TEMPLATE_FILE,
+     Action::read,
+     "reading the template part",
+     {{{ERROR_READ_PAST_END, "the template has no line \"*\" to end its template part"}}},
+     READ_ERRORS},
+    {Step::write_template_line,
+     stages({Stage::banner}),
+     "",
+     Action::write,
+     "writing a template line",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::write_opening_line,
+     stages({Stage::ansi, Stage::pipe}),
+     "",
+     Action::write,
+     "writing the opening line",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::read_header,
+     GENERATOR_STAGES,
+     CONFIGURATION_FILE,
+     Action::read,
+     "reading line 2, the header line",
+     {{{ERROR_READ_PAST_END, "the configuration file has only one line"}}},
+     READ_ERRORS},
+    {Step::write_header,
+     GENERATOR_STAGES,
+     "",
+     Action::write,
+     "writing the header line",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::read_frame,
+     GENERATOR_STAGES,
+     CONFIGURATION_FILE,
+     Action::read,
+     "reading line 3, the frame line",
+     {{{ERROR_READ_PAST_END, "the configuration file has only two lines"}}},
+     READ_ERRORS},
+    {Step::write_frame,
+     GENERATOR_STAGES,
+     "",
+     Action::write,
+     "writing the frame line",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::scan_for_entry,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::read,
+     "looking for the drawn entry",
+     {{{ERROR_READ_PAST_END,
+        "the count is larger than the number of entries by two or more, or negative"},
+       {ERROR_LINE_TOO_LONG, "its LF-only line ends make the rest of the file one long line"}}},
+     READ_ERRORS},
+    {Step::read_skipped_line,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::read,
+     "reading the drawn entry's skipped line",
+     // A count one too large finds its entry's separator, the file's last line, and fails here.
+     {{{ERROR_READ_PAST_END,
+        "the count is one larger than the number of entries, so the drawn entry's separator is "
+        "the one that closes the last entry, and the file ends there"}}},
+     READ_ERRORS},
+    {Step::read_entry_line,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::read,
+     "reading a line of the drawn entry",
+     {{{ERROR_READ_PAST_END, "the last entry is not closed by a line \"*\""}}},
+     READ_ERRORS},
+    {Step::write_entry_line,
+     GENERATOR_STAGES,
+     "",
+     Action::write,
+     "writing a line of the fortune",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::write_closing_frame,
+     GENERATOR_STAGES,
+     "",
+     Action::write,
+     "writing the closing frame line",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::write_closing_code,
+     stages({Stage::pipe}),
+     "",
+     Action::write,
+     "writing the closing code",
+     {{{ERROR_DISK_FULL, "the disk is full"}}},
+     WRITE_ERRORS},
+    {Step::close_fortunes,
+     GENERATOR_STAGES,
+     FORTUNE_FILE,
+     Action::close,
+     "closing the fortune file",
+     {{{ERROR_DEVICE_IO, "a fault of the disk"}}},
+     CLOSE_ERRORS},
+    {Step::close_display,
+     GENERATOR_STAGES,
+     "",
+     Action::close,
+     "closing the display file",
+     {{{ERROR_GENERAL_FAILURE,
+        "a network file system that tells of a full disk only when the file is closed"},
+       {ERROR_DEVICE_IO, "a fault of the disk"}}},
+     CLOSE_ERRORS},
+    {Step::close_template,
+     stages({Stage::banner}),
+     BANNER_TEMPLATE_FILE,
+     Action::close,
+     "closing the banner template",
+     {{{ERROR_DEVICE_IO, "a fault of the disk"}}},
+     CLOSE_ERRORS},
 }};
+
+// Every usual cause is one of the errors of its step.
+constexpr bool usual_causes_are_raised() {
+  for (const StepInfo& info : STEPS) {
+    for (const Cause& cause : info.usual) {
+      if (cause.error != 0 && !info.errors.has(cause.error)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(usual_causes_are_raised(), "a step's usual causes are among its errors");
 
 constexpr bool has_step(Stage stage, Step step) {
   for (const StepInfo& info : STEPS) {
@@ -198,5 +419,8 @@ std::vector<Place> all_places();
 
 // The place numbered `number`, or nullptr when the program has none such.
 const Place* find_place(std::uint32_t number);
+
+// True when a run can end with error `error` at place `number`.
+bool can_end_with(std::uint32_t number, std::uint32_t error);
 
 }  // namespace quorlith

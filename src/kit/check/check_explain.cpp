@@ -1,6 +1,6 @@
-// The error numbers a step can end with follow from what the step calls: a store raises only
-// the overflow, a read also meets the end of the file or a line too long, a write a full disk,
-// and every call of the file system any number that error_number_for_code gives for a code.
+// What a report means comes from the program's table of steps: the place names the step, and
+// the step's row gives every error a run can end with there, so a report the program cannot
+// give is refused.
 #include "kit/check/check_explain.h"
 
 #include <algorithm>
@@ -8,87 +8,25 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "board/board.h"
 #include "kit/check/check_findings.h"
 #include "kit/common/report_text.h"
 #include "program/locations.h"
-#include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
-
-enum class StepKind { open_input, open_display, read, write, close, store, draw };
-
-StepKind kind_of(Step step) {
-  switch (step) {
-    case Step::open_fortunes:
-    case Step::open_configuration:
-    case Step::open_template:
-      return StepKind::open_input;
-    case Step::open_display:
-      return StepKind::open_display;
-    case Step::read_run_mode:
-    case Step::read_count:
-    case Step::read_template_line:
-    case Step::read_header:
-    case Step::read_frame:
-    case Step::scan_for_entry:
-    case Step::read_skipped_line:
-    case Step::read_entry_line:
-      return StepKind::read;
-    case Step::store_run_mode:
-    case Step::store_count:
-      return StepKind::store;
-    case Step::draw_entry:
-      return StepKind::draw;
-    case Step::close_fortunes:
-    case Step::close_display:
-    case Step::close_configuration:
-    case Step::close_template:
-      return StepKind::close;
-    case Step::write_template_line:
-    case Step::write_opening_line:
-    case Step::write_header:
-    case Step::write_frame:
-    case Step::write_entry_line:
-    case Step::write_closing_frame:
-    case Step::write_closing_code:
-      return StepKind::write;
-  }
-  return StepKind::write;
-}
-
-// The error numbers that a step of this kind can end with.
-std::set<std::uint32_t> raised_by(StepKind kind) {
-  if (kind == StepKind::store || kind == StepKind::draw) {
-    return {ERROR_OVERFLOW};
-  }
-  std::set<std::uint32_t> numbers{ERROR_OUT_OF_MEMORY};
-  for (int code = FAILED_WITHOUT_CODE; code <= HIGHEST_TOLD_CODE; ++code) {
-    numbers.insert(error_number_for_code(code));
-  }
-  if (kind == StepKind::read) {
-    numbers.insert({ERROR_LINE_TOO_LONG, ERROR_READ_PAST_END});
-  } else if (kind == StepKind::write) {
-    numbers.insert(ERROR_DISK_FULL);
-  } else if (kind == StepKind::open_input || kind == StepKind::open_display) {
-    // The file table's own checks of the number and the name, which the program's fixed
-    // numbers and names pass.
-    numbers.insert({ERROR_FILE_ALREADY_OPEN, ERROR_BAD_FILE_NAME});
-  }
-  return numbers;
-}
 
 std::string quoted_name(std::string_view file) {
   return "\"" + std::string(file) + "\"";
 }
 
 // The usual remedy for `error` at `step` on `file`, where it says more than the error's own.
-std::optional<std::string> remedy_at(std::uint32_t error, Step step, std::string_view file) {
-  const StepKind kind = kind_of(step);
+std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
+                                     std::string_view file) {
+  const Step step = info.step;
+  const Action action = info.action;
   const std::string name = quoted_name(file);
   if (error == ERROR_READ_PAST_END) {
     switch (step) {
@@ -133,15 +71,15 @@ std::optional<std::string> remedy_at(std::uint32_t error, Step step, std::string
       case Step::close_configuration:
       case Step::close_template:
       case Step::store_run_mode:
-        // Only a read meets the end of a file; raised_by keeps the rest from here.
+        // Only a read meets the end of a file; the table keeps the rest from here.
         return std::nullopt;
     }
   }
-  if (error == ERROR_ACCESS_DENIED && kind == StepKind::open_display) {
+  if (error == ERROR_ACCESS_DENIED && action == Action::open_display) {
     return "the directory or " + name + " is not writable by the user the board runs as, or " +
            name + " is a directory: give that user write permission";
   }
-  if (error == ERROR_ACCESS_DENIED && kind == StepKind::open_input) {
+  if (error == ERROR_ACCESS_DENIED && action == Action::open_input) {
     return name +
            " cannot be read by the user the board runs as, or is a directory: give "
            "that user read permission";
@@ -152,10 +90,9 @@ std::optional<std::string> remedy_at(std::uint32_t error, Step step, std::string
            "directory that holds it";
   }
   if (error == ERROR_OVERFLOW) {
-    return step == Step::draw_entry
-               ? std::string("nothing a board holds makes the draw overflow: report it")
-               : "the number on line 1 of " + name +
-                     " is too large, such as 1e39: write it plainly, as digits";
+    // Only the stores of the run mode and the count overflow, each from line 1 of its file.
+    return "the number on line 1 of " + name +
+           " is too large, such as 1e39: write it plainly, as digits";
   }
   return std::nullopt;
 }
@@ -238,7 +175,7 @@ Explanation explain_report(std::string_view report) {
     return {false, "No place of quorlith has the number " + std::to_string(number) + ".\n"};
   }
   const ErrorWords* words = error_words(error);
-  if (words == nullptr || raised_by(kind_of(place->step->step)).count(error) == 0) {
+  if (words == nullptr || !place->step->errors.has(error)) {
     return {false, "Quorlith never ends with error " + std::to_string(error) + " at place " +
                        std::to_string(number) + " (" + std::string(place->step->what) + ").\n"};
   }
@@ -249,7 +186,7 @@ Explanation explain_report(std::string_view report) {
           "; the file: " + file + ".\n";
   text += "What: " + error_phrase(error) + ": " + std::string(words->meaning) + ".\n";
   std::string remedy =
-      remedy_at(error, place->step->step, place->file).value_or(std::string(words->remedy));
+      remedy_at(error, *place->step, place->file).value_or(std::string(words->remedy));
   if (const auto at = remedy.find("FILE"); at != std::string::npos) {
     remedy.replace(at, 4, std::string(place->file));
   }

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/common/screen_cells.h"
+
 namespace quorlith {
 namespace {
-
-constexpr std::size_t TAB_STOP = 8;
-constexpr char ESC = 0x1B;
-constexpr char TAB = 0x09;
-constexpr char BACKSPACE = 0x08;
 
 // Every number the program can raise, in the order of ERROR_NUMBERS: the words its manual page
 // names it by, what happened in a sentence without its full stop, and what usually mends it,
@@ -84,29 +81,6 @@ constexpr bool every_number_has_words() {
 }
 static_assert(every_number_has_words(), "each error number has a name, a meaning and a remedy");
 
-// The length of the colour code at the start of `rest`, or 0 when none starts there.
-std::size_t colour_code_length(std::string_view rest) {
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (rest.size() >= 3 && rest[0] == '|' && is_digit(rest[1]) && is_digit(rest[2])) {
-    return 3;
-  }
-  if (rest.size() >= 2 && rest[0] == ESC && rest[1] == '[') {
-    std::size_t end = 2;
-    // Parameters and intermediates run up to the final byte, 0x40 to 0x7E.
-    while (end < rest.size() && (rest[end] < 0x40 || rest[end] > 0x7E)) {
-      ++end;
-    }
-    return end < rest.size() ? end + 1 : rest.size();
-  }
-  return 0;
-}
-
-// Control bytes move or ring rather than show; every other byte is one CP437 character.
-bool is_shown(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return value >= 0x20 && value != 0x7F;
-}
-
 }  // namespace
 
 const ErrorWords* error_words(std::uint32_t number) {
@@ -120,28 +94,6 @@ std::string error_phrase(std::uint32_t number) {
   const ErrorWords* words = error_words(number);
   return "error " + std::to_string(number) + " (" +
          std::string(words != nullptr ? words->name : "unknown error") + ")";
-}
-
-std::size_t display_columns(std::string_view line) {
-  std::size_t column = 0;
-  std::size_t widest = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (const std::size_t code = colour_code_length(line.substr(i)); code > 0) {
-      i += code;
-      continue;
-    }
-    const char byte = line[i++];
-    if (byte == TAB) {
-      column = (column / TAB_STOP + 1) * TAB_STOP;
-    } else if (byte == BACKSPACE) {
-      column = column > 0 ? column - 1 : 0;
-    } else if (is_shown(byte)) {
-      ++column;
-    }
-    widest = column > widest ? column : widest;
-  }
-  return widest;
 }
 
 bool is_utf8_text(std::string_view line) {
@@ -170,7 +122,7 @@ bool is_utf8_text(std::string_view line) {
 
 std::size_t text_columns(std::string_view line) {
   if (!is_utf8_text(line)) {
-    return display_columns(line);
+    return cell_width(line);
   }
   std::string characters;
   for (const char byte : line) {
@@ -179,7 +131,7 @@ std::size_t text_columns(std::string_view line) {
       characters += byte;
     }
   }
-  return display_columns(characters);
+  return cell_width(characters);
 }
 
 std::string grouped(std::uint64_t value) {

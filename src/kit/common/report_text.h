@@ -26,17 +26,12 @@ const ErrorWords* error_words(std::uint32_t number);
 // The error number with the words that name it: "error 53 (file not found)".
 std::string error_phrase(std::uint32_t number);
 
-// The columns `line` takes on a caller's screen: one for each character, a tab up to the
-// next multiple of 8, a backspace one back; other control bytes and colour codes take none,
-// whether ANSI sequences (ESC "[" ... letter) or pipe codes ("|" and two digits).
-std::size_t display_columns(std::string_view line);
-
 // True when `line` holds a character of more than one byte in UTF-8 and no byte outside a
 // well-formed UTF-8 sequence: text saved in UTF-8, which a caller's CP437 screen shows as
 // other characters. Pure ASCII is not; a leading byte order mark counts.
 bool is_utf8_text(std::string_view line);
 
-// display_columns for a line in its own encoding: a line of UTF-8 text takes a column for
+// cell_width for a line in its own encoding: a line of UTF-8 text takes a column for
 // each character, as it will once converted to CP437; any other line one for each byte.
 std::size_t text_columns(std::string_view line);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "board/board.h"
+#include "kit/common/screen_cells.h"
 #include "kit/common/separator_lines.h"
 
 namespace quorlith {
@@ -12,10 +14,11 @@ void EntryFilter::take(CleanedLine line) {
   // The check reports a line "*" with a stray blank as a slip, and the program ends an entry
   // at a line "*": either way such an entry is left out.
   has_separator_ = has_separator_ || is_separator(line.text) || looks_like_separator(line.text);
-  // A cleaned line holds no tab or backspace, so it never takes more columns than bytes:
-  // only a line longer than the width needs its columns counted.
-  too_wide_ = too_wide_ ||
-              (line.text.size() > options_.width && display_columns(line.text) > options_.width);
+  // A cleaned line holds no tab or backspace, so only the board's pause prompt makes it take
+  // more columns than bytes: a shorter line without one needs no count.
+  too_wide_ = too_wide_ || ((line.text.size() > options_.width ||
+                             line.text.find(PIPE_CLOSING_CODE) != std::string::npos) &&
+                            cell_width(line.text) > options_.width);
   // An entry longer than the limit is left out, so its further lines need not be kept.
   if (too_long()) {
     return;

@@ -15,20 +15,15 @@
 #include "board/board.h"
 #include "kit/common/cp437.h"
 #include "kit/common/report_text.h"
+#include "kit/common/screen_cells.h"
 
 namespace quorlith {
 namespace {
 
-constexpr char ESC = 0x1B;
 constexpr char CR = 0x0D;
-constexpr char LF = 0x0A;
 constexpr char TAB = 0x09;
 constexpr char BACKSPACE = 0x08;
 constexpr char BELL = 0x07;
-constexpr char END_OF_FILE = 0x1A;
-constexpr std::size_t TAB_STOP = 8;
-constexpr std::string_view CLEAR_CODE = PIPE_OPENING_CODE;
-constexpr std::string_view PAUSE_CODE = PIPE_CLOSING_CODE;
 constexpr std::string_view ANSI_CLEAR = "\x1b[2J";
 constexpr std::string_view ANSI_HOME = "\x1b[H";
 constexpr std::string_view ANSI_RESET = "\x1b[0m";
@@ -36,14 +31,10 @@ constexpr std::string_view ANSI_REVERSE = "\x1b[7m";
 constexpr std::string_view RULE_LABEL = "\u2500\u2500\u2500 clear screen ";
 constexpr std::size_t RULE_LABEL_COLUMNS = 17;
 constexpr std::string_view RULE = "\u2500";
-constexpr int HIGHEST_FOREGROUND_CODE = 15;
-constexpr int HIGHEST_BACKGROUND_CODE = 23;
 constexpr std::uint8_t DEFAULT_FOREGROUND = 7;  // light grey, in ANSI and PC order alike
 // The largest number a passed sequence carries, MOST_PARAMETER_DIGITS nines.
 constexpr std::size_t LARGEST_PARAMETER = 999;
-// ESC "[", the parameters with a ";" between each two, and the final byte.
-constexpr std::size_t LOOKAHEAD =
-    2 + MOST_SEQUENCE_PARAMETERS * (MOST_PARAMETER_DIGITS + 1) - 1 + 1;
+constexpr std::size_t LOOKAHEAD = CELL_LOOKAHEAD;
 // The text waiting for the sink is handed on once it is this long.
 constexpr std::size_t SINK_PIECE = std::size_t{64} * 1024;
 
@@ -55,36 +46,6 @@ constexpr std::array<std::uint8_t, 8> ANSI_OF_PC = {0, 4, 2, 6, 1, 5, 3, 7};
 // number 20 higher resets it.
 constexpr std::array<int, 5> ATTRIBUTE_CODES = {1, 4, 5, 7, 8};
 constexpr int ATTRIBUTE_RESET_OFFSET = 20;
-
-// The parameters of a sequence: numbers, -1 where a field is empty.
-struct Parameters {
-  std::array<int, MOST_SEQUENCE_PARAMETERS> values{};
-  std::size_t count = 0;
-};
-
-// `text` read as parameters, or false when it is anything but at most
-// MOST_SEQUENCE_PARAMETERS fields of at most MOST_PARAMETER_DIGITS digits between ";".
-bool read_parameters(std::string_view text, Parameters& parameters) {
-  parameters.count = 1;
-  parameters.values[0] = -1;
-  std::size_t digits = 0;
-  for (const char c : text) {
-    if (c == ';') {
-      if (parameters.count == MOST_SEQUENCE_PARAMETERS) {
-        return false;
-      }
-      parameters.values[parameters.count++] = -1;
-      digits = 0;
-    } else if (c >= '0' && c <= '9' && digits < MOST_PARAMETER_DIGITS) {
-      int& value = parameters.values[parameters.count - 1];
-      value = std::max(value, 0) * 10 + (c - '0');
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Applies one rendition number; false for a number a caller's terminal does not know, which
 // it ignores.
@@ -137,31 +98,6 @@ std::string rendition(const ScreenState& state) {
          "m";
 }
 
-// The two-digit number of a pipe code at the start of `rest`, or -1 when none starts there.
-int pipe_code(std::string_view rest) {
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (rest.size() < 3 || rest[0] != '|' || !is_digit(rest[1]) || !is_digit(rest[2])) {
-    return -1;
-  }
-  return (rest[1] - '0') * 10 + (rest[2] - '0');
-}
-
-// The length of the sequence at the start of `rest`, which begins with ESC "[": parameter
-// and intermediate bytes (0x20 to 0x3F) up to a final byte (0x40 to 0x7E), all within
-// LOOKAHEAD bytes. 0 when no final byte comes in time or another byte comes first.
-std::size_t sequence_length(std::string_view rest) {
-  const std::size_t end = std::min(rest.size(), LOOKAHEAD);
-  for (std::size_t i = 2; i < end; ++i) {
-    if (rest[i] >= 0x40 && rest[i] <= 0x7E) {
-      return i + 1;
-    }
-    if (rest[i] < 0x20 || rest[i] > 0x3F) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
 // Text for the terminal that only a terminal obeying escape sequences gets.
 void emit_code(ScreenState& state, std::string_view code) {
   if (state.options.escapes) {
@@ -169,14 +105,17 @@ void emit_code(ScreenState& state, std::string_view code) {
   }
 }
 
-void advance(ScreenState& state, std::size_t columns) {
-  state.column += columns;
-  state.widest = std::max(state.widest, state.column);
+// Counts `cell` as every tool counts a line's columns.
+void advance(ScreenState& state, const Cell& cell) {
+  CellCount count{state.column, state.widest};
+  count_cell(count, cell);
+  state.column = count.column;
+  state.widest = count.widest;
 }
 
 void show_character(ScreenState& state, char byte) {
   state.out += utf8_of(CP437_CHARACTERS[static_cast<unsigned char>(byte)]);
-  advance(state, 1);
+  advance(state, Cell{});
 }
 
 // A caller's terminal clears and homes the cursor; the sysop's, told only to clear, would
@@ -200,64 +139,6 @@ void clear(ScreenState& state) {
   state.widest = 0;
 }
 
-// Obeys a whole sequence of the whitelist and returns true, or returns false for any other.
-bool obey_sequence(ScreenState& state, std::string_view sequence) {
-  Parameters parameters;
-  if (!read_parameters(sequence.substr(2, sequence.size() - 3), parameters)) {
-    return false;
-  }
-  const int first = parameters.values[0];
-  const bool one = parameters.count == 1;
-  switch (sequence.back()) {
-    case 'm': {
-      bool known = true;
-      for (std::size_t i = 0; i < parameters.count; ++i) {
-        known = apply_rendition(parameters.values[i], state) && known;
-      }
-      emit_code(state, known ? std::string(sequence) : rendition(state));
-      return true;
-    }
-    case 'H':
-    case 'f':
-      if (parameters.count > 2) {
-        return false;
-      }
-      break;
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      if (!one) {
-        return false;
-      }
-      break;
-    case 'J':
-      if (!one || first > 2) {
-        return false;
-      }
-      if (first == 2) {
-        clear(state);
-        return true;
-      }
-      break;
-    case 'K':
-      if (!one || first > 2) {
-        return false;
-      }
-      break;
-    case 's':
-    case 'u':
-      if (!one || first != -1) {
-        return false;
-      }
-      break;
-    default:
-      return false;
-  }
-  emit_code(state, sequence);
-  return true;
-}
-
 // Ends the line just shown: its mark, when it is too wide, and the terminal's line end.
 void end_line(ScreenState& state) {
   if (state.options.width != 0 && state.widest >= state.options.width) {
@@ -272,90 +153,90 @@ void end_line(ScreenState& state) {
   state.widest = 0;
 }
 
-void show_byte(ScreenState& state, char byte) {
-  switch (byte) {
-    case LF: {
-      // A caller's terminal moves down and keeps the column; the sysop's returns as well.
-      state.out += "\n";
-      const std::size_t column = std::min(state.column, LARGEST_PARAMETER);
-      if (column > 0) {
-        if (state.options.escapes) {
-          state.out += "\x1b[" + std::to_string(column) + "C";
-        } else {
-          state.out.append(column, ' ');
-        }
-      }
-      return;
+// Sets the colours of a rendition sequence; a number a caller's terminal does not know is
+// ignored, and the colours then go to the sysop's terminal whole.
+void obey_rendition(ScreenState& state, std::string_view sequence,
+                    const SequenceParameters& parameters) {
+  bool known = true;
+  for (std::size_t i = 0; i < parameters.count; ++i) {
+    known = apply_rendition(parameters.values[i], state) && known;
+  }
+  emit_code(state, known ? std::string(sequence) : rendition(state));
+}
+
+void set_pipe_colour(ScreenState& state, int code) {
+  const std::uint8_t base = ANSI_OF_PC[static_cast<std::size_t>(code % 8)];
+  if (code <= HIGHEST_FOREGROUND_CODE) {
+    state.foreground = base;
+    state.attributes =
+        static_cast<std::uint8_t>(code >= 8 ? state.attributes | 1U : state.attributes & ~1U);
+  } else {
+    state.background = base;
+  }
+  emit_code(state, rendition(state));
+}
+
+// A caller's terminal moves down and keeps the column; the sysop's returns as well.
+void feed_line(ScreenState& state) {
+  state.out += "\n";
+  const std::size_t column = std::min(state.column, LARGEST_PARAMETER);
+  if (column > 0) {
+    if (state.options.escapes) {
+      state.out += "\x1b[" + std::to_string(column) + "C";
+    } else {
+      state.out.append(column, ' ');
     }
-    case TAB:
-      state.out += TAB;
-      state.column = (state.column / TAB_STOP + 1) * TAB_STOP;
-      state.widest = std::max(state.widest, state.column);
-      return;
-    case BACKSPACE:
-      state.out += BACKSPACE;
-      state.column = state.column > 0 ? state.column - 1 : 0;
-      return;
-    case BELL:
-      state.out += BELL;
-      return;
-    default:
-      show_character(state, byte);
   }
 }
 
 // Shows what starts `rest` and returns the bytes it took.
 std::size_t show_next(ScreenState& state, std::string_view rest) {
-  const char byte = rest[0];
-  if (byte == ESC) {
-    if (rest.size() > 1 && rest[1] == '[') {
-      const std::size_t length = sequence_length(rest);
-      if (length != 0 && obey_sequence(state, rest.substr(0, length))) {
-        return length;
-      }
-    }
-    // What is not obeyed shows as a PC screen prints it; the bytes after the ESC are text.
-    show_character(state, byte);
-    return 1;
-  }
-  if (byte == CR) {
-    if (rest.size() > 1 && rest[1] == LF) {
+  const Cell cell = next_cell(rest);
+  switch (cell.kind) {
+    case CellKind::character:
+      // What is not obeyed shows as a PC screen prints it: an ESC as its arrow, and the bytes
+      // after it as text.
+      show_character(state, rest[0]);
+      return cell.length;
+    case CellKind::line_end:
       end_line(state);
-      return 2;
-    }
-    state.out += CR;
-    state.column = 0;
-    return 1;
+      return cell.length;
+    case CellKind::end_of_file:
+      state.ended = true;
+      return cell.length;
+    case CellKind::clear:
+      clear(state);
+      return cell.length;
+    case CellKind::pipe_colour:
+      set_pipe_colour(state, cell.pipe_code);
+      return cell.length;
+    case CellKind::rendition:
+      obey_rendition(state, rest.substr(0, cell.length), cell.parameters);
+      return cell.length;
+    case CellKind::sequence:
+      emit_code(state, rest.substr(0, cell.length));
+      return cell.length;
+    case CellKind::pause:
+      state.out += PAUSE_PROMPT;
+      break;
+    case CellKind::line_feed:
+      feed_line(state);
+      break;
+    case CellKind::carriage_return:
+      state.out += CR;
+      break;
+    case CellKind::tab:
+      state.out += TAB;
+      break;
+    case CellKind::backspace:
+      state.out += BACKSPACE;
+      break;
+    case CellKind::bell:
+      state.out += BELL;
+      break;
   }
-  if (byte == END_OF_FILE) {
-    state.ended = true;
-    return 1;
-  }
-  if (const int code = pipe_code(rest); code >= 0 && code <= HIGHEST_BACKGROUND_CODE) {
-    const std::uint8_t base = ANSI_OF_PC[static_cast<std::size_t>(code % 8)];
-    if (code <= HIGHEST_FOREGROUND_CODE) {
-      state.foreground = base;
-      state.attributes =
-          static_cast<std::uint8_t>(code >= 8 ? state.attributes | 1U : state.attributes & ~1U);
-    } else {
-      state.background = base;
-    }
-    emit_code(state, rendition(state));
-    return 3;
-  }
-  if (rest.substr(0, CLEAR_CODE.size()) == CLEAR_CODE) {
-    clear(state);
-    return CLEAR_CODE.size();
-  }
-  if (rest.substr(0, PAUSE_CODE.size()) == PAUSE_CODE) {
-    // The prompt is the board's, not the file's: it moves the cursor but is no part of
-    // the line's width.
-    state.out += PAUSE_PROMPT;
-    state.column += PAUSE_PROMPT.size();
-    return PAUSE_CODE.size();
-  }
-  show_byte(state, byte);
-  return 1;
+  advance(state, cell);
+  return cell.length;
 }
 
 void hand_on(ScreenState& state) {

@@ -15,14 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "kit/common/screen_cells.h"
+
 namespace quorlith {
-
-// The prompt a board shows where a file holds its pause code.
-inline constexpr std::string_view PAUSE_PROMPT = "Press any key to continue";
-
-// The most parameters a passed sequence holds, and the most digits each of them has.
-inline constexpr std::size_t MOST_SEQUENCE_PARAMETERS = 16;
-inline constexpr std::size_t MOST_PARAMETER_DIGITS = 3;
 
 struct ShowOptions {
   bool clear = true;      // false: a rule line, which leaves the earlier screen, for each clear

@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "board/board.h"
+#include "kit/check/directory_check.h"
 #include "program/locations.h"
+#include "support/board.h"
+#include "support/memory_file_system.h"
 
 namespace quorlith {
 namespace {
@@ -40,6 +44,8 @@ TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
       {"62 409", "\"info.bbs\" has no line \"*\" that ends its template part"},
       {"62 414", "\"vpq.txt\" has fewer than three lines"},
       {"62 105", "\"vpq.txt\" is empty or begins with a 0x1A byte"},
+      {"57 523", "check the disk and the file system"},
+      {"7 218", "give the program more memory"},
   };
   for (const auto& c : cases) {
     const Explanation explanation = explain_report(c.report);
@@ -49,24 +55,31 @@ TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
   }
 }
 
-TEST(ExplainReport, KnowsEveryPlaceOfTheProgram) {
+// Explain accepts at each place exactly the errors the table gives it, the file-system
+// errors of closing and the memory of reading included.
+TEST(ExplainReport, AcceptsAtEveryPlaceExactlyTheErrorsOfItsStep) {
   for (const Place& place : all_places()) {
-    const bool stores = place.step->step == Step::store_run_mode ||
-                        place.step->step == Step::store_count ||
-                        place.step->step == Step::draw_entry;
-    const std::string report = (stores ? "6 " : "75 ") + std::to_string(place.number);
-    const Explanation explanation = explain_report(report);
-    EXPECT_TRUE(explanation.known) << report << ": " << explanation.text;
-    EXPECT_NE(explanation.text.find(std::string(place.step->what)), std::string::npos);
-    const std::string quoted = "\"" + std::string(place.file) + "\"";
-    EXPECT_NE(explanation.text.find(quoted), std::string::npos);
+    for (const std::uint32_t error : ERROR_NUMBERS) {
+      const std::string report = std::to_string(error) + " " + std::to_string(place.number);
+      const Explanation explanation = explain_report(report);
+      EXPECT_EQ(explanation.known, place.step->errors.has(error)) << report;
+      if (explanation.known) {
+        EXPECT_NE(explanation.text.find(std::string(place.step->what)), std::string::npos);
+        EXPECT_NE(explanation.text.find("\"" + std::string(place.file) + "\""), std::string::npos);
+      }
+    }
   }
 }
 
 TEST(ExplainReport, RefusesWhatTheProgramCannotReport) {
   for (const char* report :
        {"62 999", "62 0", "62 127", "6 316", "62 202", "61 316", "52 201", "300 201", "hello",
-        "Error 62", "Error 62 at pgm-ctr:", "62 316 7", ""}) {
+        "Error 62", "Error 62 at pgm-ctr:", "62 316 7", "",
+        // a close never writes, a store takes no memory, the draw cannot fail, and the
+        // hosts' file systems never report DOS's printers, drives or memory blocks
+        "61 223", "7 126", "7 207", "6 208", "27 202", "68 216", "74 223", "242 103",
+        // the program's own file numbers and names pass the file table's checks
+        "55 201", "64 302"}) {
     const Explanation explanation = explain_report(report);
     EXPECT_FALSE(explanation.known) << report;
     EXPECT_FALSE(explanation.text.empty()) << report;
@@ -79,6 +92,49 @@ TEST(ExplainReport, ReadsTheReportAmongOtherText) {
     const Explanation explanation = explain_report(report);
     EXPECT_TRUE(explanation.known) << report;
     EXPECT_EQ(explanation.text.rfind("Error 62 at pgm-ctr: 316\n", 0), 0u) << report;
+  }
+}
+
+// What the check foresees for a failing run is a report that explain takes: the check's place
+// and error come from the same table.
+TEST(ExplainReport, TakesEveryEndTheCheckForesees) {
+  using testing::dos_lines;
+  const std::string config = dos_lines({"1", "Header", "-=-"});
+  const std::string fortunes = testing::fortune_file("2", {{"One"}, {"Two"}});
+  const struct {
+    const char* what;
+    std::string configuration, fortune_file, banner_template;
+  } boards[] = {
+      {"a count above the entries", config, testing::fortune_file("9", {{"One"}}), "W\r\n*\r\n"},
+      {"an overflowing count", config, dos_lines({"1e39", "*", "#1", "One", "*"}), "*\r\n"},
+      {"an entry not closed", config, dos_lines({"1", "*", "#1", "One"}), "*\r\n"},
+      {"no header line", "1\r\n", fortunes, "*\r\n"},
+      {"no frame line", "1\r\nHeader\r\n", fortunes, "*\r\n"},
+      {"an overflowing run mode", dos_lines({"1e39", "H", "F"}), fortunes, "*\r\n"},
+      {"a template not ended", config, fortunes, "Welcome\r\n"},
+      {"an empty fortune file", config, "", "*\r\n"},
+      {"a long count line", config, std::string(MAX_LINE_LENGTH + 1, '1'), "*\r\n"},
+  };
+  for (const auto& board : boards) {
+    testing::MemoryFileSystem fs;
+    fs.add_file(std::string(CONFIGURATION_FILE), board.configuration);
+    fs.add_file(std::string(FORTUNE_FILE), board.fortune_file);
+    fs.add_file(std::string(BANNER_TEMPLATE_FILE), board.banner_template);
+    std::size_t foreseen = 0;
+    for (const Finding& finding : check_directory(fs)) {
+      const auto expect_explained = [&](std::uint32_t error, std::uint32_t place) {
+        ++foreseen;
+        EXPECT_TRUE(explain_report(std::to_string(error) + " " + std::to_string(place)).known)
+            << board.what << ": " << finding_text(finding);
+      };
+      if (finding.error != 0 && finding.place != 0 && finding.failing.empty()) {
+        expect_explained(finding.error, finding.place);
+      }
+      for (const FailingEntries& failing : finding.failing) {
+        expect_explained(failing.error, finding.place + static_cast<std::uint32_t>(failing.step));
+      }
+    }
+    EXPECT_GT(foreseen, 0u) << board.what;
   }
 }
 
