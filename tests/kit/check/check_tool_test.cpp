@@ -105,19 +105,19 @@ TEST(CheckTool, SaysHowManyEntriesATimedEventCanDraw) {
   struct Case {
     std::vector<std::string> args;
     std::uint32_t first_tick;  // floor(second x 1193180 / 65536)
-    std::uint32_t ticks;
+    std::uint32_t ticks;       // to the tick of the window's last instant, both included
     std::string schedule;
   };
   for (const Case& c : {
-           Case{{"--at", "04:00"}, 262173, 18, "04:00:00 with no delay"},
+           Case{{"--at", "04:00"}, 262173, 19, "04:00:00 with no delay"},
            Case{{"--jitter", "3600", "--at", "04:00:00"},
                 262173,
-                65561,
+                65562,
                 "04:00:00 with a delay of up to 3,600 seconds"},
-           // Over midnight the window goes on from tick 0.
+           // Over midnight the window goes on from tick 0: 1573021 to 1573039, then 0 to 18.
            Case{{"--at", "23:59:59", "--jitter", "1"},
                 1573021,
-                37,
+                38,
                 "23:59:59 with a delay of up to 1 second"},
        }) {
     Tool tool;
