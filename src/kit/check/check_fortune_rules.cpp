@@ -44,23 +44,29 @@ Kind count_kind(const std::string& text, float count, std::size_t entries) {
   return Kind::entries_never_drawn;
 }
 
-// The entries from 1 to `entries` that no tick draws, as ranges.
-std::vector<EntryRange> undrawn_entries(const std::vector<DayDraw>& draws, std::size_t entries) {
-  std::vector<EntryRange> undrawn;
-  double next = 1;  // the lowest entry not yet known to be drawn
-  const auto last = static_cast<double>(entries);
-  for (const DayDraw& draw : draws) {
-    const auto entry = static_cast<double>(draw.entry);
-    if (entry > next && next <= last) {
-      undrawn.push_back(EntryRange{next, std::min(entry - 1, last)});
+// The entries from 1 to `entries` that no tick draws, as ranges, from the draws lowest first.
+class UndrawnEntries {
+ public:
+  explicit UndrawnEntries(std::size_t entries) : last_(static_cast<double>(entries)) {}
+  void see(float drawn) {
+    const auto entry = static_cast<double>(drawn);
+    if (entry > next_ && next_ <= last_) {
+      undrawn_.push_back(EntryRange{next_, std::min(entry - 1, last_)});
     }
-    next = std::max(next, entry + 1);
+    next_ = std::max(next_, entry + 1);
   }
-  if (next <= last) {
-    undrawn.push_back(EntryRange{next, last});
+  std::vector<EntryRange> take() {
+    if (next_ <= last_) {
+      undrawn_.push_back(EntryRange{next_, last_});
+    }
+    return std::move(undrawn_);
   }
-  return undrawn;
-}
+
+ private:
+  double last_;
+  double next_ = 1;  // the lowest entry not yet known to be drawn
+  std::vector<EntryRange> undrawn_;
+};
 
 void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries) {
   const std::string& text = fortunes.file.lines[0];
@@ -75,31 +81,39 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
         .text = text;
     return;
   }
-  const std::vector<DayDraw> draws = draws_of_day(count);
   const std::uint32_t end_error = fortunes.file.end_error;
-  const std::vector<FailingEntries> failing =
-      failing_draws(draws, [&fortunes, end_error](float entry) {
-        const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
-        return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
-      });
+  FailingDrawTally tally([&fortunes, end_error](float entry) {
+    const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
+    return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
+  });
+  UndrawnEntries undrawn(entries);
+  EntryRange drawn{};
+  bool first = true;
+  visit_draws_of_day(count, [&](const DayDraw& draw) {
+    drawn.first = first ? static_cast<double>(draw.entry) : drawn.first;
+    drawn.last = static_cast<double>(draw.entry);
+    first = false;
+    tally.see(draw);
+    undrawn.see(draw.entry);
+  });
+  std::vector<FailingEntries> failing = tally.take();
   Finding finding = listed_finding(FORTUNE_FILE, 1, count_kind(text, count, entries));
   finding.text = text;
   finding.number = static_cast<double>(count);
   finding.entries = entries;
-  finding.draws =
-      EntryRange{static_cast<double>(draws.front().entry), static_cast<double>(draws.back().entry)};
-  finding.failing = failing;
+  finding.draws = drawn;
+  const bool fails = !failing.empty();
+  finding.failing = std::move(failing);
   finding.place = static_cast<std::uint32_t>(stage) * 100;
   finding.severity =
-      !failing.empty() && check.affects(GENERATOR_RUN_MODES) ? Severity::fails : Severity::warns;
+      fails && check.affects(GENERATOR_RUN_MODES) ? Severity::fails : Severity::warns;
   if (finding.kind == Kind::entries_never_drawn) {
     // A plain count that matches the file: worth a word only when the day leaves entries out.
-    finding.never_drawn = undrawn_entries(draws, entries);
+    finding.never_drawn = undrawn.take();
     if (finding.never_drawn.empty()) {
       return;
     }
-  } else if (failing.empty() && count != 0.0F &&
-             finding.draws.last < static_cast<double>(entries)) {
+  } else if (!fails && count != 0.0F && finding.draws.last < static_cast<double>(entries)) {
     finding.never_drawn = {EntryRange{finding.draws.last + 1, static_cast<double>(entries)}};
   }
   check.findings.push_back(std::move(finding));
