@@ -4,13 +4,16 @@
 #include "kit/check/check_fortune_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "kit/check/check_draw.h"
 #include "kit/common/report_text.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
@@ -117,6 +120,64 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
     finding.never_drawn = {EntryRange{finding.draws.last + 1, static_cast<double>(entries)}};
   }
   check.findings.push_back(std::move(finding));
+}
+
+// The start of the file's bytes, read past the program's line rules to tell what a file that
+// is no fortune file is.
+std::string file_start(FileSystem& fs, std::size_t most) {
+  std::string bytes;
+  int handle = -1;
+  if (fs.open_read(std::string(FORTUNE_FILE), handle) != 0) {
+    return bytes;
+  }
+  std::array<unsigned char, 4096> block{};
+  while (bytes.size() < most) {
+    std::size_t got = 0;
+    if (fs.read(handle, block.data(), std::min(block.size(), most - bytes.size()), got) != 0 ||
+        got == 0) {
+      break;
+    }
+    bytes.append(reinterpret_cast<const char*>(block.data()), got);
+  }
+  fs.close(handle);
+  return bytes;
+}
+
+std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The entries indexed, when `bytes` begin as the Unix tools' index of a collection does: a
+// version of 1 or 2, the count, the longest and shortest entry, flags of the three known
+// bits, the delimiter byte and three zero bytes, then the first entry's offset, 0.
+std::optional<std::uint32_t> strfile_entries(std::string_view bytes) {
+  constexpr std::size_t HEADER = 24;
+  if (bytes.size() < HEADER + 4) {
+    return std::nullopt;
+  }
+  const std::uint32_t version = big_endian(bytes, 0);
+  const bool header = (version == 1 || version == 2) &&
+                      big_endian(bytes, 12) <= big_endian(bytes, 8) && big_endian(bytes, 16) < 8 &&
+                      bytes[20] > ' ' && bytes[20] < 0x7F && bytes[21] == 0 && bytes[22] == 0 &&
+                      bytes[23] == 0 && big_endian(bytes, HEADER) == 0;
+  return header ? std::optional<std::uint32_t>(big_endian(bytes, 4)) : std::nullopt;
+}
+
+// The lines "%" at the start of an LF-only text, or nothing when it has a carriage return.
+std::uint64_t unix_separators_at_start(std::string_view bytes) {
+  if (bytes.find('\r') != std::string_view::npos) {
+    return 0;
+  }
+  std::uint64_t separators = bytes.substr(0, 2) == "%\n" ? 1 : 0;
+  for (std::size_t at = bytes.find("\n%\n"); at != std::string_view::npos;
+       at = bytes.find("\n%\n", at + 2)) {
+    ++separators;
+  }
+  return separators;
 }
 
 // What the check keeps of the fortune file's lines as it reads them, line by line.
@@ -263,6 +324,20 @@ void check_fortunes(Check& check) {
   }
   scan.utf8.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
+  const std::string start = file_start(check.fs, MAX_LINE_LENGTH + 2);
+  if (const auto indexed = strfile_entries(start)) {
+    check.add(FORTUNE_FILE, 0, Kind::strfile_index, false).entries = *indexed;
+  }
+  if (file.line_count == 0 && file.end_error == ERROR_LINE_TOO_LONG) {
+    if (const std::uint64_t separators = unix_separators_at_start(start); separators > 0) {
+      check
+          .add_run_end(
+              FORTUNE_FILE, 1, Kind::unix_collection_too_long,
+              RunEnd{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number})
+          .lines = separators;
+      return;
+    }
+  }
   if (file.line_count == 0) {
     check.add_run_end(
         FORTUNE_FILE, 1, Kind::no_count_line,
