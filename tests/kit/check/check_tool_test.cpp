@@ -12,6 +12,7 @@
 
 #include "kit/check/directory_check.h"
 #include "kit/common/report_text.h"
+#include "platform/host_platform.h"
 #include "runtime/random_draw.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
@@ -31,6 +32,26 @@ struct Tool {
 
   int run(const std::vector<std::string>& args) { return check_tool(platform, args); }
 };
+
+// Run as root, the check says that its permission tests passed for root alone.
+TEST(CheckTool, SaysWhenItRunsAsTheSuperuser) {
+  struct SuperuserProcess : MemoryProcess {
+    bool runs_as_superuser() override { return true; }
+  };
+  for (const bool quiet : {false, true}) {
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory{fs};
+    SuperuserProcess process;
+    StringConsole console;
+    KitPlatform platform{fs, directory, process, console};
+    fs.add_file("vpq.txt", dos_lines({"6"}));
+    check_tool(platform, quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
+    EXPECT_EQ(console.text.find("quorlith-check: run as root, the check passes every "
+                                "permission test;") != std::string::npos,
+              !quiet)
+        << console.text;
+  }
+}
 
 TEST(CheckTool, PrintsOneFindingALineAndFailsWhenARunWould) {
   Tool tool;
@@ -178,7 +199,12 @@ TEST(CheckToolBinary, ChecksTheDirectoryNamedAndChangesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out.rfind("fortunes.dat:1: The count says 2, the file has 1 entry", 0), 0u)
       << run.out;
-  EXPECT_EQ(run.err, "");
+  // The binary runs as this test does; as root it says so, and says nothing else.
+  EXPECT_EQ(run.err, host_process().runs_as_superuser()
+                         ? "quorlith-check: run as root, the check passes every permission test; "
+                           "run it as the account the board runs as to see what that account may "
+                           "open and create\n"
+                         : "");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(board)) {
     names.push_back(entry.path().filename().string());
