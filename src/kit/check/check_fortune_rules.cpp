@@ -159,11 +159,16 @@ std::optional<std::uint32_t> strfile_entries(std::string_view bytes) {
   if (bytes.size() < HEADER + 4) {
     return std::nullopt;
   }
+  constexpr std::uint32_t KNOWN_FLAGS = 7;  // random, ordered, rotated
   const std::uint32_t version = big_endian(bytes, 0);
-  const bool header = (version == 1 || version == 2) &&
-                      big_endian(bytes, 12) <= big_endian(bytes, 8) && big_endian(bytes, 16) < 8 &&
-                      bytes[20] > ' ' && bytes[20] < 0x7F && bytes[21] == 0 && bytes[22] == 0 &&
-                      bytes[23] == 0 && big_endian(bytes, HEADER) == 0;
+  const std::uint32_t flags = big_endian(bytes, 16);
+  const bool sizes = big_endian(bytes, 12) <= big_endian(bytes, 8);
+  // A printable ASCII byte, read unsigned so that every host's char agrees.
+  const auto delimiter_byte = static_cast<unsigned char>(bytes[20]);
+  const bool delimiter = delimiter_byte > ' ' && delimiter_byte < 0x7F;
+  const bool padding = bytes[21] == 0 && bytes[22] == 0 && bytes[23] == 0;
+  const bool header = (version == 1 || version == 2) && (flags & ~KNOWN_FLAGS) == 0 && sizes &&
+                      delimiter && padding && big_endian(bytes, HEADER) == 0;
   return header ? std::optional<std::uint32_t>(big_endian(bytes, 4)) : std::nullopt;
 }
 
