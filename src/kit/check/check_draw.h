@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "kit/check/check_findings.h"
@@ -23,6 +25,11 @@ struct DayDraw {
 // the day, lowest first. The counts of ticks add up to TICKS_PER_DAY.
 std::vector<DayDraw> draws_of_day(float count);
 
+// The same draws shown one by one, lowest first, so that a count with an entry number for
+// nearly every tick needs no list of them.
+using DrawVisitor = std::function<void(const DayDraw&)>;
+void visit_draws_of_day(float count, const DrawVisitor& visit);
+
 // What the generator does with a drawn entry number: shows it (error 0), or ends the run with
 // `error` in `step`.
 struct DrawFate {
@@ -35,6 +42,23 @@ using FateOfEntry = std::function<DrawFate(float entry)>;
 // order of both), each group's entries ascending, with the ticks that draw them.
 std::vector<FailingEntries> failing_draws(const std::vector<DayDraw>& draws,
                                           const FateOfEntry& fate);
+
+// failing_draws for draws shown one at a time, lowest first.
+class FailingDrawTally {
+ public:
+  explicit FailingDrawTally(FateOfEntry fate) : fate_(std::move(fate)) {}
+  void see(const DayDraw& draw);
+  std::vector<FailingEntries> take();
+
+ private:
+  FateOfEntry fate_;
+  std::map<std::pair<std::uint32_t, Step>, FailingEntries> groups_;
+};
+
+// The first value of next_random after seeding from `tick`, times 2^31: the state it leaves,
+// shifted right once. Equal to the program's clock_seconds, seed_random and next_random at
+// every tick of the day.
+std::uint32_t day_first_random_value(std::uint32_t tick);
 
 // The entry number that the program's draw gives for `count` at `tick`.
 float draw_at_tick(float count, std::uint32_t tick);

@@ -92,9 +92,13 @@ enum class Kind {
   reading_stops,              // error: the read after this line's predecessor fails
   unix_separators,            // lines: lines "%"
   unix_fortune_file,          // LF ends, no count line: lines: lines "%"
-  entry_too_tall,             // entry; lines: its lines
-  entry_without_text,         // entry
-  entry_line_too_wide,        // columns; entry
+  // A Unix collection whose LF-only text makes a first line too long to read: error, modes;
+  // lines: the lines "%" seen at its start.
+  unix_collection_too_long,
+  strfile_index,        // the binary index of a Unix collection: entries: the entries it indexes
+  entry_too_tall,       // entry; lines: its lines
+  entry_without_text,   // entry
+  entry_line_too_wide,  // columns; entry
   // ---- info.bbs
   template_line_too_wide,  // columns
   template_not_ended,      // error, modes: no separator ends the template part

@@ -4,13 +4,16 @@
 #include "kit/check/check_fortune_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "kit/check/check_draw.h"
 #include "kit/common/report_text.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
@@ -43,23 +46,29 @@ Kind count_kind(const std::string& text, float count, std::size_t entries) {
   return Kind::entries_never_drawn;
 }
 
-// The entries from 1 to `entries` that no tick draws, as ranges.
-std::vector<EntryRange> undrawn_entries(const std::vector<DayDraw>& draws, std::size_t entries) {
-  std::vector<EntryRange> undrawn;
-  double next = 1;  // the lowest entry not yet known to be drawn
-  const auto last = static_cast<double>(entries);
-  for (const DayDraw& draw : draws) {
-    const auto entry = static_cast<double>(draw.entry);
-    if (entry > next && next <= last) {
-      undrawn.push_back(EntryRange{next, std::min(entry - 1, last)});
+// The entries from 1 to `entries` that no tick draws, as ranges, from the draws lowest first.
+class UndrawnEntries {
+ public:
+  explicit UndrawnEntries(std::size_t entries) : last_(static_cast<double>(entries)) {}
+  void see(float drawn) {
+    const auto entry = static_cast<double>(drawn);
+    if (entry > next_ && next_ <= last_) {
+      undrawn_.push_back(EntryRange{next_, std::min(entry - 1, last_)});
     }
-    next = std::max(next, entry + 1);
+    next_ = std::max(next_, entry + 1);
   }
-  if (next <= last) {
-    undrawn.push_back(EntryRange{next, last});
+  std::vector<EntryRange> take() {
+    if (next_ <= last_) {
+      undrawn_.push_back(EntryRange{next_, last_});
+    }
+    return std::move(undrawn_);
   }
-  return undrawn;
-}
+
+ private:
+  double last_;
+  double next_ = 1;  // the lowest entry not yet known to be drawn
+  std::vector<EntryRange> undrawn_;
+};
 
 void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries) {
   const std::string& text = fortunes.file.lines[0];
@@ -74,34 +83,105 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
         .text = text;
     return;
   }
-  const std::vector<DayDraw> draws = draws_of_day(count);
   const std::uint32_t end_error = fortunes.file.end_error;
-  const std::vector<FailingEntries> failing =
-      failing_draws(draws, [&fortunes, end_error](float entry) {
-        const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
-        return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
-      });
+  FailingDrawTally tally([&fortunes, end_error](float entry) {
+    const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
+    return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
+  });
+  UndrawnEntries undrawn(entries);
+  EntryRange drawn{};
+  bool first = true;
+  visit_draws_of_day(count, [&](const DayDraw& draw) {
+    drawn.first = first ? static_cast<double>(draw.entry) : drawn.first;
+    drawn.last = static_cast<double>(draw.entry);
+    first = false;
+    tally.see(draw);
+    undrawn.see(draw.entry);
+  });
+  std::vector<FailingEntries> failing = tally.take();
   Finding finding = listed_finding(FORTUNE_FILE, 1, count_kind(text, count, entries));
   finding.text = text;
   finding.number = static_cast<double>(count);
   finding.entries = entries;
-  finding.draws =
-      EntryRange{static_cast<double>(draws.front().entry), static_cast<double>(draws.back().entry)};
-  finding.failing = failing;
+  finding.draws = drawn;
+  const bool fails = !failing.empty();
+  finding.failing = std::move(failing);
   finding.place = static_cast<std::uint32_t>(stage) * 100;
   finding.severity =
-      !failing.empty() && check.affects(GENERATOR_RUN_MODES) ? Severity::fails : Severity::warns;
+      fails && check.affects(GENERATOR_RUN_MODES) ? Severity::fails : Severity::warns;
   if (finding.kind == Kind::entries_never_drawn) {
     // A plain count that matches the file: worth a word only when the day leaves entries out.
-    finding.never_drawn = undrawn_entries(draws, entries);
+    finding.never_drawn = undrawn.take();
     if (finding.never_drawn.empty()) {
       return;
     }
-  } else if (failing.empty() && count != 0.0F &&
-             finding.draws.last < static_cast<double>(entries)) {
+  } else if (!fails && count != 0.0F && finding.draws.last < static_cast<double>(entries)) {
     finding.never_drawn = {EntryRange{finding.draws.last + 1, static_cast<double>(entries)}};
   }
   check.findings.push_back(std::move(finding));
+}
+
+// The start of the file's bytes, read past the program's line rules to tell what a file that
+// is no fortune file is.
+std::string file_start(FileSystem& fs, std::size_t most) {
+  std::string bytes;
+  int handle = -1;
+  if (fs.open_read(std::string(FORTUNE_FILE), handle) != 0) {
+    return bytes;
+  }
+  std::array<unsigned char, 4096> block{};
+  while (bytes.size() < most) {
+    std::size_t got = 0;
+    if (fs.read(handle, block.data(), std::min(block.size(), most - bytes.size()), got) != 0 ||
+        got == 0) {
+      break;
+    }
+    bytes.append(reinterpret_cast<const char*>(block.data()), got);
+  }
+  fs.close(handle);
+  return bytes;
+}
+
+std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The entries indexed, when `bytes` begin as the Unix tools' index of a collection does: a
+// version of 1 or 2, the count, the longest and shortest entry, flags of the three known
+// bits, the delimiter byte and three zero bytes, then the first entry's offset, 0.
+std::optional<std::uint32_t> strfile_entries(std::string_view bytes) {
+  constexpr std::size_t HEADER = 24;
+  if (bytes.size() < HEADER + 4) {
+    return std::nullopt;
+  }
+  constexpr std::uint32_t KNOWN_FLAGS = 7;  // random, ordered, rotated
+  const std::uint32_t version = big_endian(bytes, 0);
+  const std::uint32_t flags = big_endian(bytes, 16);
+  const bool sizes = big_endian(bytes, 12) <= big_endian(bytes, 8);
+  // A printable ASCII byte, read unsigned so that every host's char agrees.
+  const auto delimiter_byte = static_cast<unsigned char>(bytes[20]);
+  const bool delimiter = delimiter_byte > ' ' && delimiter_byte < 0x7F;
+  const bool padding = bytes[21] == 0 && bytes[22] == 0 && bytes[23] == 0;
+  const bool header = (version == 1 || version == 2) && (flags & ~KNOWN_FLAGS) == 0 && sizes &&
+                      delimiter && padding && big_endian(bytes, HEADER) == 0;
+  return header ? std::optional<std::uint32_t>(big_endian(bytes, 4)) : std::nullopt;
+}
+
+// The lines "%" at the start of an LF-only text, or nothing when it has a carriage return.
+std::uint64_t unix_separators_at_start(std::string_view bytes) {
+  if (bytes.find('\r') != std::string_view::npos) {
+    return 0;
+  }
+  std::uint64_t separators = bytes.substr(0, 2) == "%\n" ? 1 : 0;
+  for (std::size_t at = bytes.find("\n%\n"); at != std::string_view::npos;
+       at = bytes.find("\n%\n", at + 2)) {
+    ++separators;
+  }
+  return separators;
 }
 
 // What the check keeps of the fortune file's lines as it reads them, line by line.
@@ -248,6 +328,20 @@ void check_fortunes(Check& check) {
   }
   scan.utf8.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
+  const std::string start = file_start(check.fs, MAX_LINE_LENGTH + 2);
+  if (const auto indexed = strfile_entries(start)) {
+    check.add(FORTUNE_FILE, 0, Kind::strfile_index, false).entries = *indexed;
+  }
+  if (file.line_count == 0 && file.end_error == ERROR_LINE_TOO_LONG) {
+    if (const std::uint64_t separators = unix_separators_at_start(start); separators > 0) {
+      check
+          .add_run_end(
+              FORTUNE_FILE, 1, Kind::unix_collection_too_long,
+              RunEnd{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number})
+          .lines = separators;
+      return;
+    }
+  }
   if (file.line_count == 0) {
     check.add_run_end(
         FORTUNE_FILE, 1, Kind::no_count_line,

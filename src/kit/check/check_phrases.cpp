@@ -15,23 +15,53 @@ constexpr std::size_t MOST_QUOTED = 40;
 // Ranges of entry numbers listed one by one; the rest are counted.
 constexpr std::size_t MOST_RANGES = 4;
 
-std::vector<EntryRange> ranges_of(const std::vector<double>& entries) {
-  std::vector<EntryRange> ranges;
-  for (const double entry : entries) {
-    if (!ranges.empty() && ranges.back().last + 1 == entry) {
-      ranges.back().last = entry;
-    } else {
-      ranges.push_back(EntryRange{entry, entry});
+// Entry numbers as ranges of consecutive ones: the first MOST_RANGES ranges, and how many
+// ranges and entries there are in all.
+struct RangesOfEntries {
+  std::vector<EntryRange> first_ranges;
+  std::uint64_t total = 0;    // ranges
+  std::uint64_t entries = 0;  // entry numbers
+  double last = 0;            // the highest entry number so far
+};
+
+// The ranges of the ascending lists `groups` merged.
+RangesOfEntries ranges_of(const std::vector<const std::vector<double>*>& groups) {
+  RangesOfEntries ranges;
+  std::vector<std::size_t> next(groups.size(), 0);
+  for (;;) {
+    const std::vector<double>* lowest = nullptr;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      if (next[i] < groups[i]->size() &&
+          (lowest == nullptr || (*groups[i])[next[i]] < (*lowest)[next[from]])) {
+        lowest = groups[i];
+        from = i;
+      }
+    }
+    if (lowest == nullptr) {
+      return ranges;
+    }
+    const double entry = (*lowest)[next[from]++];
+    ++ranges.entries;
+    if (ranges.total != 0 && ranges.last == entry - 1) {
+      ranges.last = entry;
+      if (ranges.total <= MOST_RANGES) {
+        ranges.first_ranges.back().last = entry;
+      }
+      continue;
+    }
+    ++ranges.total;
+    ranges.last = entry;
+    if (ranges.total <= MOST_RANGES) {
+      ranges.first_ranges.push_back(EntryRange{entry, entry});
     }
   }
-  return ranges;
 }
 
 // Entry numbers as a list of ranges: "entry 3", "entries 39 and 40", "entries 1, 4 to 9".
-std::string entry_list(const std::vector<EntryRange>& ranges, bool one_entry) {
+std::string entry_list(const RangesOfEntries& ranges, bool one_entry) {
   std::vector<std::string> pieces;
-  for (std::size_t i = 0; i < ranges.size() && i < MOST_RANGES; ++i) {
-    const auto [low, high] = ranges[i];
+  for (const auto& [low, high] : ranges.first_ranges) {
     if (low == high) {
       pieces.push_back(number_text(low));
     } else if (low + 1 == high) {
@@ -41,8 +71,8 @@ std::string entry_list(const std::vector<EntryRange>& ranges, bool one_entry) {
       pieces.push_back(number_text(low) + " to " + number_text(high));
     }
   }
-  if (ranges.size() > MOST_RANGES) {
-    pieces.push_back(count_of(ranges.size() - MOST_RANGES, "more range", "more ranges"));
+  if (ranges.total > MOST_RANGES) {
+    pieces.push_back(count_of(ranges.total - MOST_RANGES, "more range", "more ranges"));
   }
   std::string list = one_entry ? "entry " : "entries ";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -149,19 +179,19 @@ std::string display_files_of(double mode) {
 
 // What the draw of the count does: the entries that fail and how often, or those never drawn.
 std::string draw_consequence(const Finding& finding) {
-  std::map<std::uint32_t, std::vector<double>> by_error;
+  // The groups of one error, each ascending, merged without copying their entries: a count
+  // with an entry number for nearly every tick has over a million of them.
+  std::map<std::uint32_t, std::vector<const std::vector<double>*>> by_error;
   std::uint64_t failing_ticks = 0;
   for (const FailingEntries& failing : finding.failing) {
-    std::vector<double>& entries = by_error[failing.error];
-    entries.insert(entries.end(), failing.entries.begin(), failing.entries.end());
+    by_error[failing.error].push_back(&failing.entries);
     failing_ticks += failing.ticks;
   }
   std::string consequence;
-  for (auto& [error, entries] : by_error) {
-    std::sort(entries.begin(), entries.end());
-    consequence += (consequence.empty() ? "" : " and ") +
-                   entry_list(ranges_of(entries), entries.size() == 1) +
-                   (entries.size() == 1 ? " fails with " : " fail with ") + error_phrase(error);
+  for (const auto& [error, groups] : by_error) {
+    const RangesOfEntries ranges = ranges_of(groups);
+    consequence += (consequence.empty() ? "" : " and ") + entry_list(ranges, ranges.entries == 1) +
+                   (ranges.entries == 1 ? " fails with " : " fail with ") + error_phrase(error);
   }
   if (!consequence.empty()) {
     return consequence + ", " + share_of_day(failing_ticks);

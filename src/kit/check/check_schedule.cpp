@@ -1,8 +1,10 @@
 #include "kit/check/check_schedule.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <unordered_set>
 
 #include "board/board.h"
 #include "kit/check/check_draw.h"
@@ -13,6 +15,7 @@ namespace quorlith {
 namespace {
 
 constexpr std::uint32_t SECONDS_PER_DAY = DAY_SECONDS;
+constexpr std::uint32_t NANOSECONDS_PER_SECOND = 1000000000;
 
 std::optional<std::uint32_t> two_digits(std::string_view text, std::uint32_t below) {
   if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') {
@@ -26,6 +29,31 @@ std::string clock_text(std::uint32_t second_of_day) {
   char text[16] = {};
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", second_of_day / 3600, second_of_day / 60 % 60,
                 second_of_day % 60);
+  return text;
+}
+
+// The tick of the last instant before second `end` of the day (1 to 86,400). Tick boundaries
+// fall on multiples of 1/298295 second, so none lies within the last nanosecond before a
+// whole second: the program's clock gives this tick all through the second's end.
+std::uint32_t last_tick_before(std::uint32_t end) {
+  return ticks_of_day(end - 1, NANOSECONDS_PER_SECOND - 1);
+}
+
+// A whole number of any size in the single range, with its thousands grouped: the digits
+// are exact, since a whole single converts to a double and prints without rounding.
+std::string grouped_whole(float value) {
+  std::array<char, 64> digits{};
+  const auto printed = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                     static_cast<double>(value), std::chars_format::fixed, 0);
+  const std::string_view plain(digits.data(),
+                               static_cast<std::size_t>(printed.ptr - digits.data()));
+  std::string text;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (i != 0 && (plain.size() - i) % 3 == 0) {
+      text += ',';
+    }
+    text += plain[i];
+  }
   return text;
 }
 
@@ -58,21 +86,43 @@ std::optional<std::uint32_t> parse_jitter(std::string_view text) {
   return value <= SECONDS_PER_DAY ? std::optional<std::uint32_t>(value) : std::nullopt;
 }
 
-ScheduleDraws schedule_draws(float count, const Schedule& schedule) {
-  const std::uint32_t first = ticks_of_day(schedule.second_of_day, 0);
+std::vector<TickRange> schedule_ticks(const Schedule& schedule) {
   const std::uint64_t end_second =
       std::uint64_t{schedule.second_of_day} + schedule.jitter_seconds + 1;
-  // The window's end as a tick count from `first`, over midnight if it must.
-  const std::uint64_t whole_days = end_second / SECONDS_PER_DAY;
-  const std::uint64_t end_tick =
-      whole_days * TICKS_PER_DAY +
-      ticks_of_day(static_cast<std::uint32_t>(end_second % SECONDS_PER_DAY), 0);
-  const std::uint64_t ticks = std::min<std::uint64_t>(end_tick - first, TICKS_PER_DAY);
-  std::unordered_set<float> entries;
-  for (std::uint64_t i = 0; i < ticks; ++i) {
-    entries.insert(draw_at_tick(count, static_cast<std::uint32_t>((first + i) % TICKS_PER_DAY)));
+  const std::uint32_t first = ticks_of_day(schedule.second_of_day, 0);
+  if (end_second <= SECONDS_PER_DAY) {
+    return {TickRange{first, last_tick_before(static_cast<std::uint32_t>(end_second))}};
   }
-  return ScheduleDraws{first, ticks, entries.size()};
+  // The window runs to midnight and on from 0: the second day's seconds end at most a day on.
+  const auto tomorrow = static_cast<std::uint32_t>(end_second - SECONDS_PER_DAY);
+  const std::uint32_t last_tomorrow = last_tick_before(tomorrow);
+  if (last_tomorrow + 1 >= first) {
+    return {TickRange{0, TICKS_PER_DAY - 1}};
+  }
+  return {TickRange{0, last_tomorrow}, TickRange{first, TICKS_PER_DAY - 1}};
+}
+
+ScheduleDraws schedule_draws(float count, const Schedule& schedule) {
+  const std::vector<TickRange> ranges = schedule_ticks(schedule);
+  std::uint64_t ticks = 0;
+  for (const TickRange& range : ranges) {
+    ticks += std::uint64_t{range.last} - range.first + 1;
+  }
+  const std::uint32_t first = ticks_of_day(schedule.second_of_day, 0);
+  if (ticks == TICKS_PER_DAY) {
+    return ScheduleDraws{first, ticks, draws_of_day(count).size()};
+  }
+  std::vector<float> entries;
+  entries.reserve(ticks);
+  for (const TickRange& range : ranges) {
+    for (std::uint32_t tick = range.first; tick <= range.last; ++tick) {
+      entries.push_back(draw_at_tick(count, tick));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  const auto different =
+      static_cast<std::uint64_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
+  return ScheduleDraws{first, ticks, different};
 }
 
 std::string schedule_sentence(const Schedule& schedule, const ScheduleDraws& draws, float count) {
@@ -84,7 +134,7 @@ std::string schedule_sentence(const Schedule& schedule, const ScheduleDraws& dra
          grouped(draws.ticks) + (draws.ticks == 1 ? " tick" : " ticks") + " and can draw at most " +
          grouped(draws.entries) + " different " + (draws.entries == 1 ? "entry" : "entries") +
          (count >= 1.0F && count == std::floor(count)
-              ? ", of the " + grouped(static_cast<std::uint64_t>(count)) + " the count gives."
+              ? ", of the " + grouped_whole(count) + " the count gives."
               : ".");
 }
 

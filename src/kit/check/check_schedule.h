@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlith {
 
@@ -22,15 +23,26 @@ std::optional<std::uint32_t> parse_time_of_day(std::string_view text);
 // A whole number of seconds from 0 to a day, or nothing.
 std::optional<std::uint32_t> parse_jitter(std::string_view text);
 
+// Ticks `first` to `last` of the day, both included.
+struct TickRange {
+  std::uint32_t first;
+  std::uint32_t last;
+  friend bool operator==(const TickRange&, const TickRange&) = default;
+};
+
+// The ticks that the program's clock gives at some instant of the window a run can start in:
+// [start, start + 1 + delay) seconds, since a timed event begins its run within the second it
+// fires in. Ascending; two ranges when the window passes midnight, one for the whole day.
+std::vector<TickRange> schedule_ticks(const Schedule& schedule);
+
 struct ScheduleDraws {
   std::uint32_t first_tick;  // the tick the window starts at
   std::uint64_t ticks;       // the ticks in the window
   std::uint64_t entries;     // the different entry numbers they draw
 };
 
-// The ticks a run can start in, from the start time to the end of the second after it and the
-// delay (a run started by a timed event begins within that second), wrapping at midnight,
-// and how many different entry numbers the program's draw gives for `count` there.
+// The ticks of schedule_ticks and how many different entry numbers the program's draw gives
+// for `count` at them.
 ScheduleDraws schedule_draws(float count, const Schedule& schedule);
 
 // The line quorlith-check prints for a schedule: "A run at 04:00:00 with no delay lands on

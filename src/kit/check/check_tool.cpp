@@ -22,6 +22,9 @@ constexpr std::string_view USAGE =
     "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
 constexpr std::string_view EXPLAIN = "--explain";
+constexpr std::string_view AS_SUPERUSER =
+    "quorlith-check: run as root, the check passes every permission test; run it as the "
+    "account the board runs as to see what that account may open and create";
 // Said when memory runs out: one fixed text, so that saying it needs none.
 constexpr std::string_view OUT_OF_MEMORY =
     "quorlith-check: out of memory; the check did not finish";
@@ -150,6 +153,10 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   platform.process.write_output(report);
   if (schedule) {
     report_schedule(platform, *schedule);
+  }
+  // Root passes every permission test that the board's own account may fail.
+  if (platform.process.runs_as_superuser() && !quiet) {
+    console.write_line(AS_SUPERUSER);
   }
   // Silence alone would not tell a clean board from a check that never ran.
   if (board.findings.empty() && !quiet) {

@@ -179,6 +179,20 @@ std::string no_count_line(const Finding& finding) {
          ", so " + ends(finding) + ".";
 }
 
+std::string unix_collection_too_long(const Finding& finding) {
+  return "The file is a Unix fortune collection copied as it is: with LF-only line ends and " +
+         count_of(finding.lines, "line", "lines") +
+         " \"%\" between its entries its first line is longer than the program reads, so " +
+         ends(finding) + "; make the fortune file from it with `quorlith-import COLLECTION`.";
+}
+
+std::string strfile_index(const Finding& finding) {
+  return "The file is the binary index of a Unix fortune collection (" +
+         count_of(finding.entries, "entry", "entries") +
+         "), not the collection: it holds where the entries start, not their text; make the "
+         "fortune file from the collection it indexes with `quorlith-import COLLECTION`.";
+}
+
 std::string count_too_large(const Finding& finding) {
   return "The count " + quoted(finding.text) + " is too large for the program's numbers, so " +
          ends(finding) + ".";
@@ -402,6 +416,10 @@ std::string finding_sentence(const Finding& finding) {
       return unix_separators(finding);
     case Kind::unix_fortune_file:
       return unix_fortune_file(finding);
+    case Kind::unix_collection_too_long:
+      return unix_collection_too_long(finding);
+    case Kind::strfile_index:
+      return strfile_index(finding);
     case Kind::entry_too_tall:
       return or_later_lines(
           finding, "begin entries of more than 21 lines, which scroll off a 24-line screen",

@@ -245,6 +245,7 @@ class PosixProcess : public Process {
   }
 
   std::uint32_t process_number() override { return static_cast<std::uint32_t>(::getpid()); }
+  bool runs_as_superuser() override { return ::geteuid() == 0; }
 };
 
 }  // namespace

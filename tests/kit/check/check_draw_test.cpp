@@ -6,8 +6,13 @@
 #include <map>
 
 #include "board/board.h"
+#include "runtime/random_draw.h"
+#include "support/memory_file_system.h"
+#include "support/test_location.h"
 
 namespace quorlith {
+using testing::FixedClock;
+using testing::TEST_HERE;
 namespace {
 
 // Counts with few entry numbers (found by bisection) and with many (drawn at every tick).
@@ -27,6 +32,22 @@ TEST(DrawsOfDay, AreTheProgramsDrawsAtEveryTick) {
       ++expected;
     }
   }
+}
+
+// The check orders the day's ticks by a quick form of the program's first random value; it
+// must be the program's own at every tick, or the day's draws are counted in a wrong order.
+TEST(DayFirstRandomValue, IsTheProgramsFirstValueAtEveryTick) {
+  std::uint32_t differing = 0;
+  for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+    FixedClock clock(tick);
+    std::uint32_t state = 0;
+    seed_random(state, clock_seconds(clock), TEST_HERE);
+    next_random(state);
+    if (day_first_random_value(tick) != state >> 1 && differing++ < 5) {
+      ADD_FAILURE() << "tick " << tick;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(FailingDraws, GroupsTheFailingEntriesByErrorAndStep) {

@@ -12,6 +12,7 @@
 
 #include "kit/check/directory_check.h"
 #include "kit/common/report_text.h"
+#include "platform/host_platform.h"
 #include "runtime/random_draw.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
@@ -31,6 +32,26 @@ struct Tool {
 
   int run(const std::vector<std::string>& args) { return check_tool(platform, args); }
 };
+
+// Run as root, the check says that its permission tests passed for root alone.
+TEST(CheckTool, SaysWhenItRunsAsTheSuperuser) {
+  struct SuperuserProcess : MemoryProcess {
+    bool runs_as_superuser() override { return true; }
+  };
+  for (const bool quiet : {false, true}) {
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory{fs};
+    SuperuserProcess process;
+    StringConsole console;
+    KitPlatform platform{fs, directory, process, console};
+    fs.add_file("vpq.txt", dos_lines({"6"}));
+    check_tool(platform, quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
+    EXPECT_EQ(console.text.find("quorlith-check: run as root, the check passes every "
+                                "permission test;") != std::string::npos,
+              !quiet)
+        << console.text;
+  }
+}
 
 TEST(CheckTool, PrintsOneFindingALineAndFailsWhenARunWould) {
   Tool tool;
@@ -105,19 +126,19 @@ TEST(CheckTool, SaysHowManyEntriesATimedEventCanDraw) {
   struct Case {
     std::vector<std::string> args;
     std::uint32_t first_tick;  // floor(second x 1193180 / 65536)
-    std::uint32_t ticks;
+    std::uint32_t ticks;       // to the tick of the window's last instant, both included
     std::string schedule;
   };
   for (const Case& c : {
-           Case{{"--at", "04:00"}, 262173, 18, "04:00:00 with no delay"},
+           Case{{"--at", "04:00"}, 262173, 19, "04:00:00 with no delay"},
            Case{{"--jitter", "3600", "--at", "04:00:00"},
                 262173,
-                65561,
+                65562,
                 "04:00:00 with a delay of up to 3,600 seconds"},
-           // Over midnight the window goes on from tick 0.
+           // Over midnight the window goes on from tick 0: 1573021 to 1573039, then 0 to 18.
            Case{{"--at", "23:59:59", "--jitter", "1"},
                 1573021,
-                37,
+                38,
                 "23:59:59 with a delay of up to 1 second"},
        }) {
     Tool tool;
@@ -178,7 +199,12 @@ TEST(CheckToolBinary, ChecksTheDirectoryNamedAndChangesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out.rfind("fortunes.dat:1: The count says 2, the file has 1 entry", 0), 0u)
       << run.out;
-  EXPECT_EQ(run.err, "");
+  // The binary runs as this test does; as root it says so, and says nothing else.
+  EXPECT_EQ(run.err, host_process().runs_as_superuser()
+                         ? "quorlith-check: run as root, the check passes every permission test; "
+                           "run it as the account the board runs as to see what that account may "
+                           "open and create\n"
+                         : "");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(board)) {
     names.push_back(entry.path().filename().string());

@@ -139,6 +139,27 @@ const std::vector<BrokenBoard> BROKEN_BOARDS = {
      {},
      {{"fortunes.dat", 1, Kind::unix_fortune_file, WARNS},
       {"fortunes.dat", 1, Kind::count_not_a_number, FAILS}}},
+    // A large collection is one line too long for the program: it is named all the same.
+    {"Unix collection over one line's length copied as the fortune file",
+     {{"fortunes.dat",
+       [] {
+         std::string collection;
+         while (collection.size() <= 40000) {
+           collection += "Many hands make light work.\n%\n";
+         }
+         return collection;
+       }()}},
+     {},
+     {{"fortunes.dat", 1, Kind::unix_collection_too_long, FAILS}}},
+    // The index of a collection: version 2, 3 entries, longest 40, shortest 9, no flags, "%",
+    // then the offsets of the entries and of the collection's end.
+    {"strfile index copied as the fortune file",
+     {{"fortunes.dat", std::string("\0\0\0\x02\0\0\0\x03\0\0\0\x28\0\0\0\x09\0\0\0\0%\0\0\0"
+                                   "\0\0\0\0\0\0\0\x0c\0\0\0\x37\0\0\0\x4a",
+                                   40)}},
+     {},
+     {{"fortunes.dat", 0, Kind::strfile_index, WARNS},
+      {"fortunes.dat", 1, Kind::count_not_a_number, FAILS}}},
     {"entries taller than the screen",
      {{"fortunes.dat", fortune_file("3", {std::vector<std::string>(21, "fits"),
                                           std::vector<std::string>(22, "x"),
