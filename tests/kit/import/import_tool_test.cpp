@@ -155,7 +155,7 @@ TEST(ImportTool, LeavesNoPartialFileAfterAFailedWrite) {
        "cannot write fortunes.dat: error 61 (disk full)"},
       {"device error", Fault(Call::write, 2, 29, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"close fails", Fault(Call::close, 1, 29, false, 0, ENTRIES),
+      {"entries cannot be read back", Fault(Call::read, 1, 30, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
       {"cannot create", Fault(Call::create, 1, 5, false, 0, ENTRIES),
        "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
