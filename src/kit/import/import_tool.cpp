@@ -225,11 +225,15 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
   const ImportResult& result = import.result();
-  const std::vector<std::string> summary =
-      import_summary(result, arguments.target, arguments.options);
+  // The summary's console lines are whole before the file is renamed: once it is, running out
+  // of memory could no longer say that nothing is written.
+  std::vector<std::string> summary = import_summary(result, arguments.target, arguments.options);
+  for (std::string& line : summary) {
+    line.insert(0, "quorlith-import: ");
+  }
   if (result.written == 0) {
     for (const std::string& line : summary) {
-      console.write_line("quorlith-import: " + line);
+      console.write_line(line);
     }
     return stop(console, "no entry to write, so " + arguments.target + " is not written",
                 EXIT_NOT_WRITTEN);
@@ -238,7 +242,7 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
   for (const std::string& line : summary) {
-    console.write_line("quorlith-import: " + line);
+    console.write_line(line);
   }
   return EXIT_WRITTEN;
 }

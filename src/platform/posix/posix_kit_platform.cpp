@@ -48,8 +48,8 @@ std::array<PendingName, PENDING_SLOTS> pending_names;
 // the faults of the process itself, whose handlers belong to the debugger and the
 // sanitizers. SIGPIPE and SIGXFSZ are ignored from the start (prepare_host_process).
 constexpr int ENDING_SIGNALS[] = {
-    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-    SIGVTALRM, SIGPROF, SIGTRAP,
+    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -93,7 +93,8 @@ void catch_ending_signals() {
   installed = true;
   sigset_t all_ending;
   sigemptyset(&all_ending);
-  for_each_ending_signal([&all_ending](int signal_number) { sigaddset(&all_ending, signal_number); });
+  for_each_ending_signal(
+      [&all_ending](int signal_number) { sigaddset(&all_ending, signal_number); });
   for_each_ending_signal([&all_ending](int signal_number) {
     struct sigaction action {};
     if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {

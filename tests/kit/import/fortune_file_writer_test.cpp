@@ -125,8 +125,7 @@ TEST(FortuneFileWriter, NeverTakesThePlaceOfANameThatIsNoRegularFile) {
   } cases[] = {
       {NameKind::device, "fortunes.dat is a device; the import replaces only a regular file"},
       {NameKind::fifo, "fortunes.dat is a FIFO; the import replaces only a regular file"},
-      {NameKind::directory,
-       "fortunes.dat is a directory; the import replaces only a regular file"},
+      {NameKind::directory, "fortunes.dat is a directory; the import replaces only a regular file"},
       {NameKind::other, "fortunes.dat is a special file; the import replaces only a regular file"},
       {NameKind::symbolic_link,
        "fortunes.dat is a symbolic link; the import replaces only a regular file, so give the "
@@ -169,9 +168,7 @@ TEST(FortuneFileWriter, HoldsTheNameAgainstTheFileWrittenAfterTheRename) {
       {"the name leads to another file",
        [](MemoryFileSystem& fs) { fs.same_file("fortunes.dat", "elsewhere"); }, emptied, ""},
       {"the name cannot be looked up",
-       [](MemoryFileSystem& fs) {
-         fs.fail(Fault(Call::identify, 1, 2, true, 0, "fortunes.dat"));
-       },
+       [](MemoryFileSystem& fs) { fs.fail(Fault(Call::identify, 1, 2, true, 0, "fortunes.dat")); },
        emptied, ""},
       {"the last close fails",
        [](MemoryFileSystem& fs) { fs.fail(Fault(Call::close, 1, 29, false, 0, "fortunes.dat")); },
