@@ -387,6 +387,7 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     std::vector<std::string> words = cross_emulator();
     words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), fifo});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
       argv.push_back(word.data());
     }
