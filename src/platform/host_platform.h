@@ -3,6 +3,9 @@
 // Windows.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace quorlith {
@@ -34,5 +37,11 @@ void prepare_host_process();
 // they are. Called right after prepare_host_process. When the words cannot be had (memory
 // runs out), the arguments stay as they were.
 void use_unicode_arguments(int& argc, char**& argv);
+
+// Where the last part of the path `path` begins: right after its last directory separator,
+// or 0 when it has none. On POSIX the one separator is "/", as a backslash is an ordinary
+// character of a name there; on Windows it is "/" or "\\", and a drive ("C:wisdom") ends
+// at its colon. A name without a separator is the same last part on every platform.
+std::size_t base_name_start(std::string_view path);
 
 }  // namespace quorlith

@@ -182,16 +182,23 @@ class DirectoryCalls {
   // CODE_FILE_EXISTS.
   virtual int rename_file(const std::string& from, const std::string& to, bool replace) = 0;
   virtual int remove_file(const std::string& name) = 0;
-  // Creates a new, empty ordinary file for writing only, in the directory of the path
+  // Creates a new, empty ordinary file for reading and writing, in the directory of the path
   // `beside`, named "." + the base name of `beside` + "." + a part the caller cannot
   // predict (from the system's random source) + ".tmp", and gives its handle (a handle of
   // the FileSystem of the same platform) and its full name. The call never opens a name
   // that exists, a symlink included, and never follows one (POSIX: open with
   // O_CREAT|O_EXCL|O_NOFOLLOW; Windows: CreateFileW with CREATE_NEW); when the name is
   // taken it tries again with a new random part. The file gets the permissions that a
-  // created file gets (on POSIX 0666 less the umask). Until the name is renamed or removed
-  // through these calls, a process ended by an interrupt, a termination request or a hang-up
-  // (SIGINT, SIGTERM, SIGHUP; on Windows a console control event) removes the file first.
+  // created file gets (on POSIX 0666 less the umask). The handle reads what was written
+  // through it after a seek, so its maker never has to open the file again by name, which
+  // another account that may write the directory could by then have put a link in place of.
+  // Until the name is renamed or removed through these calls, a process ended by any signal
+  // that ends a process by default and can be caught (on POSIX SIGINT, SIGTERM, SIGHUP,
+  // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP, SIGPOLL,
+  // SIGPWR and the real-time signals, each unless the process was started with it ignored;
+  // on Windows a console control event) removes the file first. The faults of the process
+  // itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS) are left to the debugger and
+  // the sanitizers that report them.
   virtual int create_new(const std::string& beside, int& handle, std::string& name) = 0;
   // Gives the file open under `handle` the permission bits of the existing file `like`, and
   // its owner and group where the process may give them (on POSIX when it runs as root).

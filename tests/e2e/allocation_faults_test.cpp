@@ -168,5 +168,72 @@ TEST(AllocationFaults, ProgramReportsEveryShortageOnLongLines) {
 #endif
 }
 
+// The import alone, on a small collection and on one whose lines, and the name that labels
+// its entries, are longer than a string holds without an allocation of its own: at every
+// shortage it says so with status 2 and leaves only the files it was given.
+TEST(AllocationFaults, ImportReportsEveryShortageOnLongLines) {
+#ifndef QUORLITH_FAIL_MALLOC_SHIM
+  GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
+#else
+  if (std::getenv("QUORLITH_FAULT_TESTS") == nullptr) {
+    GTEST_SKIP() << "runs as the ctest test allocation_faults (label faults)";
+  }
+  const std::string long_text(200, 'w');
+  const struct {
+    const char* what;
+    std::string name;
+    std::string collection;
+  } collections[] = {
+      {"a small collection", "proverbs", "Fortune favours the bold.\n%\nWaste not, want not.\n"},
+      {"a collection of long lines", "proverbs-of-the-harbour-and-the-market-" + long_text,
+       "Tide " + long_text + "\n%\nTime " + long_text + "\n\tand tide " + long_text + "\n%\n"},
+  };
+  const testing::TemporaryDirectory scratch("allocation-import");
+  const testing::TemporaryDirectory board("allocation-import-board");
+  const std::string report = scratch.path("report");
+  for (const auto& c : collections) {
+    SCOPED_TRACE(c.what);
+    int points = 0;
+    for (int n = 1; n <= MOST_POINTS; ++n) {
+      board.clear();
+      board.write(c.name, c.collection);
+      board.write("fortunes.dat", "earlier\r\n");
+      std::filesystem::remove(report);
+      testing::RunOptions options;
+      options.input = "Still waters " + long_text + "\n";
+      options.environment = {{"LD_PRELOAD", QUORLITH_FAIL_MALLOC_SHIM},
+                             {"QUORLITH_FAIL_ALLOCATION", std::to_string(n)},
+                             {"QUORLITH_FAIL_REPORT", report}};
+      const testing::ProcessRun run =
+          testing::run_process(board.path().string(),
+                               {QUORLITH_IMPORT_BINARY, "--force", "--width", "32750", c.name, "-"},
+                               scratch.path("run"), options);
+      const std::string reached = testing::read_file(report);
+      ASSERT_TRUE(reached == "failed" || reached == "passed")
+          << "allocation " << n << ": ended without exiting, status " << run.status << "\n"
+          << run.err;
+      if (reached == "passed") {
+        EXPECT_EQ(run.status, 0) << run.err;
+        break;
+      }
+      ++points;
+      if (run.status != 0) {
+        EXPECT_EQ(run.status, 2) << "allocation " << n << ":\n" << run.err;
+        EXPECT_NE(run.err.find("quorlith-import: out of memory; nothing is written\n"),
+                  std::string::npos)
+            << "allocation " << n << ":\n"
+            << run.err;
+        EXPECT_EQ(board.names(), (std::vector<std::string>{"fortunes.dat", c.name}))
+            << "allocation " << n;
+        EXPECT_EQ(testing::read_file(board.path("fortunes.dat")), "earlier\r\n")
+            << "allocation " << n;
+      }
+    }
+    EXPECT_GT(points, 10) << "the shim failed too few allocations to mean anything";
+    EXPECT_LT(points, MOST_POINTS);
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace quorlith

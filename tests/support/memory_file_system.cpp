@@ -106,6 +106,14 @@ int MemoryFileSystem::create(const std::string& name, int& handle) {
   return open(Call::create, name, true, handle);
 }
 
+int MemoryFileSystem::create_for_update(const std::string& name, int& handle) {
+  const int code = open(Call::create, name, true, handle);
+  if (code == 0) {
+    handles_[handle].reads_too = true;
+  }
+  return code;
+}
+
 int MemoryFileSystem::read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   const std::string name = name_of(handle);
@@ -114,7 +122,7 @@ int MemoryFileSystem::read(int handle, unsigned char* buffer, std::size_t size, 
     return armed->fault.code;
   }
   const auto open = handles_.find(handle);
-  if (open == handles_.end() || open->second.writing) {
+  if (open == handles_.end() || (open->second.writing && !open->second.reads_too)) {
     return CODE_INVALID_HANDLE;
   }
   const File& file = files_.at(name);
@@ -221,6 +229,16 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to, boo
   File moved = source->second;
   files_.erase(source);
   files_[to] = std::move(moved);
+  ids_.erase(to);
+  if (const auto id = ids_.find(from); id != ids_.end()) {
+    ids_[to] = id->second;
+    ids_.erase(id);
+  }
+  for (auto& [number, open] : handles_) {
+    if (open.name == from) {
+      open.name = to;
+    }
+  }
   return 0;
 }
 
@@ -247,7 +265,7 @@ int MemoryDirectoryCalls::create_new(const std::string& beside, int& handle, std
     candidate =
         beside.substr(0, base) + "." + beside.substr(base) + "." + std::to_string(++made) + ".tmp";
   } while (fs_.exists(candidate));
-  if (const int code = fs_.create(candidate, handle); code != 0) {
+  if (const int code = fs_.create_for_update(candidate, handle); code != 0) {
     return code;
   }
   created.push_back(candidate);
@@ -299,7 +317,9 @@ int MemoryFileSystem::lock_for_writing(int handle) {
 FileId MemoryFileSystem::id_of(const std::string& name) {
   const auto alias = same_file_.find(name);
   const std::string& file = alias == same_file_.end() ? name : alias->second;
-  return FileId{1, ids_.emplace(file, ids_.size() + 1).first->second};
+  const auto [id, made] = ids_.emplace(file, next_id_ + 1);
+  next_id_ += made ? 1 : 0;
+  return FileId{1, id->second};
 }
 
 int MemoryFileSystem::identify_handle(int handle, FileId& id) {

@@ -77,7 +77,8 @@ class MemoryFileSystem : public FileSystem {
   std::string contents(const std::string& name) const;
   void fail(const Fault& fault);
   // Moves a file to a new name; with `replace` false a taken name fails with
-  // CODE_FILE_EXISTS. Returns 0 or the DOS extended error code, as the seam's calls do.
+  // CODE_FILE_EXISTS. Returns 0 or the DOS extended error code, as the seam's calls do. The
+  // file keeps its id and its open handles, as a renamed file keeps its inode.
   int rename(const std::string& from, const std::string& to, bool replace);
   int remove(const std::string& name);
 
@@ -88,6 +89,8 @@ class MemoryFileSystem : public FileSystem {
   int open_read(const std::string& name, int& handle) override;
   int open_write(const std::string& name, int& handle) override;
   int create(const std::string& name, int& handle) override;
+  // As create, recorded as one, but the handle reads too, as create_new's does.
+  int create_for_update(const std::string& name, int& handle);
   int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override;
   int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) override;
   int seek(int handle, std::uint64_t offset) override;
@@ -101,6 +104,7 @@ class MemoryFileSystem : public FileSystem {
     std::string name;
     bool writing;
     std::uint64_t position = 0;
+    bool reads_too = false;
   };
   struct ArmedFault {
     Fault fault;
@@ -130,6 +134,7 @@ class MemoryFileSystem : public FileSystem {
   FileId id_of(const std::string& name);
   std::map<std::string, std::string> same_file_;
   std::map<std::string, std::uint64_t> ids_;
+  std::uint64_t next_id_ = 0;
 
  public:
   // Every name stands in the directory "/board": a file is a regular file (or a directory)

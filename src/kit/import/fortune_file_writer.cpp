@@ -35,6 +35,37 @@ bool target_taken(FileSystem& fs, const std::string& target) {
   return code != CODE_FILE_NOT_FOUND && code != CODE_PATH_NOT_FOUND;
 }
 
+std::string target_refusal(FileSystem& fs, const std::string& target) {
+  NameFacts facts;
+  if (fs.look_up_name(target, facts) != 0) {
+    return {};
+  }
+  std::string_view what;
+  switch (facts.kind) {
+    case NameKind::missing:
+    case NameKind::regular_file:
+      return {};
+    case NameKind::symbolic_link:
+      return shown_name(target) +
+             " is a symbolic link; the import replaces only a regular file, so give the file "
+             "it leads to";
+    case NameKind::directory:
+      what = "a directory";
+      break;
+    case NameKind::fifo:
+      what = "a FIFO";
+      break;
+    case NameKind::device:
+      what = "a device";
+      break;
+    case NameKind::other:
+      what = "a special file";
+      break;
+  }
+  return shown_name(target) + " is " + std::string(what) +
+         "; the import replaces only a regular file";
+}
+
 FortuneFileWriter::FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target,
                                      bool replace)
     : fs_(fs), directory_(directory), target_(std::move(target)), replace_(replace) {}
@@ -86,42 +117,36 @@ std::string FortuneFileWriter::write_failure(std::uint32_t error) const {
   return "cannot write " + shown_name(target_) + ": " + error_phrase(error);
 }
 
-// Copies the entries, read back from their file, after the count line in `to`.
+// Copies the entries, read back through the handle they were written through, after the
+// count line in `to`.
 std::uint32_t FortuneFileWriter::copy_entries(int to) {
-  int from = -1;
-  if (const int code = fs_.open_read(entries_name_, from); code != 0) {
+  if (const int code = fs_.seek(entries_, 0); code != 0) {
     return error_number_for_code(code);
   }
   std::string buffer(FORTUNE_WRITE_BLOCK, '\0');
-  std::uint32_t error = 0;
   for (;;) {
     std::size_t got = 0;
     if (const int code =
-            fs_.read(from, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size(), got);
+            fs_.read(entries_, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size(), got);
         code != 0) {
-      error = error_number_for_code(code);
-      break;
+      return error_number_for_code(code);
     }
     if (got == 0) {
-      break;
+      return 0;
     }
-    if (error = write_block(fs_, to, std::string_view(buffer.data(), got)); error != 0) {
-      break;
+    if (const std::uint32_t error = write_block(fs_, to, std::string_view(buffer.data(), got));
+        error != 0) {
+      return error;
     }
   }
-  fs_.close(from);
-  return error;
 }
 
 std::string FortuneFileWriter::finish(std::size_t count) {
-  std::uint32_t error = flush();
-  const int closed = fs_.close(entries_);
-  entries_ = -1;
-  if (error == 0 && closed != 0) {
-    error = error_number_for_code(closed);
-  }
-  if (error != 0) {
+  if (const std::uint32_t error = flush(); error != 0) {
     return write_failure(error);
+  }
+  if (std::string refusal = target_refusal(fs_, target_); !refusal.empty()) {
+    return refusal;
   }
   if (const int code = directory_.create_new(target_, whole_, whole_name_); code != 0) {
     whole_ = -1;
@@ -138,17 +163,28 @@ std::string FortuneFileWriter::finish(std::size_t count) {
     }
   }
   const std::string count_line = std::to_string(count) + std::string(LINE_END);
-  error = write_block(fs_, whole_, count_line);
+  std::uint32_t error = write_block(fs_, whole_, count_line);
   if (error == 0) {
     error = copy_entries(whole_);
   }
-  const int whole_closed = fs_.close(whole_);
-  whole_ = -1;
-  if (error == 0 && whole_closed != 0) {
-    error = error_number_for_code(whole_closed);
-  }
   if (error != 0) {
     return write_failure(error);
+  }
+  std::string failure = rename_to_target();
+  drop(whole_, whole_name_);
+  drop(entries_, entries_name_);
+  return failure;
+}
+
+// The handle of the whole file stays open across the rename, so that the name can be held
+// against the file written and the file still reached when the name holds another.
+std::string FortuneFileWriter::rename_to_target() {
+  FileId written;
+  if (const int code = fs_.identify_handle(whole_, written); code != 0) {
+    return write_failure(error_number_for_code(code));
+  }
+  if (std::string refusal = target_refusal(fs_, target_); !refusal.empty()) {
+    return refusal;
   }
   if (const int code = directory_.rename_file(whole_name_, target_, replace_); code != 0) {
     return code == CODE_FILE_EXISTS
@@ -157,7 +193,19 @@ std::string FortuneFileWriter::finish(std::size_t count) {
                      error_phrase(error_number_for_code(code));
   }
   whole_name_.clear();
-  drop(entries_, entries_name_);
+  FileId named;
+  if (fs_.identify_name(target_, named) != 0 || !(named == written)) {
+    fs_.set_length(whole_, 0);
+    return shown_name(target_) +
+           " changed as it was written: another program renamed or removed a file there, so "
+           "the file written is emptied; check the directory and import again";
+  }
+  const int closed = fs_.close(whole_);
+  whole_ = -1;
+  if (closed != 0) {
+    return "cannot write " + shown_name(target_) + ": " +
+           error_phrase(error_number_for_code(closed)) + "; it may be incomplete, import again";
+  }
   return {};
 }
 

@@ -15,14 +15,26 @@ namespace quorlith {
 // True when a file of the name `target` exists (also when it cannot be read).
 bool target_taken(FileSystem& fs, const std::string& target);
 
+// Why the import may not put its file in the place of `target`, or "" when it may: the name
+// is missing or a regular file. A device, a FIFO, a directory, a socket or a symbolic link
+// (followed or not, dangling or not) is refused, as the rename would put a regular file in
+// the place of the name itself: a device node or a FIFO that other programs use would be
+// gone, and a link that a sysop made would be replaced rather than lead to the new file.
+// Told without opening the name, so a device feels nothing; a file system that cannot tell
+// refuses nothing.
+std::string target_refusal(FileSystem& fs, const std::string& target);
+
 // The fortune file reaches the file system in writes of at most this many bytes; a line is
 // never split between writes, so only a line longer than this makes a longer one.
 inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
 
 // The fortune file on its way to the disk. The entries go to a new temporary file beside the
-// target as they come; once their count is known, the count line and those entries go to a
-// second one, which is renamed to the target. No name but the target's is left when the
-// writer ends, whatever failed; the target is as it was unless finish succeeded.
+// target as they come; once their count is known, the count line and those entries, read
+// back through the handle they were written through, go to a second one, which is renamed
+// to the target. No temporary file is ever opened again by name: a name that another
+// account may write the directory of can lead elsewhere by the time it is opened. No name
+// but the target's is left when the writer ends, whatever failed; the target is as it was
+// unless the rename was made.
 class FortuneFileWriter : public FortuneLines {
  public:
   FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target, bool replace);
@@ -35,7 +47,12 @@ class FortuneFileWriter : public FortuneLines {
   std::uint32_t put(std::string_view line) override;
   // Writes the fortune file of `count` entries and renames it to the target, replacing an
   // existing file only when the writer was made to (it then keeps that file's permissions,
-  // and its owner where the platform allows). Returns what failed, or "".
+  // and its owner where the platform allows, set through the handle) and never one that
+  // target_refusal refuses, asked again right before the rename. After the rename the target
+  // must name the file written (the same FileId as its handle): when it does not, another
+  // program changed the directory meanwhile and the file written, wherever the rename put
+  // it, is emptied through its handle, so that no board takes a fortune file the import
+  // cannot vouch for. Returns what failed, or "".
   std::string finish(std::size_t count);
   // What a failed put means for the target.
   std::string write_failure(std::uint32_t error) const;
@@ -43,6 +60,7 @@ class FortuneFileWriter : public FortuneLines {
  private:
   std::uint32_t flush();
   std::uint32_t copy_entries(int to);
+  std::string rename_to_target();
   void drop(int& handle, std::string& name);
 
   FileSystem& fs_;

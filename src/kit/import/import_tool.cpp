@@ -10,6 +10,7 @@
 #include "kit/import/fortune_import.h"
 #include "kit/import/import_summary.h"
 #include "kit/import/strfile_index.h"
+#include "platform/host_platform.h"
 #include "program/command_line.h"
 #include "runtime/text_files.h"
 
@@ -118,9 +119,10 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
   return parsed;
 }
 
+// The label of an entry names its collection by the last part of its path, by the rule of
+// the host's names, so that one collection gives one fortune file on every platform.
 std::string base_name(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return path.substr(base_name_start(path));
 }
 
 // Why the import stopped in `shown`, for the console.
@@ -205,6 +207,10 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     platform.process.write_output(version_text("quorlith-import"));
     return EXIT_WRITTEN;
   }
+  if (const std::string refusal = target_refusal(platform.files, arguments.target);
+      !refusal.empty()) {
+    return stop(console, refusal, EXIT_NOT_WRITTEN);
+  }
   if (!arguments.force && target_taken(platform.files, arguments.target)) {
     return stop(console, arguments.target + " exists; give --force to replace it",
                 EXIT_NOT_WRITTEN);
@@ -219,11 +225,15 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
   const ImportResult& result = import.result();
-  const std::vector<std::string> summary =
-      import_summary(result, arguments.target, arguments.options);
+  // The summary's console lines are whole before the file is renamed: once it is, running out
+  // of memory could no longer say that nothing is written.
+  std::vector<std::string> summary = import_summary(result, arguments.target, arguments.options);
+  for (std::string& line : summary) {
+    line.insert(0, "quorlith-import: ");
+  }
   if (result.written == 0) {
     for (const std::string& line : summary) {
-      console.write_line("quorlith-import: " + line);
+      console.write_line(line);
     }
     return stop(console, "no entry to write, so " + arguments.target + " is not written",
                 EXIT_NOT_WRITTEN);
@@ -232,7 +242,7 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
   for (const std::string& line : summary) {
-    console.write_line("quorlith-import: " + line);
+    console.write_line(line);
   }
   return EXIT_WRITTEN;
 }

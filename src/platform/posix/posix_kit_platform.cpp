@@ -43,7 +43,35 @@ struct PendingName {
   char name[PENDING_NAME_SIZE] = {};
 };
 std::array<PendingName, PENDING_SLOTS> pending_names;
-constexpr std::array<int, 3> ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+
+// Every signal whose default action ends the process and that a handler may catch, but for
+// the faults of the process itself, whose handlers belong to the debugger and the
+// sanitizers. SIGPIPE and SIGXFSZ are ignored from the start (prepare_host_process).
+constexpr int ENDING_SIGNALS[] = {
+    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGTRAP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Calls `act` on each ending signal, the real-time ones included (their numbers are known
+// only when the process runs).
+template <typename Act>
+void for_each_ending_signal(Act act) {
+  for (const int signal_number : ENDING_SIGNALS) {
+    act(signal_number);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    act(signal_number);
+  }
+}
 
 extern "C" void remove_pending_names(int signal_number) {
   for (PendingName& pending : pending_names) {
@@ -63,19 +91,20 @@ void catch_ending_signals() {
     return;
   }
   installed = true;
-  for (const int signal_number : ENDING_SIGNALS) {
+  sigset_t all_ending;
+  sigemptyset(&all_ending);
+  for_each_ending_signal(
+      [&all_ending](int signal_number) { sigaddset(&all_ending, signal_number); });
+  for_each_ending_signal([&all_ending](int signal_number) {
     struct sigaction action {};
-    if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
-      continue;
+    if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
+      return;  // unknown here (an emulator keeps some for itself), or ignored on purpose
     }
     action = {};
     action.sa_handler = remove_pending_names;
-    sigemptyset(&action.sa_mask);
-    for (const int other : ENDING_SIGNALS) {
-      sigaddset(&action.sa_mask, other);
-    }
+    action.sa_mask = all_ending;
     ::sigaction(signal_number, &action, nullptr);
-  }
+  });
 }
 
 // Arms a slot for `name`; false when every slot is taken or the name does not fit.
@@ -159,8 +188,7 @@ class PosixDirectoryCalls : public DirectoryCalls {
   }
 
   int create_new(const std::string& beside, int& handle, std::string& name) override {
-    const auto slash = beside.find_last_of('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t base = base_name_start(beside);
     const std::string prefix = beside.substr(0, base) + "." + beside.substr(base) + ".";
     catch_ending_signals();
     std::string part;
@@ -178,7 +206,7 @@ class PosixDirectoryCalls : public DirectoryCalls {
       int fd = -1;
       do {
         fd = ::open(candidate.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
       } while (fd < 0 && errno == EINTR);
       if (fd >= 0) {
         handle = fd;
@@ -258,6 +286,11 @@ DirectoryCalls& host_directory_calls() {
 Process& host_process() {
   static PosixProcess process;
   return process;
+}
+
+std::size_t base_name_start(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 // The arguments are the bytes the tool was given, which a name on POSIX is.

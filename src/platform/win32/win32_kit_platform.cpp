@@ -175,8 +175,7 @@ class Win32DirectoryCalls : public DirectoryCalls {
   // CREATE_NEW fails on any name that exists, a symbolic link included, and so never
   // follows one.
   int create_new(const std::string& beside, int& handle, std::string& name) override {
-    const auto separator = beside.find_last_of("\\/:");
-    const std::size_t base = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t base = base_name_start(beside);
     const std::string prefix = beside.substr(0, base) + "." + beside.substr(base) + ".";
     catch_console_events();
     std::string part;
@@ -195,8 +194,8 @@ class Win32DirectoryCalls : public DirectoryCalls {
       // The name is taken before the file exists: nothing that can fail comes after the
       // open succeeds, so a file made is always one the caller knows of.
       name = candidate;
-      const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
         handle = handle_number(file);
         return 0;
@@ -302,6 +301,16 @@ DirectoryCalls& host_directory_calls() {
 Process& host_process() {
   static Win32Process process;
   return process;
+}
+
+// A drive's colon counts only as the second character ("C:wisdom"): anywhere else it would
+// name a stream of a file, which is no directory.
+std::size_t base_name_start(std::string_view path) {
+  const auto separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) {
+    return separator + 1;
+  }
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
 // The words are split by CommandLineToArgvW, whose rules for quotes and backslashes are those

@@ -41,6 +41,11 @@ TEST(FortuneFileWriter, WritesTheCountThenTheEntriesUnderANewNameThenRenames) {
   EXPECT_TRUE(directory.access_copied.empty());
   EXPECT_EQ(fs.names(), std::vector<std::string>{"fortunes.dat"});
   EXPECT_EQ(fs.open_handles(), 0u);
+  // Each temporary file is reached only through the handle it was made with: a name in a
+  // directory that another account may write can lead elsewhere by the time it is opened.
+  for (const CallRecord& call : fs.calls()) {
+    EXPECT_TRUE(call.call != Call::open_read && call.call != Call::open_write) << call.name;
+  }
 }
 
 // A collection of megabytes must not cost two system calls a line: the lines reach the file
@@ -77,8 +82,10 @@ TEST(FortuneFileWriter, LeavesTheTargetAsItWasAfterAFailure) {
        "cannot write fortunes.dat: error 61 (disk full)"},
       {"write fault", Fault(Call::write, 1, 29, false, 0, entries),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"close fails", Fault(Call::close, 1, 29, false, 0, entries),
-       "cannot write fortunes.dat: error 72 (device I/O error)"},
+      {"the entries cannot go back to the start", Fault(Call::seek, 1, 6, false, 0, entries),
+       "cannot write fortunes.dat: error 51 (internal error)"},
+      {"the fortune file cannot be identified", Fault(Call::identify, 1, 31, false, 0, whole),
+       "cannot write fortunes.dat: error 57 (general failure)"},
       {"cannot create", Fault(Call::create, 1, 5, false, 0, entries),
        "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
       {"cannot read the entries back", Fault(Call::read, 1, 30, false, 0, entries),
@@ -106,6 +113,80 @@ TEST(FortuneFileWriter, LeavesTheTargetAsItWasAfterAFailure) {
       }
       EXPECT_EQ(fs.open_handles(), 0u);
     }
+  }
+}
+
+// The rename would put a regular file in the place of the name itself: a device node or a
+// FIFO that other programs use would be gone, and a sysop's link replaced, not followed.
+TEST(FortuneFileWriter, NeverTakesThePlaceOfANameThatIsNoRegularFile) {
+  const struct {
+    NameKind kind;
+    std::string message;
+  } cases[] = {
+      {NameKind::device, "fortunes.dat is a device; the import replaces only a regular file"},
+      {NameKind::fifo, "fortunes.dat is a FIFO; the import replaces only a regular file"},
+      {NameKind::directory, "fortunes.dat is a directory; the import replaces only a regular file"},
+      {NameKind::other, "fortunes.dat is a special file; the import replaces only a regular file"},
+      {NameKind::symbolic_link,
+       "fortunes.dat is a symbolic link; the import replaces only a regular file, so give the "
+       "file it leads to"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory(fs);
+    fs.add_file("fortunes.dat", "earlier\r\n");
+    NameFacts facts;
+    facts.kind = c.kind;
+    facts.leads_to = c.kind == NameKind::symbolic_link ? NameKind::regular_file : c.kind;
+    fs.set_kind("fortunes.dat", facts);
+    EXPECT_EQ(target_refusal(fs, "fortunes.dat"), c.message);
+    EXPECT_EQ(write_through(fs, directory, ENTRY, true), c.message);
+    EXPECT_TRUE(directory.renamed.empty());
+    EXPECT_EQ(fs.names(), std::vector<std::string>{"fortunes.dat"});
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+  MemoryFileSystem fs;
+  fs.add_file("fortunes.dat", "earlier\r\n");
+  EXPECT_EQ(target_refusal(fs, "fortunes.dat"), "");
+  EXPECT_EQ(target_refusal(fs, "new.dat"), "");
+}
+
+// Once renamed, the name must hold the file written. When it does not, another program
+// changed the directory in between, and the file written, wherever it went, is emptied
+// through the handle that is still open on it.
+TEST(FortuneFileWriter, HoldsTheNameAgainstTheFileWrittenAfterTheRename) {
+  const std::string emptied =
+      "fortunes.dat changed as it was written: another program renamed or removed a file "
+      "there, so the file written is emptied; check the directory and import again";
+  const struct {
+    const char* what;
+    void (*arrange)(MemoryFileSystem& fs);
+    std::string message;
+    std::string left;  // what the name holds at the end
+  } cases[] = {
+      {"the name leads to another file",
+       [](MemoryFileSystem& fs) { fs.same_file("fortunes.dat", "elsewhere"); }, emptied, ""},
+      {"the name cannot be looked up",
+       [](MemoryFileSystem& fs) { fs.fail(Fault(Call::identify, 1, 2, true, 0, "fortunes.dat")); },
+       emptied, ""},
+      {"the last close fails",
+       [](MemoryFileSystem& fs) { fs.fail(Fault(Call::close, 1, 29, false, 0, "fortunes.dat")); },
+       "cannot write fortunes.dat: error 72 (device I/O error); it may be incomplete, import "
+       "again",
+       dos_lines({"1", "*", "1 s", "Text", "*"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory(fs);
+    fs.add_file("fortunes.dat", "earlier\r\n");
+    c.arrange(fs);
+    EXPECT_EQ(write_through(fs, directory, ENTRY, true), c.message);
+    EXPECT_EQ(directory.renamed, std::vector<std::string>{".fortunes.dat.2.tmp -> fortunes.dat"});
+    EXPECT_EQ(fs.names(), std::vector<std::string>{"fortunes.dat"});
+    EXPECT_EQ(fs.contents("fortunes.dat"), c.left);
+    EXPECT_EQ(fs.open_handles(), 0u);
   }
 }
 

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,7 +157,7 @@ TEST(ImportTool, LeavesNoPartialFileAfterAFailedWrite) {
        "cannot write fortunes.dat: error 61 (disk full)"},
       {"device error", Fault(Call::write, 2, 29, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"close fails", Fault(Call::close, 1, 29, false, 0, ENTRIES),
+      {"entries cannot be read back", Fault(Call::read, 1, 30, false, 0, ENTRIES),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
       {"cannot create", Fault(Call::create, 1, 5, false, 0, ENTRIES),
        "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
@@ -175,6 +177,61 @@ TEST(ImportTool, LeavesNoPartialFileAfterAFailedWrite) {
     EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "many.txt"}));
     EXPECT_TRUE(tool.directory.renamed.empty());
     EXPECT_EQ(board.fs.open_handles(), 0u);
+  }
+}
+// The label names the collection by the last part of its path, as the host splits a path:
+// on POSIX a backslash is a character of a name, on Windows a separator, as is a drive's
+// colon. The ordinary names of a collection give one label everywhere.
+TEST(ImportTool, LabelsEachEntryByTheLastPartOfItsPath) {
+  const struct {
+    const char* path;
+    const char* posix;
+    const char* windows;
+  } cases[] = {
+      {"wisdom", "wisdom", "wisdom"},
+      {"lib/fortunes/wisdom", "wisdom", "wisdom"},
+      {"C:\\fortunes\\wisdom", "C:\\fortunes\\wisdom", "wisdom"},
+      {"lib\\old/wisdom", "wisdom", "wisdom"},
+      {"lib/old\\wisdom", "old\\wisdom", "wisdom"},
+      {"C:wisdom", "C:wisdom", "wisdom"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+#ifdef _WIN32
+    const std::string label = c.windows;
+#else
+    const std::string label = c.posix;
+#endif
+    Board board;
+    ImportTool tool(board);
+    board.fs.add_file(c.path, "Well begun is half done.\n");
+    ASSERT_EQ(tool.run({c.path}), 0) << tool.console.text;
+    EXPECT_EQ(board.fs.contents("fortunes.dat"),
+              dos_lines({"1", "*", "1 " + label, "Well begun is half done.", "*"}));
+  }
+}
+
+// A special file is refused before anything is read or made, --force or not: the rename
+// would put a regular file in the place of the host's /dev/null.
+TEST(ImportTool, RefusesATargetThatIsNoRegularFile) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "no --force");
+    Board board;
+    ImportTool tool(board);
+    board.fs.add_file("proverb.txt", PROVERB);
+    NameFacts device;
+    device.kind = device.leads_to = NameKind::device;
+    board.fs.set_kind("/dev/null", device);
+    std::vector<std::string> args{"-o", "/dev/null", "proverb.txt"};
+    if (force) {
+      args.insert(args.begin(), "--force");
+    }
+    EXPECT_EQ(tool.run(args), 1);
+    EXPECT_EQ(tool.console.text,
+              summary_of({"/dev/null is a device; the import replaces only a regular file"}));
+    EXPECT_TRUE(tool.directory.created.empty());
+    EXPECT_TRUE(board.fs.calls_on("proverb.txt").empty());
+    EXPECT_EQ(board.fs.names(), std::vector<std::string>{"proverb.txt"});
   }
 }
 
@@ -303,11 +360,22 @@ TEST(ImportProgram, KeepsTheReplacedFilesPermissionsAndOwner) {
   EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
 }
 
-// An import stopped by an interrupt, a termination request or a hang-up removes its
+// An import stopped by any signal that ends a process and can be caught removes its
 // temporary file and ends by that signal. The source is a FIFO that this test holds open, so
-// the import is sure to be reading when the signal comes.
+// the import is sure to be reading when the signal comes. No core is dumped for the signals
+// that would dump one.
 TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGXCPU, SIGTRAP, SIGVTALRM, SIGPROF};
+  // An emulator keeps real-time signals of its own, so only a native run is sure of them.
+  if (cross_emulator().empty()) {
+    signals.push_back(SIGRTMIN + 2);
+  }
+  struct rlimit core {};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  const struct rlimit no_core = {0, core.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (const int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     const TemporaryDirectory board("import");
     const std::string fifo = board.path("endless");
@@ -319,6 +387,7 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     std::vector<std::string> words = cross_emulator();
     words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), fifo});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
       // NOLINTNEXTLINE(performance-inefficient-vector-operation)
       argv.push_back(word.data());
@@ -344,6 +413,48 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     EXPECT_EQ(board.names(), std::vector<std::string>{"endless"});
   }
+  ::setrlimit(RLIMIT_CORE, &core);
+}
+
+// The host's special files stay what they are: a FIFO, a link and, where the test may make
+// one, a device node are refused with --force and are left in place, with no temporary file.
+TEST(ImportProgram, LeavesFifosLinksAndDevicesInPlace) {
+  const TemporaryDirectory board("import");
+  board.write("proverb.txt", PROVERB);
+  board.write("real.dat", "earlier\r\n");
+  ASSERT_EQ(::mkfifo(board.path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("real.dat", board.path("link").c_str()), 0);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"pipe", "pipe is a FIFO; the import replaces only a regular file"},
+      {"link",
+       "link is a symbolic link; the import replaces only a regular file, so give the file it "
+       "leads to"},
+  };
+  // The null device's own numbers, made here so that no failure can touch the host's.
+  if (::mknod(board.path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    cases.emplace_back("null", "null is a device; the import replaces only a regular file");
+  }
+  std::vector<std::string> before = board.names();
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    struct stat was {};
+    ASSERT_EQ(::lstat(board.path(name).c_str(), &was), 0);
+    const ProcessRun run = run_process(
+        board.path().string(), {QUORLITH_IMPORT_BINARY, "--force", "-o", name, "proverb.txt"},
+        board.path("run"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorlith-import: " + message + "\n");
+    struct stat is {};
+    ASSERT_EQ(::lstat(board.path(name).c_str(), &is), 0);
+    EXPECT_EQ(is.st_mode, was.st_mode);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+  }
+  std::vector<std::string> after = board.names();
+  after.erase(std::remove_if(after.begin(), after.end(),
+                             [](const std::string& n) { return n.rfind("run.", 0) == 0; }),
+              after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(read_file(board.path("real.dat")), "earlier\r\n");
 }
 
 // A device that never ends, as a source, ends the import with a message and no file.
