@@ -9,7 +9,7 @@
 namespace quorlith::testing {
 namespace {
 
-using std::string_literals::operator""s;
+using namespace std::string_literals;
 
 TEST(IndexSaysRotated, ReadsTheFlagsWordOfTheHeader) {
   // version 2, 3 entries, longest 40, shortest 5, then the flags word.

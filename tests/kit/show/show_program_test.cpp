@@ -23,7 +23,7 @@ namespace {
 
 #ifndef _WIN32
 
-constexpr std::size_t SHOWN_LIMIT = 16 * 1024 * 1024;
+constexpr std::size_t SHOWN_LIMIT = std::size_t{16} * 1024 * 1024;
 
 // The run of `name`, with its peak memory in kilobytes when /usr/bin/time can tell it (or 0).
 struct Measured {
