@@ -25,13 +25,13 @@ constexpr std::string_view USAGE =
     "       quorlith-check --explain REPORT";
 // --help: the usage, then one line for each option.
 constexpr std::string_view OPTIONS =
-    "  -q, --quiet        no line on standard error for a board with no findings\n"
-    "  --fix              mend what needs no judgement first, keeping originals as NAME.orig\n"
-    "  --at HH:MM[:SS]    also tell how many entries a timed event at that time can draw\n"
-    "  --jitter SECONDS   with --at: the event's random delay, up to SECONDS (0 to 86400)\n"
-    "  --explain REPORT   explain a report of quorlith, such as \"Error 62 at pgm-ctr: 316\"\n"
-    "  -h, --help         show this help and exit\n"
-    "  --version          show the release and exit\n";
+    "  -q, --quiet       no line on standard error for a board with no findings\n"
+    "  --fix             first mend what needs no judgement, keeping each NAME.orig\n"
+    "  --at HH:MM[:SS]   also tell how many entries an event at that time draws\n"
+    "  --jitter SECONDS  with --at: the event's random delay, 0 to 86400 seconds\n"
+    "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\"\n"
+    "  -h, --help        show this help and exit\n"
+    "  --version         show the release and exit\n";
 constexpr std::string_view EXPLAIN = "--explain";
 constexpr std::string_view FIX = "--fix";
 // Said when memory runs out: one fixed text, so that saying it needs none.

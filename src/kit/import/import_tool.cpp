@@ -25,8 +25,8 @@ constexpr std::string_view USAGE =
 constexpr std::string_view OPTIONS =
     "  -o, --output FILE  write FILE instead of fortunes.dat\n"
     "  --force            replace FILE if it exists\n"
-    "  --width N          leave out entries with a line wider than N columns (default 79)\n"
-    "  --lines N          leave out entries of more than N lines (default 21, 0: no limit)\n"
+    "  --width N          leave out entries wider than N columns (default 79)\n"
+    "  --lines N          leave out entries of more than N lines (default 21; 0: any)\n"
     "  --rot13            read every FILE as rotated by 13 letters\n"
     "  -h, --help         show this help and exit\n"
     "  --version          show the release and exit\n"

@@ -27,8 +27,8 @@ constexpr std::string_view PROGRAM_NAME = "quorlith-show";
 constexpr std::string_view USAGE = "usage: quorlith-show [--no-clear] [--width N] [FILE...]";
 // --help: the usage, then one line for each option.
 constexpr std::string_view OPTIONS =
-    "  --no-clear   draw a rule where a file clears the screen, keeping what came before\n"
-    "  --width N    mark each line of N columns or more, which wraps on an N-column screen\n"
+    "  --no-clear   draw a rule for each clear, keeping earlier screens in view\n"
+    "  --width N    mark each line of N columns or more: it wraps on N columns\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the release and exit\n"
     "  --           end the options; FILE - is standard input\n";
