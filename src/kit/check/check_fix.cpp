@@ -409,8 +409,13 @@ std::string fix_file(KitPlatform& platform, const std::string& name) {
     return name + ": Not mended by --fix: " + why + ".";
   };
   NameFacts facts;
-  if (platform.files.look_up_name(name, facts) != 0) {
-    return not_mended("what the name is cannot be told, and --fix opens only ordinary files");
+  if (const int code = platform.files.look_up_name(name, facts); code == FAILED_WITHOUT_CODE) {
+    // A file system that cannot tell kinds apart: every name that opens is taken for a file.
+    // Nothing is written through the name even so, since the mend only creates and renames.
+    facts.kind = NameKind::regular_file;
+  } else if (code != 0) {
+    return not_mended("what the name is cannot be told: " +
+                      error_phrase(error_number_for_code(code)));
   }
   if (facts.kind == NameKind::symbolic_link) {
     return not_mended(
