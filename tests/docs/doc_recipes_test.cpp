@@ -168,6 +168,8 @@ const Recipe RECIPES[] = {
     {"quorlith.1", "quorlith-check /srv/bbs/display", "DocRecipes.CheckExamples"},
     {"quorlith-check.1",
      "fortunes.dat:1: The count says 40, the file has 38 entries:", "output, not a command"},
+    {"quorlith-check.1", "vpq.txt: Mended by --fix: 3 LF-only line ends made CR LF;",
+     "output, not a command"},
     {"quorlith-check.1", "quorlith-check /srv/bbs/display && echo ready",
      "DocRecipes.CheckExamples"},
     {"quorlith-check.1", "mkdir /tmp/trial", "DocRecipes.CheckExamples"},

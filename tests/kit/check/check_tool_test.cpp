@@ -101,9 +101,10 @@ TEST(CheckTool, RefusesBadArguments) {
     Tool tool;
     EXPECT_EQ(tool.run(args), 2) << args[0];
     EXPECT_EQ(tool.process.output, "") << args[0];
-    EXPECT_NE(tool.console.text.find(
-                  "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        tool.console.text.find(
+            "usage: quorlith-check [-q] [--fix] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"),
+        std::string::npos)
         << tool.console.text;
   }
 }

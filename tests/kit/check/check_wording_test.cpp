@@ -168,28 +168,29 @@ TEST(CheckWording, EveryFile) {
                {{[](Finding& f) { f.line_feeds = 1; },
                  "vpq.txt:1: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line. Convert the file with `unix2dos "
-                 "vpq.txt`."},
+                 "reads the text around it as one line. `quorlith-check --fix` gives the file CR "
+                 "LF line ends, keeping the original as vpq.txt.orig."},
                 {[](Finding& f) {
                    f.line_feeds = 3;
                    f.later_such_lines = 2;
                  },
                  "vpq.txt:1: This line holds 3 line feeds with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line, and so do 2 later lines. Convert the "
-                 "file with `unix2dos vpq.txt`."}});
+                 "reads the text around it as one line, and so do 2 later lines. "
+                 "`quorlith-check --fix` gives the file CR LF line ends, keeping the original "
+                 "as vpq.txt.orig."}});
   expect_words("fortunes.dat", 4, Kind::line_feeds,
                {{[](Finding& f) { f.line_feeds = 1; },
                  "fortunes.dat:4: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line. Make the file again with "
-                 "quorlith-import, or convert it with `unix2dos fortunes.dat`."}});
+                 "reads the text around it as one line. `quorlith-check --fix` gives the file CR "
+                 "LF line ends, keeping the original as fortunes.dat.orig."}});
   expect_words("fortunes.dat", 1, Kind::unix_fortune_file,
                {{[](Finding& f) { f.lines = 431; },
                  "fortunes.dat:1: The file is a Unix fortune collection copied as it is: LF-only "
                  "line ends, 431 lines \"%\" between its entries and no count line, none of "
-                 "which the program reads; make the fortune file from it with `quorlith-import "
-                 "COLLECTION`."}});
+                 "which the program reads; `quorlith-check --fix` makes the fortune file from it "
+                 "with quorlith-import's rules, keeping the collection as fortunes.dat.orig."}});
   expect_words("fortunes.dat", 10, Kind::hidden_by_end_of_text,
                {{[](Finding& f) { f.bytes_after_end = 6; },
                  "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
@@ -203,8 +204,8 @@ TEST(CheckWording, EveryFile) {
   expect_words("vpq.txt", 1, Kind::byte_order_mark,
                {{[](Finding&) {},
                  "vpq.txt:1: The file begins with a UTF-8 byte order mark (the bytes EF BB BF), "
-                 "which the program reads as text at the start of line 1; save the file without "
-                 "it, for example with `sed -i '1s/^\\xEF\\xBB\\xBF//' vpq.txt`."}});
+                 "which the program reads as text at the start of line 1; `quorlith-check --fix` "
+                 "removes it, keeping the original as vpq.txt.orig."}});
   expect_words("vpq.txt", 1, Kind::run_mode_out_of_range,
                {{[](Finding& f) {
                    f.text =
@@ -217,14 +218,14 @@ TEST(CheckWording, EveryFile) {
                {{[](Finding& f) { f.later_such_lines = 3; },
                  "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
                  "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
-                 "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); convert the file with `iconv -f UTF-8 -t "
-                 "CP437 info.bbs`."}});
+                 "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); `quorlith-check --fix` writes it in CP437 "
+                 "as quorlith-import does, keeping the original as info.bbs.orig."}});
   expect_words("fortunes.dat", 7, Kind::utf8_text,
                {{[](Finding&) {},
                  "fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows as "
-                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); make "
-                 "the file again with quorlith-import, which converts it, or convert it with "
-                 "`iconv -f UTF-8 -t CP437 fortunes.dat`."}});
+                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); "
+                 "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
+                 "original as fortunes.dat.orig."}});
   expect_words("fortunes.dat", 12, Kind::entry_too_tall,
                {{[](Finding& f) {
                    f.entry = 4;
@@ -366,7 +367,9 @@ TEST(CheckWording, TheEntries) {
   expect_words("fortunes.dat", 2, Kind::unix_separators,
                {{[](Finding& f) { f.lines = 3; },
                  "fortunes.dat:2: The file has no separator line \"*\" but 3 lines \"%\", the "
-                 "separator of Unix fortune files, which quorlith-import converts."}});
+                 "separator of Unix fortune files; `quorlith-check --fix` makes the fortune file "
+                 "from it with quorlith-import's rules, keeping the original as "
+                 "fortunes.dat.orig."}});
   expect_words("fortunes.dat", 5, Kind::entry_without_text,
                {{[](Finding& f) { f.entry = 1234; },
                  "fortunes.dat:5: Entry 1,234 has no text lines, so callers see only the frame "
