@@ -177,7 +177,7 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
   const std::uint32_t place = at(stage_of(display), Step::open_display).number;
   const std::string name(display.name);
   NameFacts facts;
-  const bool known = check.fs.look_up_name(name, facts) == 0;
+  const bool known = unless_short_of_memory(check.fs.look_up_name(name, facts)) == 0;
   if (known) {
     if (const int refusal = open_refusal(check, facts); refusal != 0) {
       const RunEnd end{error_number_for_code(refusal), modes, place};
@@ -195,11 +195,12 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
   }
   const bool link = known && facts.kind == NameKind::symbolic_link;
   int handle = -1;
-  const int code = check.fs.open_board_file(name, BoardOpen::write, handle);
+  const int code = unless_short_of_memory(check.fs.open_board_file(name, BoardOpen::write, handle));
   if (code == 0) {
     std::string_view input;
     const int refused = refusal_as_input(check.fs, handle, INPUT_FILES, &input);
     check.fs.close(handle);
+    unless_short_of_memory(refused);
     if (refused == CODE_SHARING_VIOLATION) {
       check
           .add_run_end(display.name, 0, Kind::display_is_input,
@@ -220,7 +221,7 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
   }
   // A run creates the file, where the links lead when they lead nowhere yet.
   const std::string& target = facts.resolved.empty() ? name : facts.resolved;
-  if (const int refused = check.fs.may_create(target);
+  if (const int refused = unless_short_of_memory(check.fs.may_create(target));
       refused != 0 && refused != FAILED_WITHOUT_CODE) {
     check.add_run_end(display.name, 0, Kind::cannot_create,
                       RunEnd{error_number_for_code(refused), modes, place});
@@ -256,7 +257,7 @@ void check_directory_writers(Check& check, const NameFacts& board) {
 
 void check_display_files(Check& check) {
   NameFacts board;
-  if (check.fs.look_up_name(".", board) == 0) {
+  if (unless_short_of_memory(check.fs.look_up_name(".", board)) == 0) {
     check_directory_writers(check, board);
   }
   for (const DisplayFile& display : DISPLAY_FILES) {

@@ -1,6 +1,7 @@
 #include "kit/check/check_scans.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "kit/common/report_text.h"
@@ -52,6 +53,13 @@ Finding& Check::add_run_end(std::string_view file, std::size_t line, Kind kind, 
   return finding;
 }
 
+int unless_short_of_memory(int code) {
+  if (code == CODE_INSUFFICIENT_MEMORY) {
+    throw std::bad_alloc();
+  }
+  return code;
+}
+
 std::optional<std::uint32_t> running_account(FileSystem& fs) {
   std::uint32_t user = 0;
   if (fs.running_user(user) != 0) {
@@ -67,7 +75,7 @@ int open_refusal(const Check& check, const NameFacts& facts) {
 
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
   NameFacts facts;
-  if (check.fs.look_up_name(std::string(name), facts) != 0) {
+  if (unless_short_of_memory(check.fs.look_up_name(std::string(name), facts)) != 0) {
     return true;
   }
   const int refusal = open_refusal(check, facts);

@@ -46,6 +46,10 @@ struct Check {
   Finding& add_run_end(std::string_view file, std::size_t line, Kind kind, const RunEnd& end);
 };
 
+// `code`, a seam call's result, unless it says memory ran out: nothing on a board makes a run
+// short of memory, so that is the check's own shortage, and it leaves the check as one.
+int unless_short_of_memory(int code);
+
 // The account the check runs as, which is the one whose runs it judges.
 std::optional<std::uint32_t> running_account(FileSystem& fs);
 
