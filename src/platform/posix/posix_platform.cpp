@@ -481,6 +481,15 @@ std::string absolute_name(const std::string& name) {
   return ::realpath(name.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
+std::string joined(const std::string& directory, const std::string& part) {
+  std::string path = directory;
+  if (path != "/") {
+    path += '/';
+  }
+  path += part;
+  return path;
+}
+
 // The links that resolve_board_file passes through for `name`, walked the same way, a part at
 // a time, but by names: a look decides nothing, so it need not hold what it looked at. Where
 // the walk ends at a last part that does not exist, `facts.resolved` becomes the name a create
@@ -493,14 +502,14 @@ void walk_links(const std::string& name, NameFacts& facts) {
   while (!pending.empty()) {
     const std::string part = std::move(pending.back());
     pending.pop_back();
-    const std::string path = directory == "/" ? "/" + part : directory + "/" + part;
+    const std::string path = joined(directory, part);
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
       // The name a create would make, which the directory missing on the way, if any, keeps
       // from being made.
       const int error = errno;
       if (const std::string where = absolute_name(directory); error == ENOENT && !where.empty()) {
-        facts.resolved = where == "/" ? "/" + part : where + "/" + part;
+        facts.resolved = joined(where, part);
         for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) {
           facts.resolved += "/" + *rest;
         }
