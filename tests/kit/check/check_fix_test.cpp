@@ -184,8 +184,11 @@ TEST(CheckFix, LeavesWhatItCannotMendAsItWasAndSaysWhy) {
   const Case cases[] = {
       {"a symbolic link",
        [](Tool& tool) {
-         tool.fs.set_kind("vpq.txt", NameFacts{NameKind::symbolic_link, NameKind::regular_file,
-                                               "/elsewhere/vpq.txt"});
+         NameFacts link;
+         link.kind = NameKind::symbolic_link;
+         link.leads_to = NameKind::regular_file;
+         link.resolved = "/elsewhere/vpq.txt";
+         tool.fs.set_kind("vpq.txt", link);
        },
        "vpq.txt: Not mended by --fix: it is a symbolic link, which --fix does not follow; mend "
        "the file it leads to."},
