@@ -289,13 +289,27 @@ int read_link(int link, std::string& target) {
   return 0;
 }
 
+// Sets `directory` to where the walk of the parts on `pending` starts. An absolute walk
+// starts at its first part, opened by its absolute name rather than under a descriptor of
+// "/": the same directory, and the one that an emulator mapping "/" to a target's system root
+// (qemu-user's -L, under which the ARM builds are tested) maps back to the host's own.
+int start_walk(bool absolute, std::vector<std::string>& pending, Descriptor& directory) {
+  if (absolute && !pending.empty()) {
+    pending.back().insert(0, 1, '/');
+    directory = Descriptor(AT_FDCWD);
+    return 0;
+  }
+  directory = Descriptor(open_path(AT_FDCWD, absolute ? "/" : ".", O_DIRECTORY));
+  return directory.get() < 0 ? extended_code_for_errno(errno, false) : 0;
+}
+
 int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
   std::vector<std::string> pending;
   push_parts(name, pending);
-  Descriptor directory(
-      open_path(AT_FDCWD, !name.empty() && name[0] == '/' ? "/" : ".", O_DIRECTORY));
-  if (directory.get() < 0 || pending.empty()) {
-    return directory.get() < 0 ? extended_code_for_errno(errno, false) : CODE_ACCESS_DENIED;
+  Descriptor directory;
+  if (const int code = start_walk(!name.empty() && name[0] == '/', pending, directory);
+      code != 0 || pending.empty()) {
+    return code != 0 ? code : CODE_ACCESS_DENIED;
   }
   int links = 0;
   while (!pending.empty()) {
@@ -335,15 +349,19 @@ int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
           return CODE_NOT_A_FILE;
         }
       }
-      if (!target.empty() && target[0] == '/') {
-        directory = Descriptor(open_path(AT_FDCWD, "/", O_DIRECTORY));
-      }
       push_parts(target, pending);
       if (target.empty()) {
         return CODE_FILE_NOT_FOUND;
       }
       if (pending.empty()) {
         return CODE_ACCESS_DENIED;  // a link to the root directory
+      }
+      // A relative target is read in the link's directory, which for a link at the top of an
+      // absolute walk is "/" itself.
+      if (target[0] == '/' || directory.get() == AT_FDCWD) {
+        if (const int code = start_walk(true, pending, directory); code != 0) {
+          return code;
+        }
       }
       continue;
     }
