@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlith {
 
@@ -62,7 +63,17 @@ struct NameFacts {
   NameKind kind = NameKind::missing;      // the name itself: a symbolic link is not followed
   NameKind leads_to = NameKind::missing;  // the file the name leads to, every link followed
   // The absolute name of that file with every link resolved; empty when it leads nowhere.
+  // For a name that leads nowhere through links, the absolute name a create would make, when
+  // the file system can tell it.
   std::string resolved;
+  // The owners of the symbolic links the name passes through, in the order they are followed.
+  std::vector<std::uint32_t> link_owners;
+  bool null_device = false;  // it leads to the null device
+  // The owner of the file it leads to and its permission bits (POSIX st_mode & 07777), where
+  // the file system tells them.
+  bool owner_known = false;
+  std::uint32_t owner = 0;
+  std::uint32_t permissions = 0;
 };
 
 // Byte-level file calls. Each returns 0 on success or the DOS extended error code of its
@@ -153,6 +164,10 @@ class FileSystem {
   // access denied for a directory the process may not write, path not found for none. Like
   // look_up_name, a file system that cannot tell fails with FAILED_WITHOUT_CODE.
   virtual int may_create(const std::string& /*name*/) { return FAILED_WITHOUT_CODE; }
+  // The account the process runs as (POSIX: its effective user id), whose links a board
+  // file's name may pass through. A file system that has no accounts fails with
+  // FAILED_WITHOUT_CODE.
+  virtual int running_user(std::uint32_t& /*user*/) { return FAILED_WITHOUT_CODE; }
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.

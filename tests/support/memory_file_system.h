@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,9 @@ class MemoryFileSystem : public FileSystem {
   // The directory no longer takes new names: create of a missing file fails with access
   // denied, as in a directory that the process may not write.
   void deny_new_files() { new_files_denied_ = true; }
+  // The account running_user gives; none by default, as on a file system without accounts.
+  int running_user(std::uint32_t& user) override;
+  std::optional<std::uint32_t> account;
 
  private:
   std::map<std::string, NameFacts> kinds_;

@@ -1,10 +1,12 @@
 #include "kit/check/check_scans.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
+#include "platform/board_file_rule.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -51,15 +53,42 @@ Finding& Check::add_run_end(std::string_view file, std::size_t line, Kind kind, 
   return finding;
 }
 
+int unless_short_of_memory(int code) {
+  if (code == CODE_INSUFFICIENT_MEMORY) {
+    throw std::bad_alloc();
+  }
+  return code;
+}
+
+std::optional<std::uint32_t> running_account(FileSystem& fs) {
+  std::uint32_t user = 0;
+  if (fs.running_user(user) != 0) {
+    return std::nullopt;
+  }
+  return user;
+}
+
+int open_refusal(const Check& check, const NameFacts& facts) {
+  return check.user ? board_file_refusal(facts, *check.user)
+                    : refusal_of_kind(facts.leads_to, facts.null_device);
+}
+
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
   NameFacts facts;
-  if (check.fs.look_up_name(std::string(name), facts) != 0 ||
-      (facts.leads_to != NameKind::fifo && facts.leads_to != NameKind::device)) {
+  if (unless_short_of_memory(check.fs.look_up_name(std::string(name), facts)) != 0) {
     return true;
   }
+  const int refusal = open_refusal(check, facts);
+  if (refusal != CODE_LINK_REFUSED && refusal != CODE_NOT_A_FILE) {
+    return true;  // a directory: the open itself is refused, and its finding tells so
+  }
   if (check.affects(modes)) {
-    check.add_run_end(name, 0, Kind::input_not_a_file, RunEnd{0, modes, place}).name_kind =
-        facts.leads_to;
+    const RunEnd end{error_number_for_code(refusal), modes, place};
+    if (refusal == CODE_LINK_REFUSED) {
+      check.add_run_end(name, 0, Kind::link_refused, end);
+    } else {
+      check.add_run_end(name, 0, Kind::input_not_a_file, end).name_kind = facts.leads_to;
+    }
   }
   return false;
 }

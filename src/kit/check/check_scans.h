@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ struct Check {
   // fixed "vpq.txt" will run.
   RunModes selected = GENERATOR_RUN_MODES;
   std::vector<Finding> findings;
+  // The account whose runs are judged: which links a run may follow and who else can write
+  // the board's directory. Unknown on a file system without accounts, where every link counts
+  // as the run's own.
+  std::optional<std::uint32_t> user;
 
   bool affects(RunModes modes) const { return (selected & modes) != 0; }
   // The stage of the first generator that a run calls, where a failure of the files every
@@ -41,9 +46,21 @@ struct Check {
   Finding& add_run_end(std::string_view file, std::size_t line, Kind kind, const RunEnd& end);
 };
 
-// False, with a finding when a run of `modes` reads it, for an input that is a FIFO or a
-// device: such a file is not read, since what it gives has no end or waits on another
-// process. `place` is where the run opens it.
+// `code`, a seam call's result, unless it says memory ran out: nothing on a board makes a run
+// short of memory, so that is the check's own shortage, and it leaves the check as one.
+int unless_short_of_memory(int code);
+
+// The account the check runs as, which is the one whose runs it judges.
+std::optional<std::uint32_t> running_account(FileSystem& fs);
+
+// The refusal that a run as `check.user` meets when it opens the board file `facts` tells of:
+// the program's own rule (platform/board_file_rule.h), applied to what a look told.
+int open_refusal(const Check& check, const NameFacts& facts);
+
+// False, with a finding when a run of `modes` reads it, for an input that a run refuses to
+// open: a FIFO or a device, which the check does not read either, since what it gives has no
+// end or waits on another process, or a name through a link another account owns, which the
+// check does not follow either. `place` is where the run opens it.
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
 
 // A finding that only warns, for a Listed; line `line` counted from 1.

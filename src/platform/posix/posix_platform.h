@@ -31,6 +31,7 @@ class PosixFileSystem : public FileSystem {
   int identify_name(const std::string& name, FileId& id) override;
   int look_up_name(const std::string& name, NameFacts& facts) override;
   int may_create(const std::string& name) override;
+  int running_user(std::uint32_t& user) override;
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.

@@ -56,25 +56,76 @@ TEST(CheckWording, FilesThatCannotBeOpened) {
 }
 
 TEST(CheckWording, NamesThatAreNotPlainFiles) {
-  const auto kind = [](NameKind name_kind) {
-    return [name_kind](Finding& f) { f.name_kind = name_kind; };
+  // Each refused with error 68 in run modes 1 and 5, as a run refuses it.
+  const auto refused = [](NameKind name_kind, std::uint32_t error = 68) {
+    return [name_kind, error](Finding& f) {
+      f.name_kind = name_kind;
+      f.severity = Severity::fails;
+      modes(f, error, run_mode_bit(1) | run_mode_bit(5));
+    };
   };
   expect_words("fortunes.dat", 0, Kind::input_not_a_file,
-               {{kind(NameKind::device),
-                 "fortunes.dat: This is a device, not a file, so the check does not read it; a run "
-                 "reads whatever the device gives, which has no end for one such as /dev/zero. Put "
-                 "the board's own file here."},
-                {kind(NameKind::fifo),
+               {{refused(NameKind::device),
+                 "fortunes.dat: This is a device, not a file, so the check does not read it, and "
+                 "a run does not read what the device gives: run modes 1 and 5 end with error 68 "
+                 "(device unavailable). Put the board's own file here."},
+                {refused(NameKind::fifo),
                  "fortunes.dat: This is a FIFO (named pipe), not a file, so the check does not "
-                 "read it; a run reads only what another process writes into it at that moment, "
-                 "and nothing when none does. Put the board's own file here."}});
+                 "read it, and a run does not read what another process writes into it: run "
+                 "modes 1 and 5 end with error 68 (device unavailable). Put the board's own file "
+                 "here."}});
   expect_words("ren.asc", 0, Kind::display_not_a_file,
-               {{kind(NameKind::fifo),
-                 "ren.asc: The file is a FIFO (named pipe): a run hands the screen to the process "
-                 "that reads it, and ends with error 71 (disk not ready) when none does."},
-                {kind(NameKind::device),
-                 "ren.asc: The file is a device, not a file: a run writes the screen to the "
-                 "device, and callers see nothing of it."}});
+               {{refused(NameKind::fifo),
+                 "ren.asc: The file is a FIFO (named pipe), which a run never writes a screen "
+                 "into, so run modes 1 and 5 end with error 68 (device unavailable). Remove it, "
+                 "and the next run creates the file."},
+                {refused(NameKind::directory, 75),
+                 "ren.asc: The file is a directory, which a run never writes a screen into, so "
+                 "run modes 1 and 5 end with error 75 (access denied). Remove it, and the next "
+                 "run creates the file."},
+                {[](Finding& f) { f.name_kind = NameKind::device; },
+                 "ren.asc: The file is the null device: a run writes the screen to it, and "
+                 "callers see nothing of it."}});
+  expect_words("ren.asc", 0, Kind::link_refused,
+               {{refused(NameKind::regular_file, 65),
+                 "ren.asc: The name passes through a symbolic link that another account owns, "
+                 "which a run does not follow: the directory is controlled by another account, "
+                 "which could send a run's reads and writes to any file. So run modes 1 and 5 "
+                 "end with error 65 (link refused). Remove the link, or run the event as the "
+                 "account that owns the board."}});
+  expect_words("ren.asc", 0, Kind::display_not_identified,
+               {{refused(NameKind::regular_file, 57),
+                 "ren.asc: The file system cannot tell which file this is, and a run that cannot "
+                 "tell it is none of the board's inputs does not empty it, so run modes 1 and 5 "
+                 "end with error 57 (general failure)."}});
+  const auto directory = [](std::uint32_t owner, std::uint32_t permissions) {
+    return [owner, permissions](Finding& f) {
+      f.owner = owner;
+      f.permissions = permissions;
+      f.user = 0;
+    };
+  };
+  const std::string remedy =
+      ", so another account can put links and files in place of the board's files and make "
+      "every later run fail. Give the directory to the account the event runs as and let no "
+      "other write it (`chown USER DIR && chmod go-w DIR`), or run the event as the board's "
+      "own account.";
+  const std::string belongs =
+      "/srv/bbs: The board's directory belongs to user id 1001, not to the account checked "
+      "(user id 0)" +
+      remedy;
+  const std::string everyone =
+      "/srv/bbs: The board's directory can be written by every account, not only by the "
+      "account checked (user id 0)" +
+      remedy;
+  const std::string group =
+      "/srv/bbs: The board's directory can be written by the accounts of its group, not only "
+      "by the account checked (user id 0)" +
+      remedy;
+  expect_words("/srv/bbs", 0, Kind::directory_open_to_others,
+               {{directory(1001, 0755), belongs.c_str()},
+                {directory(0, 01777), everyone.c_str()},
+                {directory(0, 0775), group.c_str()}});
   expect_words("cookie.ans", 0, Kind::display_is_link,
                {{[](Finding& f) {
                    f.text = "/srv/other/cookie.ans";
