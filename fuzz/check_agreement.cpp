@@ -124,7 +124,12 @@ std::optional<Fault> the_fault_both_see(const Fault& fault, const BoardInput& bo
   const std::uint32_t error = error_number_for_code(fault.code);
   const bool host_gives = error != ERROR_OUT_OF_MEMORY &&
                           (error != ERROR_DEVICE_UNAVAILABLE || fault.code == CODE_NOT_A_FILE);
-  if (!seen || !host_gives || fault.name.empty() || fault.code == 0) {
+  // An open for writing that finds no file sends the run on to create one, a call the check
+  // does not make.
+  const bool sends_to_create =
+      fault.call == Call::open_write &&
+      (fault.code == CODE_FILE_NOT_FOUND || fault.code == CODE_PATH_NOT_FOUND);
+  if (!seen || !host_gives || sends_to_create || fault.name.empty() || fault.code == 0) {
     return std::nullopt;
   }
   return Fault(fault.call, 1, fault.code, true, 0, fault.name);

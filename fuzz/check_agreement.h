@@ -63,10 +63,10 @@ HostileBoard hostile_board_from(const std::uint8_t* data, std::size_t size);
 // one kind on one board file from the first on, for the calls the check makes as a run makes
 // them (opening for reading or writing, reading, setting the read position, telling what a
 // name or a handle is). Writes, creates, locks and closes are the run's alone, and so is every
-// call on a display file that the run creates, so their faults are nothing a look at the
-// board tells; a code that no host gives (DOS's reserved and invalid-drive codes, which read
-// as a device refusal) and a shortage of memory, which the check takes for its own, are left
-// out too.
+// call on a display file that the run creates, or that an open for writing sends it to create,
+// so their faults are nothing a look at the board tells; a code that no host gives (DOS's reserved
+// and invalid-drive codes, which read as a device refusal) and a shortage of memory, which the
+// check takes for its own, are left out too.
 std::optional<testing::Fault> the_fault_both_see(const testing::Fault& fault,
                                                  const BoardInput& board);
 
