@@ -7,7 +7,7 @@
 #                          test fuzz_replay.<name> that feeds each its committed corpus.
 
 set(QUORLITH_FUZZ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
-set(QUORLITH_FUZZ_TARGETS number read_line program show)
+set(QUORLITH_FUZZ_TARGETS number read_line program show check)
 option(QUORLITH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 # The whole-program target builds its board with the decoder it shares with the check's
@@ -21,6 +21,11 @@ function(quorlith_fuzz_sources name out)
   if(name STREQUAL "program")
     list(APPEND sources ${QUORLITH_FUZZ_SUPPORT})
   endif()
+  # The check against the program: the same board, with what its names are and a fault both
+  # meet, for the two sides.
+  if(name STREQUAL "check")
+    list(APPEND sources ${QUORLITH_FUZZ_SUPPORT} ${QUORLITH_FUZZ_ROOT}/fuzz/check_agreement.cpp)
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
@@ -32,7 +37,10 @@ function(quorlith_fuzz_link target name core)
   if(name STREQUAL "show")
     target_link_libraries(${target} PRIVATE ${QUORLITH_FUZZ_KIT_SHOW})
   endif()
-  if(name STREQUAL "program")
+  if(name STREQUAL "check")
+    target_link_libraries(${target} PRIVATE ${QUORLITH_FUZZ_KIT_CHECK})
+  endif()
+  if(name STREQUAL "program" OR name STREQUAL "check")
     target_link_libraries(${target} PRIVATE GTest::gtest)
   endif()
 endfunction()
@@ -43,6 +51,7 @@ endif()
 
 if(QUORLITH_TESTS)
   set(QUORLITH_FUZZ_KIT_SHOW quorlith_kit_show)
+  set(QUORLITH_FUZZ_KIT_CHECK quorlith_kit_check)
   foreach(name IN LISTS QUORLITH_FUZZ_TARGETS)
     quorlith_fuzz_sources(${name} sources)
     add_executable(quorlith_replay_${name} ${sources}
@@ -99,6 +108,25 @@ if(QUORLITH_FUZZ)
   target_compile_options(quorlith_fuzz_kit_show PRIVATE -fsanitize=fuzzer-no-link
                                                         ${QUORLITH_FUZZ_SANITIZERS})
   set(QUORLITH_FUZZ_KIT_SHOW quorlith_fuzz_kit_show)
+  # quorlith-check, instrumented over the kit's common part in the show's library.
+  set(check_sources)
+  foreach(layer IN ITEMS quorlith_kit_check)
+    get_target_property(layer_sources ${layer} SOURCES)
+    get_target_property(layer_dir ${layer} SOURCE_DIR)
+    foreach(source IN LISTS layer_sources)
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${layer_dir}/${source})
+      endif()
+      list(APPEND check_sources ${source})
+    endforeach()
+  endforeach()
+  add_library(quorlith_fuzz_kit_check STATIC ${check_sources})
+  target_include_directories(quorlith_fuzz_kit_check PUBLIC
+                             ${PROJECT_BINARY_DIR}/include/quorlith_kit_check)
+  target_link_libraries(quorlith_fuzz_kit_check PUBLIC quorlith_fuzz_kit_show)
+  target_compile_options(quorlith_fuzz_kit_check PRIVATE -fsanitize=fuzzer-no-link
+                                                         ${QUORLITH_FUZZ_SANITIZERS})
+  set(QUORLITH_FUZZ_KIT_CHECK quorlith_fuzz_kit_check)
   foreach(name IN LISTS QUORLITH_FUZZ_TARGETS)
     quorlith_fuzz_sources(${name} sources)
     add_executable(quorlith_fuzz_${name} ${sources})

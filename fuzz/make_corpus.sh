@@ -134,6 +134,31 @@ program_seed "$tick_0"'\x08\x03\x06\x00\x00\x00\x00' "$standard_vpq" "$standard_
 program_seed "$tick_0"'\x06\x01\x19\x00\x02\x00\x00' "$standard_vpq" \
   "1\\r\\n$(printf 'w%.0s' $(seq 300))\\r\\n*\\r\\n#1\\r\\nA\\r\\n*\\r\\n" "$standard_template"
 
+# ---- check: four control bytes, then a program input -----------------------------------------
+# Control: three bits a board file for what its name is (0 plain, 1 FIFO, 2 device, 3 the null
+# device, 4 another account's link, 5 the run's own link, 6 and 7 the same file as fortunes.dat
+# and as info.bbs), vpq.txt fortunes.dat info.bbs cookie.ans cookie.asc banner.txt ren.asc
+# from bit 0; then bit 0 of byte 3: the run is an account's.
+mkdir -p "$corpus/check"
+n=0
+check_seed() {
+  n=$((n + 1))
+  { printf '%b' "$1"; cat "$2"; } >"$corpus/check/seed-$(printf %02d $n)"
+}
+for seed in "$corpus"/program/seed-*; do
+  check_seed '\x00\x00\x00\x00' "$seed"
+done
+standard=$corpus/program/seed-14
+# Each board file a FIFO, a device, another account's link; display files as inputs; the
+# template and the banner's display file refused together.
+for natures in '\x01\x00\x00\x01' '\x08\x00\x00\x01' '\x40\x00\x00\x01' '\x00\x02\x00\x01' \
+  '\x00\x20\x00\x01' '\x00\x00\x01\x01' '\x00\x00\x08\x01' '\x00\x00\x40\x01' \
+  '\x00\x0c\x00\x00' '\x00\x60\x00\x01' '\x00\x00\x06\x00' '\x00\xc0\x00\x00' \
+  '\x00\x00\x07\x00' '\x00\x00\x38\x00' '\x80\x00\x01\x01' '\x00\x10\x00\x01' \
+  '\x00\x02\x01\x01' '\x00\x00\x0a\x01'; do
+  check_seed "$natures" "$standard"
+done
+
 # ---- show: one control byte (piece size, no clears, no escapes), then the file ------------
 mkdir -p "$corpus/show"
 n=0
@@ -150,4 +175,5 @@ for control in '\x00' '\x05' '\x41' '\x83'; do
 done
 
 echo "seeds: $(ls "$corpus/number" | wc -l) number, $(ls "$corpus/read_line" | wc -l)" \
-  "read_line, $(ls "$corpus/program" | wc -l) program, $(ls "$corpus/show" | wc -l) show"
+  "read_line, $(ls "$corpus/program" | wc -l) program, $(ls "$corpus/show" | wc -l) show," \
+  "$(ls "$corpus/check" | wc -l) check"

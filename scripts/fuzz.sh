@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while, all at once.
-#   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show
+#   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show check
 #   BUILD_DIR   build directory, default build-fuzz/ at the repository root
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and keeps what it
 # learns in BUILD_DIR/corpus/<target>/, so the committed corpus stays small. An input that
@@ -13,11 +13,11 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(number read_line program show)
+  targets=(number read_line program show check)
 fi
 
 # Inputs large enough for the longest text line and a few read blocks of every file.
-declare -A max_len=([number]=4096 [read_line]=8192 [program]=16384 [show]=4096)
+declare -A max_len=([number]=4096 [read_line]=8192 [program]=16384 [show]=4096 [check]=16384)
 
 generator=()
 if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/board_file_rule.h"
+
 namespace quorlith::testing {
 
 void MemoryFileSystem::add_file(const std::string& name, std::string_view bytes, bool read_only) {
@@ -375,6 +377,18 @@ int MemoryFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
 
 int MemoryFileSystem::may_create(const std::string& /*name*/) {
   return new_files_denied_ ? CODE_ACCESS_DENIED : 0;
+}
+
+int MemoryFileSystem::open_board_file(const std::string& name, BoardOpen how, int& handle) {
+  if (const auto set = kinds_.find(name); set != kinds_.end()) {
+    const NameFacts& facts = set->second;
+    const int refusal = account ? board_file_refusal(facts, *account)
+                                : refusal_of_kind(facts.leads_to, facts.null_device);
+    if (refusal == CODE_LINK_REFUSED || refusal == CODE_NOT_A_FILE) {
+      return refusal;
+    }
+  }
+  return FileSystem::open_board_file(name, how, handle);
 }
 
 int MemoryFileSystem::running_user(std::uint32_t& user) {

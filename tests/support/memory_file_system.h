@@ -149,6 +149,11 @@ class MemoryFileSystem : public FileSystem {
   // The directory no longer takes new names: create of a missing file fails with access
   // denied, as in a directory that the process may not write.
   void deny_new_files() { new_files_denied_ = true; }
+  // As the host's open: a name that set_kind made one the board's file rule refuses (a FIFO,
+  // a device other than the null device, a link of another account than `account` when that
+  // is set) fails with the rule's code and opens nothing; any other name opens as
+  // open_read, open_write or create open it.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override;
   // The account running_user gives; none by default, as on a file system without accounts.
   int running_user(std::uint32_t& user) override;
   std::optional<std::uint32_t> account;

@@ -2,7 +2,8 @@
 // run mode and the count with parse_number and store_single, and runs the count through the
 // program's draw over every tick of a day; so what it says is what the program will do.
 // Each failing finding knows the place of the program where the run it breaks ends, and a
-// run meets the places in ascending order: stage by stage, and within a stage step by step.
+// run meets the places in ascending order, stage by stage and within a stage step by step,
+// but for the one refusal that a generator asks before its turn (meeting_order).
 #include "kit/check/directory_check.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "kit/check/check_draw.h"
 #include "kit/check/check_fortune_rules.h"
 #include "kit/check/check_rules.h"
+#include "runtime/run_time_error.h"
 
 namespace quorlith {
 namespace {
@@ -33,6 +35,18 @@ void sort_findings(std::vector<Finding>& findings) {
   std::stable_sort(findings.begin(), findings.end(), [&rank](const Finding& a, const Finding& b) {
     return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
   });
+}
+
+// Where a run meets `place` among the places it passes, ending with `error` there: by number,
+// stage by stage and step by step, except that the banner generator refuses a template that
+// is no file or lies behind another account's link (65, 68) before it opens its display file,
+// so that the banner keeps the last run's screen.
+std::uint64_t meeting_order(std::uint32_t place, std::uint32_t error) {
+  const std::uint64_t order = std::uint64_t{place} * 2;
+  const bool template_refused = place == at(Stage::banner, Step::open_template).number &&
+                                (error == ERROR_LINK_REFUSED || error == ERROR_DEVICE_UNAVAILABLE);
+  return template_refused ? std::uint64_t{at(Stage::banner, Step::open_display).number} * 2 - 1
+                          : order;
 }
 
 // A directory open to other accounts fails the board without ending the run that meets it.
@@ -81,7 +95,7 @@ std::string no_findings_line(const std::string& directory, RunModes modes) {
 ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tick) {
   ForeseenEnd end;
   const auto meet = [&end](std::uint32_t place, std::uint32_t error) {
-    if (end.place == 0 || place < end.place) {
+    if (end.place == 0 || meeting_order(place, error) < meeting_order(end.place, end.error)) {
       end = ForeseenEnd{error, place, place == CONFIGURATION_MESSAGE_PLACE};
     }
   };

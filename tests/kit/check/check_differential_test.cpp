@@ -1,104 +1,148 @@
-// quorlith-check against the program itself: for every board of the whole-program fuzz
-// corpus and for generated boards, the end that the check foresees for a run (the error and
-// its place, or the configuration message) is the end of the program's own run, at one tick
-// for each entry number the draw gives; and on small boards the share of failing ticks the
+// quorlith-check against the program itself: on the boards of both fuzz corpora, on generated
+// boards, on boards with large counts, hostile names and faults of the file system, the end
+// that the check foresees for a run (the error and its place, or the configuration message)
+// is the end of the program's own run. The ticks tried come from the program's draw for the
+// count line as the program reads it, and from where the program's own end changes between
+// them, never from the check's findings; and on small boards the share of failing ticks the
 // check reports is the share of the day's ticks at which the program's run fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <random>
-#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board_input.h"
-#include "kit/check/check_draw.h"
+#include "check_agreement.h"
 #include "kit/check/directory_check.h"
-#include "program/run_program.h"
-#include "runtime/program_entry.h"
+#include "runtime/number.h"
+#include "runtime/random_draw.h"
+#include "runtime/text_files.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith::testing {
 namespace {
 
 using fuzzing::BoardInput;
+using fuzzing::HostileBoard;
 using fuzzing::InputFile;
+using fuzzing::Nature;
 
-// Draws tried on boards whose count gives many entry numbers: the lowest, the highest and
-// this many between them.
+// Entry numbers tried on a board whose count draws many: the lowest, the highest and this
+// many spread between them, and both sides of each change of the program's end between those.
 constexpr std::size_t MOST_DRAWS_TRIED = 64;
+// A count that draws at most about this many entry numbers, whatever its sign.
+constexpr float SMALL_COUNT = 4096;
 
-// The program's end of a run on `board` at `tick`, read from its console.
-// What a board holds beyond its files' bytes: links between its names, a directory that
-// takes no new file.
-using Hostile = std::function<void(MemoryFileSystem&)>;
+HostileBoard plain(const BoardInput& board) {
+  return HostileBoard{board, {}, {}, {}};
+}
 
-ForeseenEnd program_end(const BoardInput& board, std::uint32_t tick, const Hostile& hostile = {}) {
+// The count of the board's fortune file as a run reads and stores it, or none when a run
+// ends before it has one.
+std::optional<float> count_of(const BoardInput& board) {
   MemoryFileSystem fs;
   fuzzing::lay_out(board, fs);
-  if (hostile) {
-    hostile(fs);
-  }
-  StringConsole console;
-  FixedClock clock(tick);
   FileTable files(fs);
-  Runtime runtime{files, console, clock};
-  program_entry(runtime, run_program);
-  ForeseenEnd end;
-  const std::string& text = console.text;
-  if (const auto at = text.rfind("\nError "); at != std::string::npos) {
-    const auto place = text.find(" at pgm-ctr: ", at);
-    end.error = static_cast<std::uint32_t>(std::stoul(text.substr(at + 7, place - at - 7)));
-    end.place = static_cast<std::uint32_t>(std::stoul(text.substr(place + 13)));
-  } else if (text.size() > CONFIGURATION_MESSAGE.size() + 1 &&
-             text.compare(text.size() - CONFIGURATION_MESSAGE.size() - 1,
-                          CONFIGURATION_MESSAGE.size(), CONFIGURATION_MESSAGE) == 0) {
-    end.configuration_message = true;
+  try {
+    TextReader& fortunes = files.open_input(1, FORTUNE_FILE, UNREPORTED);
+    return store_single(parse_number(fortunes.read_line(UNREPORTED)), UNREPORTED);
+  } catch (const RunTimeError&) {
+    return std::nullopt;
   }
-  return end;
 }
 
-std::vector<Finding> check_of(const BoardInput& board, const Hostile& hostile = {}) {
-  MemoryFileSystem fs;
-  fuzzing::lay_out(board, fs);
-  if (hostile) {
-    hostile(fs);
-  }
-  return check_directory(fs);
-}
-
-// The ticks that matter for a board: one that draws each entry number of its count, or of
-// as many as MOST_DRAWS_TRIED, spread over them.
-std::vector<std::uint32_t> ticks_that_matter(const std::vector<Finding>& findings,
-                                             std::uint32_t board_tick) {
-  std::vector<std::uint32_t> ticks{board_tick};
-  for (const Finding& finding : findings) {
-    if (finding.line != 1 || finding.file != FORTUNE_FILE || finding.draws.last == 0) {
-      continue;
+// One tick for each entry number the program's draw gives for `count` over the day, lowest
+// entry first; computed once a count.
+const std::vector<std::uint32_t>& ticks_of_each_entry(float count) {
+  static std::map<std::uint32_t, std::vector<std::uint32_t>> known;
+  const auto [place, added] = known.try_emplace(std::bit_cast<std::uint32_t>(count));
+  // A small count's few entries are best kept in a map, a large count's sorted once.
+  if (added && std::fabs(count) <= SMALL_COUNT) {
+    std::map<float, std::uint32_t> tick_of;
+    FixedClock clock;
+    for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+      clock.tick_count = tick;
+      std::uint32_t state = 0;
+      tick_of.try_emplace(draw_entry_number(clock, state, count, UNREPORTED), tick);
     }
-    const std::vector<DayDraw> draws = draws_of_day(static_cast<float>(finding.number));
-    const std::size_t step = draws.size() <= MOST_DRAWS_TRIED ? 1 : draws.size() / MOST_DRAWS_TRIED;
-    for (std::size_t i = 0; i < draws.size(); i += step) {
-      ticks.push_back(draws[i].one_tick);
+    for (const auto& drawn : tick_of) {
+      place->second.push_back(drawn.second);
     }
-    ticks.push_back(draws.back().one_tick);
+  } else if (added) {
+    std::vector<std::pair<float, std::uint32_t>> draws(TICKS_PER_DAY);
+    FixedClock clock;
+    for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+      clock.tick_count = tick;
+      std::uint32_t state = 0;
+      draws[tick] = {draw_entry_number(clock, state, count, UNREPORTED), tick};
+    }
+    std::sort(draws.begin(), draws.end());
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      if (i == 0 || draws[i].first != draws[i - 1].first) {
+        place->second.push_back(draws[i].second);
+      }
+    }
   }
-  return ticks;
+  return place->second;
 }
 
-void expect_agreement(const BoardInput& board, const std::string& name,
-                      const Hostile& hostile = {}) {
-  const std::vector<Finding> findings = check_of(board, hostile);
+// The program's end on `board` at each tick to try: its own, and for its count the entry
+// numbers described at MOST_DRAWS_TRIED, found with the program alone.
+std::map<std::uint32_t, ForeseenEnd> program_ends(const HostileBoard& board) {
+  std::map<std::uint32_t, ForeseenEnd> ends;
+  const auto end_at = [&](std::uint32_t tick) -> const ForeseenEnd& {
+    auto found = ends.find(tick);
+    if (found == ends.end()) {
+      found = ends.emplace(tick, fuzzing::program_end(board, tick)).first;
+    }
+    return found->second;
+  };
+  end_at(board.board.tick);
+  const std::optional<float> count = count_of(board.board);
+  if (!count) {
+    return ends;
+  }
+  const std::vector<std::uint32_t>& each = ticks_of_each_entry(*count);
+  if (each.size() <= MOST_DRAWS_TRIED) {
+    for (const std::uint32_t tick : each) {
+      end_at(tick);
+    }
+    return ends;
+  }
+  std::size_t before = 0;
+  for (std::size_t k = 1; k < MOST_DRAWS_TRIED; ++k) {
+    const std::size_t next = k * (each.size() - 1) / (MOST_DRAWS_TRIED - 1);
+    std::size_t low = before;
+    std::size_t high = next;
+    while (high - low > 1 && !(end_at(each[low]) == end_at(each[high]))) {
+      const std::size_t middle = low + (high - low) / 2;
+      (end_at(each[middle]) == end_at(each[low]) ? low : high) = middle;
+    }
+    before = next;
+  }
+  return ends;
+}
+
+void expect_agreement(const HostileBoard& board, const std::string& name) {
+  const std::vector<Finding> findings = fuzzing::check_of(board);
   std::string printed;
   for (const Finding& finding : findings) {
-    printed += finding_text(finding) + "\n";
+    printed += finding_text(finding);
+    printed += '\n';
   }
-  for (const std::uint32_t tick : ticks_that_matter(findings, board.tick)) {
-    const ForeseenEnd program = program_end(board, tick, hostile);
+  for (const auto& [tick, program] : program_ends(board)) {
     const ForeseenEnd check = foreseen_end(findings, tick);
     EXPECT_EQ(check, program) << name << " at tick " << tick << ": the check foresees error "
                               << check.error << " at " << check.place << ", the program ends with "
@@ -109,25 +153,42 @@ void expect_agreement(const BoardInput& board, const std::string& name,
   }
 }
 
-std::vector<std::filesystem::path> corpus() {
+std::vector<std::string> corpus(const std::string& target) {
   std::vector<std::filesystem::path> inputs;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORLITH_SOURCE_DIR) +
-                                                               "/fuzz/corpus/program")) {
+                                                               "/fuzz/corpus/" + target)) {
     inputs.push_back(entry.path());
   }
   std::sort(inputs.begin(), inputs.end());
-  return inputs;
-}
-
-TEST(CheckDifferential, AgreesWithTheProgramOnTheFuzzCorpus) {
-  const std::vector<std::filesystem::path> inputs = corpus();
-  ASSERT_GT(inputs.size(), 100u);
+  std::vector<std::string> bytes;
   for (const std::filesystem::path& input : inputs) {
     std::ifstream in(input, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const BoardInput board =
-        fuzzing::board_from(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    expect_agreement(board, input.filename().string());
+    bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return bytes;
+}
+
+const std::uint8_t* bytes_of(const std::string& input) {
+  return reinterpret_cast<const std::uint8_t*>(input.data());
+}
+
+// The whole-program corpus as plain boards, its faults kept where both sides meet them, and
+// the check's own corpus with every name and account it gives.
+TEST(CheckDifferential, AgreesWithTheProgramOnTheFuzzCorpora) {
+  const std::vector<std::string> boards = corpus("program");
+  ASSERT_GT(boards.size(), 100u);
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    HostileBoard board = plain(fuzzing::board_from(bytes_of(boards[i]), boards[i].size()));
+    if (board.board.faulty) {
+      board.fault = fuzzing::the_fault_both_see(board.board.fault, board.board);
+    }
+    expect_agreement(board, "program input " + std::to_string(i));
+  }
+  const std::vector<std::string> hostile = corpus("check");
+  ASSERT_GT(hostile.size(), 10u);
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    expect_agreement(fuzzing::hostile_board_from(bytes_of(hostile[i]), hostile[i].size()),
+                     "check input " + std::to_string(i));
   }
 }
 
@@ -206,7 +267,7 @@ BoardInput generated_board(std::mt19937& random) {
 TEST(CheckDifferential, AgreesWithTheProgramOnGeneratedBoards) {
   std::mt19937 random(20261222);
   for (int i = 0; i < 400; ++i) {
-    expect_agreement(generated_board(random), "generated board " + std::to_string(i));
+    expect_agreement(plain(generated_board(random)), "generated board " + std::to_string(i));
   }
 }
 
@@ -244,10 +305,10 @@ TEST(CheckDifferentialEveryTick, FailingShareIsTheProgramsOverTheWholeDay) {
   const std::vector<SmallBoard> boards = small_boards();
   ASSERT_LT(shard, boards.size());
   const SmallBoard& small = boards[shard];
-  const std::vector<Finding> findings = check_of(small.board);
+  const std::vector<Finding> findings = fuzzing::check_of(plain(small.board));
   std::uint64_t failing = 0;
   for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
-    const ForeseenEnd end = program_end(small.board, tick);
+    const ForeseenEnd end = fuzzing::program_end(plain(small.board), tick);
     failing += end.error != 0 || end.configuration_message ? 1 : 0;
   }
   EXPECT_GT(failing, 0u) << small.what;
@@ -259,26 +320,156 @@ TEST(CheckDifferentialEveryTick, FailingShareIsTheProgramsOverTheWholeDay) {
 TEST(CheckDifferential, AgreesWithTheProgramOnLinkedAndUnwritableDisplayFiles) {
   std::mt19937 random(20270105);
   for (int i = 0; i < 60; ++i) {
-    BoardInput board = generated_board(random);
+    HostileBoard board = plain(generated_board(random));
     const std::string name = "generated board " + std::to_string(i);
     for (std::size_t d = 0; d < fuzzing::DISPLAYS; ++d) {
-      board.left_over[d] = true;
-      board.read_only[d] = false;
+      board.board.left_over[d] = true;
+      board.board.read_only[d] = false;
     }
     const std::string display(
         DISPLAY_FILES[static_cast<std::size_t>(i) % DISPLAY_FILES.size()].name);
-    for (const std::string_view input : {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE}) {
-      expect_agreement(
-          // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
-          board, name + ", " + display + " linked to " + std::string(input),
-          [&display, input](MemoryFileSystem& fs) { fs.same_file(display, std::string(input)); });
+    for (const std::string_view input : fuzzing::INPUT_NAMES) {
+      board.more = [&display, input](MemoryFileSystem& fs) {
+        fs.same_file(display, std::string(input));
+      };
+      std::string what = name;
+      what.append(", ").append(display).append(" linked to ").append(input);
+      expect_agreement(board, what);
     }
     for (std::size_t d = 0; d < fuzzing::DISPLAYS; ++d) {
-      board.left_over[d] = chance(random, 0.5);
+      board.board.left_over[d] = chance(random, 0.5);
     }
-    expect_agreement(board, name + " in a directory that takes no new file",
-                     [](MemoryFileSystem& fs) { fs.deny_new_files(); });
+    board.more = [](MemoryFileSystem& fs) { fs.deny_new_files(); };
+    expect_agreement(board, name + " in a directory that takes no new file");
   }
+}
+
+// ---- Counts past the small ones
+
+// `entries` entries, each a separator, its skipped line and one line of text, with the count
+// line `count` and a closing separator.
+std::string many_entries(const std::string& count, std::size_t entries) {
+  std::string text = count + "\r\n";
+  text.reserve(entries * 12 + 16);
+  for (std::size_t i = 0; i < entries; ++i) {
+    text += "*\r\n#\r\nWisdom\r\n";
+  }
+  return text + "*\r\n";
+}
+
+// A board with the given run mode and fortune file, every display file left by a last run.
+BoardInput counted_board(const std::string& run_mode, std::string fortunes) {
+  BoardInput board;
+  board.left_over.fill(true);
+  board.inputs[fuzzing::CONFIGURATION_INPUT].bytes = joined({run_mode, "Header", "-=-"});
+  board.inputs[fuzzing::FORTUNE_INPUT].bytes = std::move(fortunes);
+  board.inputs[fuzzing::TEMPLATE_INPUT].bytes = joined({"Welcome", "*"});
+  return board;
+}
+
+// Above 98,000 entries the draw no longer gives every entry number a tick of its own, and at
+// 2^24 a single no longer holds every whole number: 16,777,217 is stored as 16,777,216.
+TEST(CheckDifferential, AgreesWithTheProgramOnLargeCounts) {
+  struct Case {
+    const char* count;
+    std::size_t entries;
+  };
+  // Large fortune files in run mode 3, which reads them once a run.
+  for (const Case c :
+       {Case{"100000", 100000}, Case{"100001", 100000}, Case{"100002", 100000},
+        Case{"150000", 100000}, Case{"98001", 98000}, Case{"16777215", 3}, Case{"16777216", 3},
+        Case{"16777217", 3}, Case{"16777218", 3}, Case{"3e7", 3}, Case{"-16777217", 3}}) {
+    const char* run_mode = c.entries > 3 ? "3" : "1";
+    expect_agreement(plain(counted_board(run_mode, many_entries(c.count, c.entries))),
+                     std::string("count ") + c.count + " over " + std::to_string(c.entries) +
+                         " entries, run mode " + run_mode);
+  }
+}
+
+// ---- Hostile names and faults of the file system
+
+// Each board file as each thing a name can be beyond a plain file, alone; and the template
+// and the banner's display file refused together, where the template's refusal comes first.
+TEST(CheckDifferential, AgreesWithTheProgramOnHostileNames) {
+  const BoardInput board = counted_board("1", many_entries("3", 3));
+  for (std::size_t file = 0; file < fuzzing::BOARD_FILES; ++file) {
+    for (int nature = 1; nature <= static_cast<int>(Nature::same_as_template); ++nature) {
+      for (const bool account : {false, true}) {
+        HostileBoard hostile = plain(board);
+        hostile.hostility.natures[file] = static_cast<Nature>(nature);
+        hostile.hostility.account = account;
+        expect_agreement(hostile, "board file " + std::to_string(file) + " of nature " +
+                                      std::to_string(nature) + (account ? ", as an account" : ""));
+      }
+    }
+  }
+  constexpr std::size_t TEMPLATE = fuzzing::TEMPLATE_INPUT;
+  constexpr std::size_t BANNER_DISPLAY = fuzzing::INPUTS + 2;
+  ASSERT_EQ(DISPLAY_FILES[BANNER_DISPLAY - fuzzing::INPUTS].name, BANNER.name);
+  for (const Nature template_nature : {Nature::fifo, Nature::device, Nature::foreign_link}) {
+    for (const Nature banner_nature : {Nature::fifo, Nature::device, Nature::foreign_link}) {
+      HostileBoard hostile = plain(board);
+      hostile.hostility.account = true;
+      hostile.hostility.natures[TEMPLATE] = template_nature;
+      hostile.hostility.natures[BANNER_DISPLAY] = banner_nature;
+      hostile.board.inputs[fuzzing::CONFIGURATION_INPUT].bytes = joined({"4", "Header", "-=-"});
+      const ForeseenEnd end = fuzzing::program_end(hostile, 0);
+      EXPECT_EQ(end.place, at(Stage::banner, Step::open_template).number);
+      expect_agreement(hostile, "template and banner refused");
+    }
+  }
+}
+
+// Generated boards with names of every kind at random, as one account or on a file system
+// without accounts.
+TEST(CheckDifferential, AgreesWithTheProgramOnGeneratedHostileBoards) {
+  std::mt19937 random(20270311);
+  for (int i = 0; i < 150; ++i) {
+    HostileBoard hostile = plain(generated_board(random));
+    for (Nature& nature : hostile.hostility.natures) {
+      if (chance(random, 0.2)) {
+        nature = static_cast<Nature>(std::uniform_int_distribution<int>(
+            1, static_cast<int>(Nature::same_as_template))(random));
+      }
+    }
+    hostile.hostility.account = chance(random, 0.5);
+    expect_agreement(hostile, "generated hostile board " + std::to_string(i));
+  }
+}
+
+// Every call the check makes as a run makes it, failing on each board file from its first
+// call on, with the usual codes of a host: the check sees the failure where the run meets it.
+TEST(CheckDifferential, AgreesWithTheProgramUnderFaultsOnBothSides) {
+  std::mt19937 random(20270312);
+  const std::vector<BoardInput> boards = {counted_board("1", many_entries("3", 3)),
+                                          counted_board("4", many_entries("40", 40)),
+                                          generated_board(random)};
+  constexpr std::array<int, 5> CODES = {CODE_FILE_NOT_FOUND, CODE_ACCESS_DENIED, CODE_NOT_A_FILE,
+                                        CODE_READ_FAULT, FAILED_WITHOUT_CODE};
+  int failing_runs = 0;
+  int tried = 0;
+  for (const BoardInput& board : boards) {
+    for (const Call call :
+         {Call::open_read, Call::open_write, Call::read, Call::seek, Call::identify}) {
+      for (std::size_t file = 0; file < fuzzing::BOARD_FILES; ++file) {
+        const std::string name(file < fuzzing::INPUTS ? fuzzing::INPUT_NAMES[file]
+                                                      : DISPLAY_FILES[file - fuzzing::INPUTS].name);
+        const int code = CODES[static_cast<std::size_t>(tried++) % CODES.size()];
+        HostileBoard faulty = plain(board);
+        faulty.fault = fuzzing::the_fault_both_see(Fault(call, 1, code, true, 0, name), board);
+        if (!faulty.fault) {
+          continue;  // a display file the run creates
+        }
+        const ForeseenEnd end = fuzzing::program_end(faulty, board.tick);
+        failing_runs += end.error != 0 ? 1 : 0;
+        expect_agreement(faulty, name + " failing a call of kind " +
+                                     std::to_string(static_cast<int>(call)) + " with code " +
+                                     std::to_string(code));
+      }
+    }
+  }
+  // The faults reach the runs: most of them end one.
+  EXPECT_GT(failing_runs, tried / 3);
 }
 
 }  // namespace

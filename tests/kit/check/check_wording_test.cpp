@@ -299,8 +299,7 @@ TEST(CheckWording, EveryFile) {
 
 TEST(CheckWording, TheCountAndItsDraw) {
   const auto count = [](const char* text, double number, EntryRange draws,
-                        // NOLINTNEXTLINE(performance-unnecessary-value-param)
-                        std::vector<FailingEntries> failing = {}) {
+                        const std::vector<FailingEntries>& failing = {}) {
     return [=](Finding& f) {
       f.text = text;
       f.number = number;
