@@ -129,7 +129,7 @@ TEST_F(CheckHostileBoard, FailsEveryDisplayFileARunCannotWrite) {
     }
     const ProcessRun checked = check();
     const ProcessRun run =
-        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run"));
     EXPECT_EQ(reported_error(run), c.error) << run.err;
     expect_check_foresees_run(checked, run);
   }
