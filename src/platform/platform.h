@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlith {
 
@@ -58,11 +59,29 @@ enum class BoardOpen { read, write, create };
 // What a name in a directory is. A device is a character or block special file.
 enum class NameKind { missing, regular_file, directory, fifo, device, symbolic_link, other };
 
+// Who owns a file and what its permission bits allow: POSIX's st_uid, st_gid and the low 12
+// bits of st_mode. A host whose files have no such owner leaves `known` false.
+struct FileOwner {
+  bool known = false;
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;
+};
+
 struct NameFacts {
   NameKind kind = NameKind::missing;      // the name itself: a symbolic link is not followed
   NameKind leads_to = NameKind::missing;  // the file the name leads to, every link followed
   // The absolute name of that file with every link resolved; empty when it leads nowhere.
   std::string resolved;
+  FileOwner owner;  // of the file the name leads to; not known when it leads nowhere
+};
+
+// An account of the host, as its permission bits judge it: its user id, its primary group and
+// every group it belongs to (the primary one among them).
+struct Account {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::vector<std::uint32_t> groups;
 };
 
 // Byte-level file calls. Each returns 0 on success or the DOS extended error code of its
@@ -153,6 +172,10 @@ class FileSystem {
   // access denied for a directory the process may not write, path not found for none. Like
   // look_up_name, a file system that cannot tell fails with FAILED_WITHOUT_CODE.
   virtual int may_create(const std::string& /*name*/) { return FAILED_WITHOUT_CODE; }
+  // From now on open_board_file passes the symbolic links of the account `user` (and root's)
+  // in place of those of the account the process runs as, so that a tool run by root opens
+  // a board's files as a run of that account would. A file system without links ignores it.
+  virtual void follow_links_as(std::uint32_t /*user*/) {}
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.
@@ -223,6 +246,12 @@ class Process {
   // True when the process runs as the superuser, whom no permission bit refuses (POSIX: an
   // effective user id of 0). A host that cannot tell says false.
   virtual bool runs_as_superuser() { return false; }
+  // The account named `name`: 0, CODE_FILE_NOT_FOUND when the host has no account of that
+  // name, or FAILED_WITHOUT_CODE where files have no owner and permission bits that an
+  // account could be judged by (Windows), which the base gives.
+  virtual int look_up_account(const std::string& /*name*/, Account& /*account*/) {
+    return FAILED_WITHOUT_CODE;
+  }
 };
 
 // Everything a tool of the kit works with.

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/host_platform.h"
 #include "support/run_binary.h"
 
 namespace quorlith::testing {
@@ -103,6 +105,89 @@ TEST_F(CheckHostileBoard, StopsAtTheProgramsLineLimit) {
   EXPECT_NE(run.out.find("fortunes.dat:6: This line is longer than 32,750 bytes"),
             std::string::npos)
       << run.out;
+}
+
+// Root's check of a board that another account runs, against that account's own run: with
+// --user the check fails exactly the boards whose run as that account reports an error, and
+// names that error; a link the account made passes for it, where root's own rule refuses it.
+TEST_F(CheckHostileBoard, JudgesForTheAccountNamedAsThatAccountsRunFares) {
+  Account nobody;
+  if (!host_process().runs_as_superuser() ||
+      host_process().look_up_account("nobody", nobody) != 0 || find_program("setpriv").empty()) {
+    GTEST_SKIP() << "needs root, the account nobody and setpriv";
+  }
+  const std::string board = board_.path().string();
+  const auto own = [&](const std::string& name, std::uint32_t user, ::mode_t mode) {
+    const std::string path = name == "." ? board : board_.path(name);
+    ASSERT_EQ(::lchown(path.c_str(), user, user == 0 ? 0 : nobody.group), 0) << path;
+    if (mode != 0) {
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* error;  // the run's report, "" when it shows the fortune
+  };
+  const Case cases[] = {
+      {"root's directory takes no new file from the account", [&] { own(".", 0, 0755); },
+       "Error 75 at pgm-ctr: 302"},
+      {"the account's directory, root's inputs that everyone reads",
+       [&] { own(".", nobody.user, 0755); }, ""},
+      {"a fortune file only root may read",
+       [&] {
+         own(".", nobody.user, 0755);
+         own("fortunes.dat", 0, 0600);
+       },
+       "Error 75 at pgm-ctr: 301"},
+      {"root's display file the account may not write",
+       [&] {
+         own(".", nobody.user, 0755);
+         board_.write("cookie.asc", "");
+         own("cookie.asc", 0, 0644);
+       },
+       "Error 75 at pgm-ctr: 302"},
+      {"the account's link to the account's screen",
+       [&] {
+         own(".", nobody.user, 0755);
+         board_.write("screen.asc", "");
+         own("screen.asc", nobody.user, 0644);
+         link("screen.asc", "cookie.asc");
+         own("cookie.asc", nobody.user, 0);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::filesystem::remove(board_.path("cookie.asc"));
+    std::filesystem::remove(board_.path("screen.asc"));
+    own(".", 0, 0755);
+    own("vpq.txt", 0, 0644);
+    own("fortunes.dat", 0, 0644);
+    c.make();
+    const ProcessRun judged =
+        run_process(board, {QUORLITH_CHECK_BINARY, "--user", "nobody"}, scratch_.path("check"));
+    RunOptions as_nobody;
+    as_nobody.launcher = {find_program("setpriv"), "--reuid=" + std::to_string(nobody.user),
+                          "--regid=" + std::to_string(nobody.group), "--clear-groups"};
+    const ProcessRun run = run_process(board, {QUORLITH_BINARY}, scratch_.path("run"), as_nobody);
+    const std::string error = c.error;
+    EXPECT_EQ(run.err.find("Error") == std::string::npos, error.empty()) << run.err;
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    EXPECT_EQ(judged.status, error.empty() ? 0 : 1) << judged.out;
+    EXPECT_EQ(judged.err.find("run as root"), std::string::npos) << judged.err;
+    if (!error.empty()) {
+      EXPECT_NE(judged.out.find("error 75 (access denied)"), std::string::npos) << judged.out;
+    }
+  }
+  // Root's own check refuses the account's link as a run of root's would.
+  const ProcessRun as_root = run_process(board, {QUORLITH_CHECK_BINARY}, scratch_.path("check"));
+  EXPECT_EQ(as_root.status, 1);
+  EXPECT_NE(as_root.out.find("cookie.asc: The file cannot be opened for writing, so run modes 1 "
+                             "and 3 end with error 65 (link refused)"),
+            std::string::npos)
+      << as_root.out;
 }
 
 std::optional<long> peak_memory_of_check(const std::string& board, const std::string& scratch) {

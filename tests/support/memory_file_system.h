@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,10 @@ class MemoryFileSystem : public FileSystem {
   // The directory no longer takes new names: create of a missing file fails with access
   // denied, as in a directory that the process may not write.
   void deny_new_files() { new_files_denied_ = true; }
+  // Keeps whose links a tool asked open_board_file to pass; the in-memory names have no links
+  // of their own to pass or refuse.
+  void follow_links_as(std::uint32_t user) override { links_followed_as = user; }
+  std::optional<std::uint32_t> links_followed_as;
 
  private:
   std::map<std::string, NameFacts> kinds_;

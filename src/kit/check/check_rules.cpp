@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
@@ -177,6 +178,39 @@ std::string_view input_it_is(FileSystem& fs, int handle) {
   return {};
 }
 
+// Whether a run can create the missing display file `name` whose facts are `facts`: the
+// program's own open first, for a dangling link that it would refuse to pass, then the
+// directory the file would be made in.
+void check_creatable(Check& check, const DisplayFile& display, const NameFacts& facts,
+                     const RunEnd& end) {
+  const std::string name(display.name);
+  int handle = -1;
+  int code = check.fs.open_board_file(name, BoardOpen::write, handle);
+  if (code == 0) {
+    check.fs.close(handle);  // made meanwhile: a run now finds it, as it would any file
+    return;
+  }
+  if (code == CODE_LINK_REFUSED) {
+    check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
+                      RunEnd{error_number_for_code(code), end.modes, end.place});
+    return;
+  }
+  const std::string& target = facts.resolved.empty() ? name : facts.resolved;
+  code = check.fs.may_create(target);
+  // The file system's call judges for the process; root passes it wherever the board's own
+  // account may be refused, so the directory's bits judge for that account.
+  NameFacts directory;
+  if (check.user != nullptr && (code == 0 || code == CODE_ACCESS_DENIED) &&
+      check.fs.look_up_name(parent_of(target).empty() ? "." : parent_of(target), directory) == 0 &&
+      directory.owner.known) {
+    code = refused_to_user(check, directory.owner, MAY_WRITE | MAY_SEARCH) ? CODE_ACCESS_DENIED : 0;
+  }
+  if (code != 0 && code != FAILED_WITHOUT_CODE) {
+    check.add_run_end(display.name, 0, Kind::cannot_create,
+                      RunEnd{error_number_for_code(code), end.modes, end.place});
+  }
+}
+
 void check_display_file(Check& check, const DisplayFile& display, const std::string& board) {
   const RunModes modes = run_modes_writing(display);
   const std::uint32_t place = at(stage_of(display), Step::open_display).number;
@@ -194,24 +228,25 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
     return;
   }
   if (known && facts.leads_to == NameKind::missing) {
-    const std::string& target = facts.resolved.empty() ? name : facts.resolved;
-    if (const int code = check.fs.may_create(target); code != 0 && code != FAILED_WITHOUT_CODE) {
-      check.add_run_end(display.name, 0, Kind::cannot_create,
-                        RunEnd{error_number_for_code(code), modes, place});
-    }
+    check_creatable(check, display, facts, RunEnd{0, modes, place});
     return;
   }
+  // The run's own open, so that a link it would not pass is refused here as there.
   int handle = -1;
-  const int code = check.fs.open_write(name, handle);
+  int code = check.fs.open_board_file(name, BoardOpen::write, handle);
   if (code == 0) {
-    if (const std::string_view input = input_it_is(check.fs, handle); !input.empty()) {
+    const std::string_view input = input_it_is(check.fs, handle);
+    check.fs.close(handle);
+    if (refused_to_user(check, facts.owner, MAY_WRITE)) {
+      code = CODE_ACCESS_DENIED;
+    } else if (!input.empty()) {
       check
           .add_run_end(display.name, 0, Kind::display_is_input,
                        RunEnd{error_number_for_code(CODE_SHARING_VIOLATION), modes, place})
           .text = std::string(input);
     }
-    check.fs.close(handle);
-  } else if (code != CODE_FILE_NOT_FOUND) {
+  }
+  if (code != 0 && code != CODE_FILE_NOT_FOUND) {
     check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
                       RunEnd{error_number_for_code(code), modes, place});
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
 #include "runtime/text_files.h"
@@ -51,15 +52,34 @@ Finding& Check::add_run_end(std::string_view file, std::size_t line, Kind kind, 
   return finding;
 }
 
+bool refused_to_user(Check& check, const FileOwner& file, unsigned wanted) {
+  if (check.user == nullptr) {
+    return false;
+  }
+  NameFacts board;
+  const bool board_known = check.fs.look_up_name(".", board) == 0;
+  return !account_may(*check.user, file, wanted) ||
+         (board_known && !account_may(*check.user, board.owner, MAY_SEARCH));
+}
+
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
   NameFacts facts;
-  if (check.fs.look_up_name(std::string(name), facts) != 0 ||
-      (facts.leads_to != NameKind::fifo && facts.leads_to != NameKind::device)) {
+  if (check.fs.look_up_name(std::string(name), facts) != 0) {
+    return true;
+  }
+  if (facts.leads_to == NameKind::fifo || facts.leads_to == NameKind::device) {
+    if (check.affects(modes)) {
+      check.add_run_end(name, 0, Kind::input_not_a_file, RunEnd{0, modes, place}).name_kind =
+          facts.leads_to;
+    }
+    return false;
+  }
+  if (facts.leads_to == NameKind::missing || !refused_to_user(check, facts.owner, MAY_READ)) {
     return true;
   }
   if (check.affects(modes)) {
-    check.add_run_end(name, 0, Kind::input_not_a_file, RunEnd{0, modes, place}).name_kind =
-        facts.leads_to;
+    check.add_run_end(name, 0, Kind::cannot_open,
+                      RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
   }
   return false;
 }

@@ -29,6 +29,9 @@ struct Check {
   // fixed "vpq.txt" will run.
   RunModes selected = GENERATOR_RUN_MODES;
   std::vector<Finding> findings;
+  // The account whose permissions the check judges by the files' owners and bits (a run as
+  // root passes every bit); null to take what the file system's own calls allow the process.
+  const Account* user = nullptr;
 
   bool affects(RunModes modes) const { return (selected & modes) != 0; }
   // The stage of the first generator that a run calls, where a failure of the files every
@@ -42,9 +45,15 @@ struct Check {
 };
 
 // False, with a finding when a run of `modes` reads it, for an input that is a FIFO or a
-// device: such a file is not read, since what it gives has no end or waits on another
-// process. `place` is where the run opens it.
+// device, or one that the account judged for may not read: such a file is not read, since
+// what it gives has no end or waits on another process, or the run cannot open it. `place` is
+// where the run opens it.
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
+
+// True when the account the check judges for (Check.user) may not do `wanted` (MAY_READ,
+// MAY_WRITE, MAY_SEARCH of check_account.h) with a file of owner `file`, or may not search the
+// board's directory; false when no account is judged or no owner is known.
+bool refused_to_user(Check& check, const FileOwner& file, unsigned wanted);
 
 // A finding that only warns, for a Listed; line `line` counted from 1.
 Finding listed_finding(std::string_view file, std::size_t line, Kind kind);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
-    "usage: quorlith-check [-q] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
+    "usage: quorlith-check [-q] [--user NAME] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
 constexpr std::string_view EXPLAIN = "--explain";
 constexpr std::string_view AS_SUPERUSER =
@@ -56,6 +56,37 @@ int usage_error(Console& console, std::string_view why) {
   console.write_line("quorlith-check: " + std::string(why));
   write_lines(console, USAGE);
   return EXIT_USAGE;
+}
+
+// Takes "--user NAME" from the front of `words`; returns what is wrong with it, or "".
+std::string take_user(std::vector<std::string>& words, std::optional<std::string>& user) {
+  if (words.empty() || words[0] != "--user") {
+    return {};
+  }
+  if (words.size() < 2 || words[1].empty()) {
+    return "option --user needs a value";
+  }
+  user = words[1];
+  words.erase(words.begin(), words.begin() + 2);
+  return {};
+}
+
+// The account `name` whose permissions the check judges, or the reason there is none.
+std::optional<Account> judged_account(KitPlatform& platform, const std::string& name) {
+  Account account;
+  const int code = platform.process.look_up_account(name, account);
+  if (code == 0) {
+    return account;
+  }
+  platform.console.write_line(
+      code == FAILED_WITHOUT_CODE
+          ? "quorlith-check: --user is not available here: this system's files have no owner "
+            "and permission bits to judge an account by; run the check as that account"
+      : code == CODE_FILE_NOT_FOUND
+          ? "quorlith-check: no account is named " + name
+          : "quorlith-check: the account " + name +
+                " cannot be looked up: " + error_phrase(error_number_for_code(code)));
+  return std::nullopt;
 }
 
 // Takes "--at HH:MM[:SS]" and "--jitter SECONDS" from the front of `words`; returns what is
@@ -120,6 +151,10 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   if (quiet) {
     words.erase(words.begin());
   }
+  std::optional<std::string> user;
+  if (const std::string why = take_user(words, user); !why.empty()) {
+    return usage_error(console, why);
+  }
   std::optional<Schedule> schedule;
   if (const std::string why = take_schedule(words, schedule); !why.empty()) {
     return usage_error(console, why);
@@ -145,7 +180,15 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return usage_error(
         console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
-  const BoardCheck board = check_board(platform.files);
+  std::optional<Account> account;
+  if (user) {
+    account = judged_account(platform, *user);
+    if (!account) {
+      return EXIT_USAGE;
+    }
+    platform.files.follow_links_as(account->user);
+  }
+  const BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
   std::string report;
   for (const Finding& finding : board.findings) {
     report += finding_text(finding) + "\n";
@@ -154,8 +197,9 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   if (schedule) {
     report_schedule(platform, *schedule);
   }
-  // Root passes every permission test that the board's own account may fail.
-  if (platform.process.runs_as_superuser() && !quiet) {
+  // Root passes every permission test that the board's own account may fail, unless the
+  // check judges for that account.
+  if (platform.process.runs_as_superuser() && !quiet && !user) {
     console.write_line(AS_SUPERUSER);
   }
   // Silence alone would not tell a clean board from a check that never ran.

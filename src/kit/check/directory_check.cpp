@@ -37,8 +37,8 @@ void sort_findings(std::vector<Finding>& findings) {
 
 }  // namespace
 
-BoardCheck check_board(FileSystem& fs) {
-  Check check{fs, GENERATOR_RUN_MODES, {}};
+BoardCheck check_board(FileSystem& fs, const Account* user) {
+  Check check{fs, GENERATOR_RUN_MODES, {}, user};
   check_configuration(check);
   check_fortunes(check);
   check_template(check);

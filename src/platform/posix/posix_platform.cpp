@@ -204,8 +204,8 @@ int refuse_kind(const struct stat& status) {
   return S_ISDIR(status.st_mode) ? CODE_ACCESS_DENIED : CODE_NOT_A_FILE;
 }
 
-bool may_follow(const struct stat& link) {
-  return link.st_uid == ::geteuid() || link.st_uid == 0;
+bool may_follow(const struct stat& link, uid_t trusted) {
+  return link.st_uid == trusted || link.st_uid == 0;
 }
 
 // Puts the parts of `path` on `pending`, the first part last, so that it is taken next.
@@ -274,7 +274,7 @@ int read_link(int link, std::string& target) {
   return 0;
 }
 
-int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
+int resolve_board_file(const std::string& name, BoardOpen how, uid_t trusted, int& handle) {
   std::vector<std::string> pending;
   push_parts(name, pending);
   Descriptor directory(
@@ -300,7 +300,7 @@ int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
       return extended_code_for_errno(errno, false);
     }
     if (S_ISLNK(status.st_mode)) {
-      if (!may_follow(status)) {
+      if (!may_follow(status, trusted)) {
         return CODE_LINK_REFUSED;
       }
       if (++links > MOST_LINKS) {
@@ -355,7 +355,8 @@ int PosixFileSystem::open_board_file(const std::string& name, BoardOpen how, int
   try {
     int code = RACED;
     for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
-      code = resolve_board_file(name, how, handle);
+      code = resolve_board_file(name, how, links_of_ ? static_cast<uid_t>(*links_of_) : ::geteuid(),
+                                handle);
     }
     return code == RACED ? CODE_SHARING_VIOLATION : code;
   } catch (const std::bad_alloc&) {
@@ -501,6 +502,8 @@ int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
         ::stat(name.c_str(), &status) == 0 ? kind_of(status.st_mode) : NameKind::missing;
   }
   if (facts.leads_to != NameKind::missing) {
+    facts.owner = FileOwner{true, status.st_uid, status.st_gid,
+                            static_cast<std::uint32_t>(status.st_mode & 07777)};
     char resolved[PATH_MAX] = {};
     if (::realpath(name.c_str(), resolved) != nullptr) {
       facts.resolved = resolved;
@@ -515,6 +518,10 @@ int PosixFileSystem::may_create(const std::string& name) {
                                 : slash == 0               ? "/"
                                                            : name.substr(0, slash);
   return ::access(directory.c_str(), W_OK | X_OK) == 0 ? 0 : extended_code_for_errno(errno, true);
+}
+
+void PosixFileSystem::follow_links_as(std::uint32_t user) {
+  links_of_ = user;
 }
 
 int PosixFileSystem::identify_handle(int handle, FileId& id) {

@@ -1,0 +1,39 @@
+// The permission bits as they judge an account: root passes, the owner is held to the owner's
+// bits even where the group's or others' would allow more, and a group counts whether it is
+// the account's primary one or a supplementary one.
+#include "kit/check/check_account.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlith::testing {
+namespace {
+
+TEST(AccountMay, JudgesByTheOneTripleThatAppliesToTheAccount) {
+  const Account root{0, 0, {0}};
+  const Account board{1000, 1000, {1000, 50}};  // in group 50 as a supplementary group
+  struct Case {
+    const char* what;
+    const Account& account;
+    FileOwner file;
+    unsigned wanted;
+    bool may;
+  };
+  const Case cases[] = {
+      {"root, no bits at all", root, {true, 1000, 1000, 0000}, MAY_READ | MAY_WRITE, true},
+      {"owner, owner's bits", board, {true, 1000, 7, 0600}, MAY_READ | MAY_WRITE, true},
+      {"owner, others' bits only", board, {true, 1000, 7, 0066}, MAY_READ, false},
+      {"primary group", board, {true, 0, 1000, 0070}, MAY_WRITE | MAY_SEARCH, true},
+      {"supplementary group", board, {true, 0, 50, 0020}, MAY_WRITE, true},
+      {"group, others' bits only", board, {true, 0, 50, 0706}, MAY_READ, false},
+      {"others", board, {true, 0, 0, 0755}, MAY_READ | MAY_SEARCH, true},
+      {"others, no write", board, {true, 0, 0, 0755}, MAY_WRITE | MAY_SEARCH, false},
+      {"every wanted bit is needed", board, {true, 0, 0, 0004}, MAY_READ | MAY_WRITE, false},
+      {"owner not known", board, {false, 0, 0, 0}, MAY_WRITE, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(account_may(c.account, c.file, c.wanted), c.may) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quorlith::testing
