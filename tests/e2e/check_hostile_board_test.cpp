@@ -240,5 +240,39 @@ TEST_F(CheckHostileBoard, HundredMegabyteFortuneFileNeedsLessThanTwiceTheMemoryO
   EXPECT_LE(*peak[1], 2 * *peak[0]);
 }
 
+// The banner template is read up to its separator line; its lines are seen one by one and
+// only those a finding lists are kept, so 100 MB of template takes the memory of a kilobyte.
+TEST_F(CheckHostileBoard, HundredMegabyteTemplateNeedsLessThanTwiceTheMemoryOfAKilobyte) {
+  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
+    GTEST_SKIP() << "writes and reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
+#endif
+  if (find_program("/usr/bin/time").empty()) {
+    GTEST_SKIP() << "/usr/bin/time is not installed";
+  }
+  board_.write("vpq.txt", "4\r\nProverb of the day\r\n~~~~\r\n");
+  const std::string line =
+      "Welcome, caller: a stitch in time saves nine, and so does a backup.\r\n";
+  std::optional<long> peak[2];
+  const std::size_t sizes[2] = {1 << 10, std::size_t{100} << 20};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(std::to_string(sizes[i]) + " bytes");
+    {
+      std::ofstream out(board_.path("info.bbs"), std::ios::binary);
+      for (std::size_t written = 0; written < sizes[i]; written += line.size()) {
+        out << line;
+      }
+      out << "*\r\n";
+    }
+    peak[i] = peak_memory_of_check(board_.path().string(), scratch_.path().string());
+    ASSERT_TRUE(peak[i].has_value()) << scratch_.read("check.out");
+  }
+  std::cout << "peak resident KiB: " << *peak[0] << " for a kilobyte, " << *peak[1]
+            << " for 100 MB\n";
+  EXPECT_LE(*peak[1], 2 * *peak[0]);
+}
+
 }  // namespace
 }  // namespace quorlith::testing

@@ -118,10 +118,32 @@ void check_template(Check& check) {
                       at(Stage::banner, Step::open_template).number)) {
     return;
   }
-  // Nothing after the separator line that ends the template part is ever read.
-  const BoardFile file =
-      read_board_file(check.fs, BANNER_TEMPLATE_FILE, ALL_LINES, ALL_LINES,
-                      [](std::size_t, const std::string& line) { return !is_separator(line); });
+  // Nothing after the separator line that ends the template part is ever read. The scans
+  // see each line as it is read and keep only what they list, so a template of any size is
+  // checked in the memory of a small one.
+  LineFeedScan line_feeds;
+  Utf8Scan utf8;
+  Listed look_alikes;
+  Listed wide;
+  bool ended = false;
+  const BoardFile file = read_board_file(
+      check.fs, BANNER_TEMPLATE_FILE, ALL_LINES, 0,
+      [&](std::size_t index, const std::string& line) {
+        if (is_separator(line)) {
+          ended = true;
+          return false;
+        }
+        line_feeds.see(index, line);
+        see_look_alike(look_alikes, BANNER_TEMPLATE_FILE, index, line);
+        utf8.see(index, line);
+        if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
+          Finding finding =
+              listed_finding(BANNER_TEMPLATE_FILE, index + 1, Kind::template_line_too_wide);
+          finding.columns = columns;
+          wide.add(std::move(finding));
+        }
+        return true;
+      });
   if (file.open_error != 0) {
     if (check.affects(TEMPLATE_RUN_MODES)) {
       check.add_run_end(BANNER_TEMPLATE_FILE, 0, Kind::cannot_open,
@@ -130,26 +152,16 @@ void check_template(Check& check) {
     }
     return;
   }
-  const auto separator = std::find_if(file.lines.begin(), file.lines.end(), is_separator);
-  const auto part_length = static_cast<std::size_t>(separator - file.lines.begin());
-  check_line_feeds(check, BANNER_TEMPLATE_FILE, file.lines, part_length);
-  check_look_alikes(check, BANNER_TEMPLATE_FILE, file.lines, 0, part_length);
-  check_utf8(check, BANNER_TEMPLATE_FILE, file.lines, part_length);
-  std::vector<Finding> wide;
-  for (std::size_t i = 0; i < part_length; ++i) {
-    if (const std::size_t columns = text_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
-      Finding finding = listed_finding(BANNER_TEMPLATE_FILE, i + 1, Kind::template_line_too_wide);
-      finding.columns = columns;
-      wide.push_back(std::move(finding));
-    }
-  }
-  add_listed(check, std::move(wide));
-  if (separator != file.lines.end()) {
+  line_feeds.report(check, BANNER_TEMPLATE_FILE);
+  look_alikes.report(check);
+  utf8.report(check, BANNER_TEMPLATE_FILE);
+  wide.report(check);
+  if (ended) {
     return;
   }
   check_end_of_text(check, BANNER_TEMPLATE_FILE, file);
   const bool not_ended = file.end_error == ERROR_READ_PAST_END;
-  check.add_run_end(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.lines.size() + 1,
+  check.add_run_end(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.line_count + 1,
                     not_ended ? Kind::template_not_ended : Kind::template_reading_stops,
                     RunEnd{file.end_error, TEMPLATE_RUN_MODES,
                            at(Stage::banner, Step::read_template_line).number});

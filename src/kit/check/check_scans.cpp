@@ -192,13 +192,4 @@ void check_utf8(Check& check, std::string_view name, const std::vector<std::stri
   scan_lines<Utf8Scan>(check, name, lines, count);
 }
 
-void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                       std::size_t begin, std::size_t end) {
-  Listed look_alikes;
-  for (std::size_t i = begin; i < end; ++i) {
-    see_look_alike(look_alikes, name, i, lines[i]);
-  }
-  look_alikes.report(check);
-}
-
 }  // namespace quorlith

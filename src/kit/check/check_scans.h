@@ -99,7 +99,5 @@ void check_line_feeds(Check& check, std::string_view name, const std::vector<std
                       std::size_t count);
 void check_utf8(Check& check, std::string_view name, const std::vector<std::string>& lines,
                 std::size_t count);
-void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                       std::size_t begin, std::size_t end);
 
 }  // namespace quorlith
