@@ -75,6 +75,8 @@ if(QUORLITH_FUZZ)
   foreach(layer IN ITEMS quorlith_board quorlith_platform quorlith_runtime quorlith_program)
     target_include_directories(quorlith_fuzz_core PUBLIC ${PROJECT_BINARY_DIR}/include/${layer})
   endforeach()
+  # The board's facts, the release among them, come as the layers' own do.
+  target_link_libraries(quorlith_fuzz_core PUBLIC quorlith_board)
   target_compile_options(quorlith_fuzz_core PRIVATE -fsanitize=fuzzer-no-link
                                                     ${QUORLITH_FUZZ_SANITIZERS})
   # The screen of quorlith-show, instrumented in a library of its own over the core.

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenState state = start_screen(options, [&pieces](std::string_view text) { pieces += text; });
     for (std::size_t at = 0; at < file.size(); at += piece) {
       show_bytes(state, file.substr(at, piece));
-      FUZZ_CHECK(state.pending.size() < std::size_t{2 * 80} + piece);
+      FUZZ_CHECK(state.pending.size() < 2 * std::size_t{80} + piece);
     }
     finish_screen(state);
     FUZZ_CHECK(pieces == whole);

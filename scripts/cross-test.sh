@@ -9,8 +9,8 @@
 #   CMAKE_ARGS     extra arguments for the cmake configure step, split on blanks
 #   NATIVE_BUILD   a native build directory: the emulated programs' files, console output and
 #                  exit status under frozen clocks must then be the same bytes as the native
-#                  ones' (on Linux targets every run mode of several boards and the kit's
-#                  tools; under wine the example board)
+#                  ones' (every run mode of several boards at several clocks, and the
+#                  kit's tools, on every target)
 #   STEP_TIMEOUT   seconds each emulated step may take, default 900
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -139,58 +139,54 @@ if [[ -n ${NATIVE_BUILD:-} ]]; then
   read -r -a emulator < <(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[^=]*=//p' \
     "$build/CMakeCache.txt" | tr ';' ' ') || true
   mkdir -p "$work/native" "$work/emulated"
-  if [[ -n $exe ]]; then
-    echo "== the example board under a frozen clock: $target against the native program"
-    compare_case example "$root/examples/bbs" "$frozen_time" quorlith
-    rm -f "$work"/*/example/.gitattributes
-  else
-    echo "== every run mode of five boards at four moments, and the kit: $target against" \
-      "the native programs"
-    boards=$work/boards
-    make_boards "$boards"
-    # Midnight (tick 0, every draw gives entry 1), tick 1000, noon and the day's last tick.
-    clocks=('2026-12-22 00:00:00' "$frozen_time" '2026-12-22 12:00:00' '2026-12-22 23:59:59.99')
-    cases=0
-    for board in example large count-past-end no-template no-fortunes; do
-      for mode in 1 2 3 4 5 6 0 7; do
-        with_run_mode "$boards/$board" "$mode" "$work/board"
-        for ((c = 0; c < ${#clocks[@]}; c++)); do
-          compare_case "run-$board-mode$mode-clock$c" "$work/board" "${clocks[c]}" quorlith
-          cases=$((cases + 1))
-        done
-      done
-      for at in 00:00:00 00:00:54 12:00:00 23:59:59; do
-        compare_case "check-$board-at$at" "$boards/$board" "$frozen_time" quorlith-check \
-          --at "$at"
-        cases=$((cases + 1))
-      done
-      compare_case "check-$board" "$boards/$board" "$frozen_time" quorlith-check
-      cases=$((cases + 1))
-    done
-    for options in "" "--width 40 --lines 3" "--rot13" "--force -o fortunes.dat"; do
-      read -r -a words <<<"$options"
-      compare_case "import-${options// /}" "$boards/collection" "$frozen_time" quorlith-import \
-        "${words[@]}" proverbs
-      cases=$((cases + 1))
-    done
-    compare_case import-missing "$boards/collection" "$frozen_time" quorlith-import missing
-    compare_case import-stdin "$boards/collection" "$frozen_time" quorlith-import -
-    cases=$((cases + 2))
-    # The display files of a native run, shown as a caller sees them.
-    for board in example large; do
-      (cd "$boards/$board" && TZ=UTC faketime -f "$frozen_time" "$NATIVE_BUILD/quorlith" \
-        >/dev/null 2>&1)
-      for options in "--no-clear" "--width 40"; do
-        read -r -a words <<<"$options"
-        compare_case "show-$board-${options// /}" "$boards/$board" "$frozen_time" \
-          quorlith-show "${words[@]}" cookie.ans cookie.asc banner.txt ren.asc
+  echo "== every run mode of five boards at four moments, and the kit: $target against" \
+    "the native programs"
+  boards=$work/boards
+  make_boards "$boards"
+  # Midnight (tick 0, every draw gives entry 1), tick 1000, noon and the day's last tick.
+  clocks=('2026-12-22 00:00:00' "$frozen_time" '2026-12-22 12:00:00' '2026-12-22 23:59:59.99')
+  cases=0
+  for board in example large count-past-end no-template no-fortunes; do
+    for mode in 1 2 3 4 5 6 0 7; do
+      with_run_mode "$boards/$board" "$mode" "$work/board"
+      for ((c = 0; c < ${#clocks[@]}; c++)); do
+        compare_case "run-$board-mode$mode-clock$c" "$work/board" "${clocks[c]}" quorlith
         cases=$((cases + 1))
       done
     done
-    compare_case show-missing "$boards/example" "$frozen_time" quorlith-show no-such-screen
+    # -q: the check's notice that it runs as root belongs to the host (CI's native side runs
+    # as root, wine has no root), so it is left out of the comparison with the no-findings line.
+    for at in 00:00:00 00:00:54 12:00:00 23:59:59; do
+      compare_case "check-$board-at$at" "$boards/$board" "$frozen_time" quorlith-check -q \
+        --at "$at"
+      cases=$((cases + 1))
+    done
+    compare_case "check-$board" "$boards/$board" "$frozen_time" quorlith-check -q
     cases=$((cases + 1))
-    echo "$cases cases run on each side"
-  fi
+  done
+  for options in "" "--width 40 --lines 3" "--rot13" "--force -o fortunes.dat"; do
+    read -r -a words <<<"$options"
+    compare_case "import-${options// /}" "$boards/collection" "$frozen_time" quorlith-import \
+      "${words[@]}" proverbs
+    cases=$((cases + 1))
+  done
+  compare_case import-missing "$boards/collection" "$frozen_time" quorlith-import missing
+  compare_case import-stdin "$boards/collection" "$frozen_time" quorlith-import -
+  cases=$((cases + 2))
+  # The display files of a native run, shown as a caller sees them.
+  for board in example large; do
+    (cd "$boards/$board" && TZ=UTC faketime -f "$frozen_time" "$NATIVE_BUILD/quorlith" \
+      >/dev/null 2>&1)
+    for options in "--no-clear" "--width 40"; do
+      read -r -a words <<<"$options"
+      compare_case "show-$board-${options// /}" "$boards/$board" "$frozen_time" \
+        quorlith-show "${words[@]}" cookie.ans cookie.asc banner.txt ren.asc
+      cases=$((cases + 1))
+    done
+  done
+  compare_case show-missing "$boards/example" "$frozen_time" quorlith-show no-such-screen
+  cases=$((cases + 1))
+  echo "$cases cases run on each side"
   diff -r "$work/native" "$work/emulated"
   echo "same bytes in every file, console line and exit status"
 fi

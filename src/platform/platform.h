@@ -59,21 +59,22 @@ enum class BoardOpen { read, write, create };
 // What a name in a directory is. A device is a character or block special file.
 enum class NameKind { missing, regular_file, directory, fifo, device, symbolic_link, other };
 
-// Who owns a file and what its permission bits allow: POSIX's st_uid, st_gid and the low 12
-// bits of st_mode. A host whose files have no such owner leaves `known` false.
-struct FileOwner {
-  bool known = false;
-  std::uint32_t user = 0;
-  std::uint32_t group = 0;
-  std::uint32_t mode = 0;
-};
-
 struct NameFacts {
   NameKind kind = NameKind::missing;      // the name itself: a symbolic link is not followed
   NameKind leads_to = NameKind::missing;  // the file the name leads to, every link followed
   // The absolute name of that file with every link resolved; empty when it leads nowhere.
+  // For a name that leads nowhere through links, the absolute name a create would make, when
+  // the file system can tell it.
   std::string resolved;
-  FileOwner owner;  // of the file the name leads to; not known when it leads nowhere
+  // The owners of the symbolic links the name passes through, in the order they are followed.
+  std::vector<std::uint32_t> link_owners;
+  bool null_device = false;  // it leads to the null device
+  // The owner and group of the file it leads to and its permission bits (POSIX st_mode &
+  // 07777), where the file system tells them.
+  bool owner_known = false;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0;
 };
 
 // An account of the host, as its permission bits judge it: its user id, its primary group and
@@ -176,6 +177,10 @@ class FileSystem {
   // in place of those of the account the process runs as, so that a tool run by root opens
   // a board's files as a run of that account would. A file system without links ignores it.
   virtual void follow_links_as(std::uint32_t /*user*/) {}
+  // The account the process runs as (POSIX: its effective user id), whose links a board
+  // file's name may pass through. A file system that has no accounts fails with
+  // FAILED_WITHOUT_CODE.
+  virtual int running_user(std::uint32_t& /*user*/) { return FAILED_WITHOUT_CODE; }
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.

@@ -4,7 +4,11 @@ namespace quorlith {
 namespace {
 
 constexpr std::string_view PROGRAM_NAME = "quorlith";
-constexpr std::string_view USAGE = "usage: quorlith\n";
+// The usage, then one line for each option.
+constexpr std::string_view USAGE =
+    "usage: quorlith\n"
+    "  --help     show this help and exit, when it is the one argument\n"
+    "  --version  show the release and exit, when it is the one argument\n";
 
 }  // namespace
 

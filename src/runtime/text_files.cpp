@@ -254,17 +254,21 @@ TextReader& FileTable::open_input(int number, std::string_view name, Location wh
 // Emptying a file that a link makes one of the run's own inputs would destroy that input, so
 // the run refuses it as DOS refuses a file another program has open. An input that is not
 // there cannot be harmed; its own open reports it.
-int FileTable::refuse_input(int handle, std::span<const std::string_view> inputs) {
+int refusal_as_input(FileSystem& fs, int handle, std::span<const std::string_view> inputs,
+                     std::string_view* which) {
   if (inputs.empty()) {
     return 0;
   }
   FileId display;
-  if (const int code = fs_.identify_handle(handle, display); code != 0) {
+  if (const int code = fs.identify_handle(handle, display); code != 0) {
     return code;
   }
   for (const std::string_view input : inputs) {
     FileId id;
-    if (fs_.identify_name(std::string(input), id) == 0 && id == display) {
+    if (fs.identify_name(std::string(input), id) == 0 && id == display) {
+      if (which != nullptr) {
+        *which = input;
+      }
       return CODE_SHARING_VIOLATION;
     }
   }
@@ -281,7 +285,7 @@ TextWriter& FileTable::open_output(int number, std::string_view name, Location w
   }
   check(code, where);
   try {
-    check(refuse_input(handle, inputs), where);
+    check(refusal_as_input(fs_, handle, inputs), where);
     // Runs on the nodes of one board rewrite the same display files; one writer at a time
     // keeps each file one run's output, not one run's lines over another's hole.
     check(fs_.lock_for_writing(handle), where);

@@ -124,11 +124,18 @@ class FileTable {
   };
   std::vector<Entry>::iterator find(int number);
   std::string checked_name(int number, std::string_view name, Location where);
-  int refuse_input(int handle, std::span<const std::string_view> inputs);
 
   FileSystem& fs_;
   std::vector<Entry> entries_;  // oldest first; the newest stands last
 };
+
+// Why the file open for writing under `handle` may not be emptied as one of `inputs`:
+// CODE_SHARING_VIOLATION when it is one of them under another name (a link), with `which` set
+// to that input; the code of the failure when the file system cannot tell which file the
+// handle has; 0 otherwise. open_output raises its error number for any but 0, so a sysop's
+// tool that asks this question foresees the run's end.
+int refusal_as_input(FileSystem& fs, int handle, std::span<const std::string_view> inputs,
+                     std::string_view* which = nullptr);
 
 // True when both lines hold the same bytes.
 bool lines_equal(std::string_view a, std::string_view b);

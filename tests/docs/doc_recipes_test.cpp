@@ -47,7 +47,8 @@ std::string key(const std::string& text) {
 std::vector<Block> markdown_blocks(const std::string& doc) {
   std::vector<Block> blocks;
   std::optional<std::string> open;
-  for (const std::string& line : output_lines(read_file(SOURCE + "/" + doc))) {
+  for (const std::string& line :
+       output_lines(read_file(std::string(SOURCE).append("/").append(doc)))) {
     if (line.rfind("```", 0) == 0) {
       if (open) {
         blocks.push_back({doc, *open});
@@ -64,14 +65,14 @@ std::vector<Block> markdown_blocks(const std::string& doc) {
 
 // A line of a manual page as it renders, for the few escapes its literal blocks use.
 std::string unescape_roff(const std::string& line) {
-  static const std::vector<std::pair<std::string, std::string>> ESCAPES = {
+  static const std::vector<std::pair<std::string, std::string>> escapes = {
       {"\\-", "-"}, {"\\(aq", "'"},          {"\\(dq", "\""},
       {"\\%", ""},  {"\\[u2019]", "\u2019"}, {"\\[u2603]", "\u2603"},
       {"\\e", "\\"}};
   std::string text;
   for (std::size_t i = 0; i < line.size();) {
     bool matched = false;
-    for (const auto& [escape, replacement] : ESCAPES) {
+    for (const auto& [escape, replacement] : escapes) {
       if (line.compare(i, escape.size(), escape) == 0) {
         text += replacement;
         i += escape.size();
@@ -90,7 +91,8 @@ std::string unescape_roff(const std::string& line) {
 std::vector<Block> manual_blocks(const std::string& page) {
   std::vector<Block> blocks;
   std::optional<std::string> open;
-  for (const std::string& line : output_lines(read_file(SOURCE + "/docs/man/" + page))) {
+  for (const std::string& line :
+       output_lines(read_file(std::string(SOURCE).append("/docs/man/").append(page)))) {
     if (line == ".nf") {
       open = std::string();
     } else if (line == ".fi" && open) {
@@ -166,6 +168,8 @@ const Recipe RECIPES[] = {
     {"quorlith.1", "quorlith-check /srv/bbs/display", "DocRecipes.CheckExamples"},
     {"quorlith-check.1",
      "fortunes.dat:1: The count says 40, the file has 38 entries:", "output, not a command"},
+    {"quorlith-check.1", "vpq.txt: Mended by --fix: 3 LF-only line ends made CR LF;",
+     "output, not a command"},
     {"quorlith-check.1", "quorlith-check /srv/bbs/display && echo ready",
      "DocRecipes.CheckExamples"},
     {"quorlith-check.1", "mkdir /tmp/trial", "DocRecipes.CheckExamples"},

@@ -59,7 +59,7 @@ TEST(RenderedManual, LinesAreWholeWordsWithinEightyColumnsEndingInCrLf) {
       EXPECT_LE(shown.size(), 80U) << "line " << i + 1 << ": " << shown;
       EXPECT_EQ(shown.find('\r'), std::string::npos) << "line " << i + 1;
       if (shown.size() >= 2 && shown.back() == '-' &&
-          std::isalpha(static_cast<unsigned char>(shown[shown.size() - 2])) &&
+          std::isalpha(static_cast<unsigned char>(shown[shown.size() - 2])) != 0 &&
           i + 1 < lines.size()) {
         const std::string word =
             last_word(shown) + first_word(lines[i + 1].substr(0, lines[i + 1].size() - 1));

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -22,6 +23,19 @@ struct Subject {
   std::vector<std::string> arguments;
   std::string shortage;  // what the console shows when memory ran out
 };
+
+// Every pair of one of `firsts` and one of `seconds`.
+template <typename First, std::size_t M, typename Second, std::size_t N>
+[[maybe_unused]] std::vector<std::pair<const First*, const Second*>> pairs_of(
+    const First (&firsts)[M], const Second (&seconds)[N]) {
+  std::vector<std::pair<const First*, const Second*>> pairs;
+  for (const First& first : firsts) {
+    for (const Second& second : seconds) {
+      pairs.emplace_back(&first, &second);
+    }
+  }
+  return pairs;
+}
 
 [[maybe_unused]] void write_board(const testing::TemporaryDirectory& board) {
   board.write("vpq.txt", "1\r\nProverb of the day\r\n~~~~\r\n");
@@ -101,10 +115,11 @@ TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
 #endif
 }
 
-// The program alone, on the example board and on a board whose lines are longer than a
-// string holds without an allocation of its own, so that every copy of a line allocates: a
-// copy that stood outside every handler would end the run with an abort instead of error 7.
-TEST(AllocationFaults, ProgramReportsEveryShortageOnLongLines) {
+// The program and the check, on the example board and on a board whose lines are longer
+// than a string holds without an allocation of its own, so that every copy of a line
+// allocates: a copy that stood outside every handler would end the run with an abort instead
+// of error 7, and the check with an abort instead of its word on the shortage.
+TEST(AllocationFaults, ProgramAndCheckReportEveryShortageOnLongLines) {
 #ifndef QUORLITH_FAIL_MALLOC_SHIM
   GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
 #else
@@ -134,18 +149,22 @@ TEST(AllocationFaults, ProgramReportsEveryShortageOnLongLines) {
   const testing::TemporaryDirectory scratch("allocation-long");
   const testing::TemporaryDirectory board("allocation-long-board");
   const std::string report = scratch.path("report");
-  for (const auto& b : boards) {
-    SCOPED_TRACE(b.what);
+  const Subject subjects[] = {
+      {QUORLITH_BINARY, {}, "Error 7 at pgm-ctr: "},
+      {QUORLITH_CHECK_BINARY, {}, "quorlith-check: out of memory; the check did not finish\n"},
+  };
+  for (const auto& [subject, b] : pairs_of(subjects, boards)) {
+    SCOPED_TRACE(std::string(subject->binary) + " on " + b->what);
     int points = 0;
     for (int n = 1; n <= MOST_POINTS; ++n) {
       board.clear();
-      b.write(board, line_of_200);
+      b->write(board, line_of_200);
       std::filesystem::remove(report);
       testing::RunOptions options;
       options.environment = {{"LD_PRELOAD", QUORLITH_FAIL_MALLOC_SHIM},
                              {"QUORLITH_FAIL_ALLOCATION", std::to_string(n)},
                              {"QUORLITH_FAIL_REPORT", report}};
-      const testing::ProcessRun run = testing::run_process(board.path().string(), {QUORLITH_BINARY},
+      const testing::ProcessRun run = testing::run_process(board.path().string(), {subject->binary},
                                                            scratch.path("run"), options);
       const std::string reached = testing::read_file(report);
       ASSERT_TRUE(reached == "failed" || reached == "passed")
@@ -157,9 +176,12 @@ TEST(AllocationFaults, ProgramReportsEveryShortageOnLongLines) {
       }
       ++points;
       if (run.status != 0) {
-        EXPECT_NE(run.err.find("Error 7 at pgm-ctr: "), std::string::npos)
+        EXPECT_NE(run.err.find(subject->shortage), std::string::npos)
             << "allocation " << n << ", status " << run.status << ":\n"
             << run.err;
+        if (std::string(subject->binary) != QUORLITH_BINARY) {
+          EXPECT_EQ(run.status, 2) << "allocation " << n << ":\n" << run.err;
+        }
       }
     }
     EXPECT_GT(points, 10) << "the shim failed too few allocations to mean anything";

@@ -1,16 +1,20 @@
 // quorlith-check, the built tool, on boards that only a real file system can make: FIFOs,
 // devices, symbolic and hard links, and fortune files far larger than any board's. Each run
 // must end by itself, say what it found, and keep its memory flat however large the input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host_platform.h"
 #include "support/run_binary.h"
@@ -68,7 +72,7 @@ TEST_F(CheckHostileBoard, NamesFifoAndDeviceInputsWithoutReadingThem) {
   }
 }
 
-TEST_F(CheckHostileBoard, WarnsOfLinkedAndFifoDisplayFilesAndPassesTheBoard) {
+TEST_F(CheckHostileBoard, WarnsOfALinkedDisplayFileAndPassesTheBoard) {
   TemporaryDirectory elsewhere{"check-elsewhere"};
   elsewhere.write("cookie.asc", "");
   link(elsewhere.path("cookie.asc"), "cookie.asc");
@@ -79,12 +83,165 @@ TEST_F(CheckHostileBoard, WarnsOfLinkedAndFifoDisplayFilesAndPassesTheBoard) {
                          "\", outside the board's directory"),
             std::string::npos)
       << run.out;
+}
 
-  fifo("cookie.asc");
-  run = check();
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("cookie.asc: The file is a FIFO (named pipe)"), std::string::npos)
+// The error number in the program's report, or 0 after a run that ended normally.
+int reported_error(const ProcessRun& run) {
+  const auto at = run.err.rfind("Error ");
+  return at == std::string::npos ? 0 : std::atoi(run.err.c_str() + at + 6);
+}
+
+// What the check foresaw for a run and what the run did: the check fails exactly the boards
+// whose run ends with an error, and names that error.
+void expect_check_foresees_run(const ProcessRun& check, const ProcessRun& run) {
+  const int error = reported_error(run);
+  EXPECT_EQ(check.status, error == 0 ? 0 : 1) << "check:\n" << check.out << "run:\n" << run.err;
+  if (error != 0) {
+    EXPECT_NE(check.out.find("error " + std::to_string(error) + " "), std::string::npos)
+        << "check:\n"
+        << check.out << "run:\n"
+        << run.err;
+  }
+}
+
+// Display files that a run cannot write: every one the check passed before a run failed.
+TEST_F(CheckHostileBoard, FailsEveryDisplayFileARunCannotWrite) {
+  const struct {
+    const char* what;
+    const char* target;  // where cookie.asc links to; nullptr for a FIFO
+    int error;           // the run's, 0 for none
+  } cases[] = {
+      {"dangling link into a missing directory", "no-such-directory/cookie.asc", 53},
+      {"dangling link from the root into nowhere", "/no-such-directory/cookie.asc", 53},
+      {"dangling link through a file", "fortunes.dat/cookie.asc", 76},
+      {"dangling link the run creates", "screen.asc", 0},
+      {"link to itself", "cookie.asc", 76},
+      {"link to /dev/full", "/dev/full", 68},
+      {"link to /dev/tty", "/dev/tty", 68},
+      {"link to the board's directory", ".", 75},
+      {"FIFO that no process reads", nullptr, 68},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.target == nullptr) {
+      fifo("cookie.asc");
+    } else {
+      link(c.target, "cookie.asc");
+    }
+    const ProcessRun checked = check();
+    const ProcessRun run =
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+    EXPECT_EQ(reported_error(run), c.error) << run.err;
+    expect_check_foresees_run(checked, run);
+  }
+}
+
+// The account nobody stands for the board's own account, which owns the directory and what
+// it plants there, while the sysop's event and its check run as root.
+TEST_F(CheckHostileBoard, FailsABoardAnotherAccountControls) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give the board and its links to the account nobody";
+  }
+  constexpr unsigned NOBODY = 65534;
+  ASSERT_EQ(::chown(board_.path().c_str(), NOBODY, NOBODY), 0);
+  ProcessRun run = check();
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("The board's directory belongs to user id 65534, not to the account "
+                         "checked (user id 0)"),
+            std::string::npos)
       << run.out;
+  ASSERT_EQ(::chown(board_.path().c_str(), 0, 0), 0);
+  ::chmod(board_.path().c_str(), 0777);
+  EXPECT_NE(check().out.find("can be written by every account"), std::string::npos);
+  ::chmod(board_.path().c_str(), 0700);
+
+  // Links that nobody planted, for the inputs and a display file alike.
+  const std::string secret = scratch_.path("secret");
+  board_.write("info.bbs", "The harbour board\r\n*\r\n");
+  for (const char* name : {"cookie.asc", "fortunes.dat", "vpq.txt", "info.bbs"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    board_.write("vpq.txt", std::string(name) == "info.bbs" ? "4\r\nP\r\n~\r\n" : CONFIGURATION);
+    board_.write("info.bbs", "The harbour board\r\n*\r\n");
+    write_file(secret, FORTUNES);
+    link(secret, name);
+    ASSERT_EQ(::lchown(board_.path(name).c_str(), NOBODY, NOBODY), 0);
+    const ProcessRun checked = check();
+    EXPECT_NE(checked.out.find(std::string(name) +
+                               ": The name passes through a symbolic link that another account "
+                               "owns"),
+              std::string::npos)
+        << checked.out;
+    const ProcessRun ran =
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+    EXPECT_EQ(reported_error(ran), 65) << ran.err;
+    expect_check_foresees_run(checked, ran);
+  }
+}
+
+// Every mode of the check keeps off a FIFO that a writer holds open without writing: a read
+// of it would wait for ever.
+TEST_F(CheckHostileBoard, NoModeWaitsOnAHeldFifo) {
+  fifo("fortunes.dat");
+  const int writer = ::open(board_.path("fortunes.dat").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  RunOptions options;
+  options.launcher = {"timeout", "20"};
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{QUORLITH_CHECK_BINARY},
+        std::vector<std::string>{QUORLITH_CHECK_BINARY, "--at", "04:00"},
+        std::vector<std::string>{QUORLITH_CHECK_BINARY, "--at", "23:59:59", "--jitter", "60"}}) {
+    SCOPED_TRACE(words.back());
+    const ProcessRun run =
+        run_process(board_.path().string(), words, scratch_.path("check").c_str(), options);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("fortunes.dat: This is a FIFO (named pipe)"), std::string::npos)
+        << run.out;
+  }
+  ::close(writer);
+}
+
+// Random boards of the hostile kinds above, each checked and then run once: the check's
+// verdict and the run's end agree on every one. The seed is fixed, so a failure repeats.
+TEST_F(CheckHostileBoard, RandomHostileBoardsAreForeseen) {
+  const char* const targets[] = {"no-such-directory/x",
+                                 "/dev/full",
+                                 "/dev/null",
+                                 "fortunes.dat",
+                                 "vpq.txt",
+                                 "screen",
+                                 ".",
+                                 nullptr};
+  const char* const displays[] = {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"};
+  std::uint32_t state = 20261225;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  for (int board = 0; board < 24; ++board) {
+    SCOPED_TRACE("board " + std::to_string(board));
+    SetUp();
+    board_.write("vpq.txt", std::to_string(1 + next(5)) + "\r\nProverb of the day\r\n~~~~\r\n");
+    board_.write("info.bbs", "The harbour board\r\n*\r\n");
+    for (const char* display : displays) {
+      const std::uint32_t pick = next(2 * std::size(targets));
+      if (pick < std::size(targets)) {
+        if (targets[pick] == nullptr) {
+          fifo(display);
+        } else {
+          link(targets[pick], display);
+        }
+      }
+    }
+    if (next(4) == 0) {
+      link(next(2) == 0 ? "/dev/zero" : "nowhere", "fortunes.dat");
+    }
+    const ProcessRun checked = check();
+    const ProcessRun run =
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+    expect_check_foresees_run(checked, run);
+  }
 }
 
 TEST_F(CheckHostileBoard, FailsADisplayFileThatIsAnInputAsTheRunDoes) {
@@ -184,8 +341,8 @@ TEST_F(CheckHostileBoard, JudgesForTheAccountNamedAsThatAccountsRunFares) {
   // Root's own check refuses the account's link as a run of root's would.
   const ProcessRun as_root = run_process(board, {QUORLITH_CHECK_BINARY}, scratch_.path("check"));
   EXPECT_EQ(as_root.status, 1);
-  EXPECT_NE(as_root.out.find("cookie.asc: The file cannot be opened for writing, so run modes 1 "
-                             "and 3 end with error 65 (link refused)"),
+  EXPECT_NE(as_root.out.find("cookie.asc: The name passes through a symbolic link that another "
+                             "account owns"),
             std::string::npos)
       << as_root.out;
 }

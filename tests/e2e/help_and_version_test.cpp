@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "support/board.h"
@@ -56,7 +58,11 @@ TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
   const struct {
     const char* option;
     const char* out;
-  } cases[] = {{"--help", "usage: quorlith\n"}, {"--version", "quorlith 1.0\n"}};
+  } cases[] = {{"--help",
+                "usage: quorlith\n"
+                "  --help     show this help and exit, when it is the one argument\n"
+                "  --version  show the release and exit, when it is the one argument\n"},
+               {"--version", "quorlith 1.0\n"}};
   for (const auto& c : cases) {
     const ProcessRun run = scratch.run({QUORLITH, c.option});
     EXPECT_EQ(run.status, 0) << c.option;
@@ -90,6 +96,90 @@ TEST(HelpAndVersion, EveryProgramNamesTheSameRelease) {
     EXPECT_EQ(help.status, 0) << name;
     EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
     EXPECT_EQ(help.err, "") << name;
+  }
+}
+
+// The options named in the usage lines of `help`: each word in brackets or after the name
+// that begins with "-", without its value.
+std::set<std::string> synopsis_options(const std::string& help) {
+  std::set<std::string> options;
+  for (const std::string& line : output_lines(help)) {
+    if (line.rfind("  ", 0) == 0 && line.find("quorlith") == std::string::npos) {
+      break;  // the option lines begin
+    }
+    for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', at)) {
+      const std::size_t end = line.find_first_of(" ]", at);
+      if (at > 0 && (line[at - 1] == '[' || line[at - 1] == ' ')) {
+        options.insert(line.substr(at, end - at));
+      }
+      at = end;
+    }
+  }
+  return options;
+}
+
+// The option lines of `help` by the options each names: a line begins with two blanks and
+// its options with their values, such as "  -o, --output FILE", and two blanks end them.
+std::map<std::string, std::string> option_lines(const std::string& help) {
+  std::map<std::string, std::string> lines;
+  for (const std::string& line : output_lines(help)) {
+    if (line.rfind("  -", 0) != 0) {
+      continue;
+    }
+    std::istringstream words(line.substr(2, line.find("  ", 2) - 2));
+    for (std::string word; words >> word;) {
+      if (word[0] == '-') {
+        lines[word.substr(0, word.find(','))] = line;
+      }
+    }
+  }
+  return lines;
+}
+
+// --help of every program: the usage lines, then a line of 80 columns or fewer for every
+// option, those of the usage lines and -h, --help and --version among them.
+TEST(HelpAndVersion, HelpGivesALineToEveryOption) {
+  const Scratch scratch;
+  const std::map<std::string, std::string> programs = {
+      {"quorlith", QUORLITH_BINARY},
+      {"quorlith-check", QUORLITH_CHECK_BINARY},
+      {"quorlith-import", QUORLITH_IMPORT_BINARY},
+      {"quorlith-show", QUORLITH_SHOW_BINARY},
+  };
+  for (const auto& [name, path] : programs) {
+    const ProcessRun help = scratch.run({path, "--help"});
+    ASSERT_EQ(help.status, 0) << name;
+    const std::map<std::string, std::string> lines = option_lines(help.out);
+    std::set<std::string> expected = synopsis_options(help.out);
+    expected.insert({"--help", "--version"});
+    if (name != "quorlith") {
+      expected.insert("-h");
+    }
+    for (const std::string& option : expected) {
+      EXPECT_EQ(lines.count(option), 1u) << name << ": " << option << "\n" << help.out;
+    }
+    for (const auto& [option, line] : lines) {
+      EXPECT_LE(line.size(), 80u) << name << ": " << line;
+    }
+  }
+}
+
+// The check takes its options before or after the directory and one another.
+TEST(HelpAndVersion, TheCheckTakesItsOptionsInAnyOrder) {
+  Scratch scratch;
+  set_up_board(scratch);
+  const std::filesystem::path board = scratch.board.path();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--at", "04:00", "-q", board.string()},
+                                             {board.string(), "-q", "--at", "04:00"},
+                                             {"--at", "04:00", board.string(), "--quiet"},
+                                             {"--fix", "--at", "04:00", "-q", board.string()}}) {
+    std::vector<std::string> command = {QUORLITH_CHECK_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    const ProcessRun run = scratch.run(command);
+    EXPECT_EQ(run.status, 0) << args[0] << " " << args[1] << ": " << run.err;
+    EXPECT_EQ(run.err, "") << args[0];
+    EXPECT_EQ(run.out.rfind("A run at 04:00:00 with no delay lands on ", 0), 0u) << run.out;
   }
 }
 

@@ -21,7 +21,10 @@ TEST(CommandLine, OnlyALoneHelpOrVersionIsAnswered) {
     std::vector<std::string> args;
     std::optional<std::string> answer;
   } cases[] = {
-      {{"--help"}, "usage: quorlith\n"},
+      {{"--help"},
+       "usage: quorlith\n"
+       "  --help     show this help and exit, when it is the one argument\n"
+       "  --version  show the release and exit, when it is the one argument\n"},
       {{"--version"}, "quorlith 1.0\n"},
       // Everything else runs the program, which ignores its arguments as it always has.
       {{}, std::nullopt},

@@ -377,6 +377,14 @@ int MemoryFileSystem::may_create(const std::string& /*name*/) {
   return new_files_denied_ ? CODE_ACCESS_DENIED : 0;
 }
 
+int MemoryFileSystem::running_user(std::uint32_t& user) {
+  if (!account) {
+    return FAILED_WITHOUT_CODE;
+  }
+  user = *account;
+  return 0;
+}
+
 void MemoryFileSystem::set_kind(const std::string& name, NameFacts facts) {
   kinds_[name] = std::move(facts);
 }

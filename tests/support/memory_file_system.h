@@ -153,6 +153,9 @@ class MemoryFileSystem : public FileSystem {
   // of their own to pass or refuse.
   void follow_links_as(std::uint32_t user) override { links_followed_as = user; }
   std::optional<std::uint32_t> links_followed_as;
+  // The account running_user gives; none by default, as on a file system without accounts.
+  int running_user(std::uint32_t& user) override;
+  std::optional<std::uint32_t> account;
 
  private:
   std::map<std::string, NameFacts> kinds_;

@@ -13,10 +13,10 @@ inline constexpr unsigned MAY_WRITE = 2;
 inline constexpr unsigned MAY_SEARCH = 1;  // a directory's execute bit
 
 // True when `account` may do every one of `wanted` (MAY_READ | MAY_WRITE | MAY_SEARCH) with a
-// file of owner `file`: root always may; the owner is judged by the owner's bits alone, a
+// file that `file` tells of: root always may; the owner is judged by the owner's bits alone, a
 // member of the file's group (primary or supplementary) by the group's, everyone else by the
 // others' bits. A file whose owner is not known is taken as allowed: the file system's own
 // calls then judge.
-bool account_may(const Account& account, const FileOwner& file, unsigned wanted);
+bool account_may(const Account& account, const NameFacts& file, unsigned wanted);
 
 }  // namespace quorlith

@@ -30,6 +30,10 @@ class EndOfTextWatch : public FileSystem {
     return fs_.open_write(name, handle);
   }
   int create(const std::string& name, int& handle) override { return fs_.create(name, handle); }
+  // The reader opens the board's files as a run does, with every refusal of a run's open.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return fs_.open_board_file(name, how, handle);
+  }
   int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
     const int code = fs_.read(handle, buffer, size, got);
     for (std::size_t i = 0; code == 0 && !seen && i < got; ++i) {
@@ -69,7 +73,7 @@ class EndOfTextWatch : public FileSystem {
 void look_after_end(FileSystem& fs, const std::string& name, std::uint64_t offset,
                     BoardFile& file) {
   int handle = -1;
-  if (fs.open_read(name, handle) != 0) {
+  if (fs.open_board_file(name, BoardOpen::read, handle) != 0) {
     return;
   }
   std::array<unsigned char, READ_BLOCK_SIZE * 32> block{};

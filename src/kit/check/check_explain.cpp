@@ -33,8 +33,8 @@ std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
     switch (step) {
       case Step::scan_for_entry:
         return "the count on line 1 of " + name +
-               " is larger than the number of entries, or negative: make it the number of "
-               "entries (quorlith-check tells which entries fail)";
+               " is larger than the number of entries, or negative: `quorlith-check --fix` "
+               "makes it the number of entries";
       case Step::read_skipped_line:
         return name +
                " ends right after the separator line of the drawn entry: give every "

@@ -103,6 +103,14 @@ enum class Kind {
   template_line_too_wide,  // columns
   template_not_ended,      // error, modes: no separator ends the template part
   template_reading_stops,  // error, modes: a line cannot be read before the part ends
+  // ---- Any board file, and the board's directory
+  link_refused,  // the name passes through a link another account owns: error, modes
+  // A display file whose file the file system cannot name, so a run cannot tell it is no
+  // input: error, modes.
+  display_not_identified,
+  // The board's directory, which an account other than the one judged can write: owner,
+  // permissions. No run ends by it, but another account can make every later run fail.
+  directory_open_to_others,
 };
 
 // Whole entry numbers from `first` to `last`.
@@ -150,6 +158,10 @@ struct Finding {
   // For a finding that fails: the place in the program where the run ends (for the count's
   // draw, the stage's place of step 0, to which each failing step is added).
   std::uint32_t place = 0;
+  // Of a file or directory: its owner's user id and its permission bits.
+  std::uint32_t owner = 0;
+  std::uint32_t permissions = 0;
+  std::uint32_t user = 0;  // the account the check judges for
 };
 
 // A number as the sentences write it: whole numbers in plain digits, others as the shortest

@@ -207,10 +207,8 @@ std::string draw_consequence(const Finding& finding) {
 
 // How to give a file the DOS line ends the program reads.
 std::string line_end_remedy(const std::string& file) {
-  if (file == FORTUNE_FILE) {
-    return "Make the file again with quorlith-import, or convert it with `unix2dos " + file + "`.";
-  }
-  return "Convert the file with `unix2dos " + file + "`.";
+  return "`quorlith-check --fix` gives the file CR LF line ends, keeping the original as " + file +
+         ".orig.";
 }
 
 }  // namespace quorlith

@@ -174,101 +174,126 @@ std::string parent_of(const std::string& resolved) {
   return slash == std::string::npos ? std::string() : slash == 0 ? "/" : resolved.substr(0, slash);
 }
 
-// The program refuses to empty a display file that is one of the board's inputs under
-// another name; the same question, asked the same way.
-std::string_view input_it_is(FileSystem& fs, int handle) {
-  FileId display;
-  if (fs.identify_handle(handle, display) != 0) {
-    return {};
-  }
-  for (const std::string_view input : {CONFIGURATION_FILE, FORTUNE_FILE, BANNER_TEMPLATE_FILE}) {
-    FileId id;
-    if (fs.identify_name(std::string(input), id) == 0 && id == display) {
-      return input;
-    }
-  }
-  return {};
+// The link itself is no fault while what it leads to is a file a run can write.
+void warn_of_link(Check& check, const DisplayFile& display, const NameFacts& facts,
+                  const std::string& board) {
+  Finding& finding = check.add(display.name, 0, Kind::display_is_link, false);
+  finding.text = facts.leads_to == NameKind::missing ? std::string() : facts.resolved;
+  finding.outside_board = !finding.text.empty() && parent_of(finding.text) != board;
 }
 
-// Whether a run can create the missing display file `name` whose facts are `facts`: the
-// program's own open first, for a dangling link that it would refuse to pass, then the
-// directory the file would be made in.
-void check_creatable(Check& check, const DisplayFile& display, const NameFacts& facts,
-                     const RunEnd& end) {
-  const std::string name(display.name);
-  int handle = -1;
-  int code = check.fs.open_board_file(name, BoardOpen::write, handle);
-  if (code == 0) {
-    check.fs.close(handle);  // made meanwhile: a run now finds it, as it would any file
-    return;
+// The file system's may_create judges for the process; root passes it wherever the judged
+// account may be refused, so with --user the bits of the directory the file would be made in
+// judge for that account.
+int create_refusal(Check& check, const std::string& target) {
+  int code = unless_short_of_memory(check.fs.may_create(target));
+  if (!check.judged_by_bits || (code != 0 && code != CODE_ACCESS_DENIED)) {
+    return code;
   }
-  if (code == CODE_LINK_REFUSED) {
-    check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
-                      RunEnd{error_number_for_code(code), end.modes, end.place});
-    return;
-  }
-  const std::string& target = facts.resolved.empty() ? name : facts.resolved;
-  code = check.fs.may_create(target);
-  // The file system's call judges for the process; root passes it wherever the board's own
-  // account may be refused, so the directory's bits judge for that account.
+  const std::string parent = parent_of(target);
   NameFacts directory;
-  if (check.user != nullptr && (code == 0 || code == CODE_ACCESS_DENIED) &&
-      check.fs.look_up_name(parent_of(target).empty() ? "." : parent_of(target), directory) == 0 &&
-      directory.owner.known) {
-    code = refused_to_user(check, directory.owner, MAY_WRITE | MAY_SEARCH) ? CODE_ACCESS_DENIED : 0;
+  if (unless_short_of_memory(check.fs.look_up_name(parent.empty() ? "." : parent, directory)) !=
+          0 ||
+      !directory.owner_known) {
+    return code;
   }
-  if (code != 0 && code != FAILED_WITHOUT_CODE) {
-    check.add_run_end(display.name, 0, Kind::cannot_create,
-                      RunEnd{error_number_for_code(code), end.modes, end.place});
-  }
+  return refused_to_user(check, directory, MAY_WRITE | MAY_SEARCH) ? CODE_ACCESS_DENIED : 0;
 }
 
+// A display file as a run opens it: the refusals of the board's file rule first, then the
+// open for writing itself, through the same call a run makes, which opens neither a device
+// nor a FIFO and follows no link the rule refuses; a file that is not there is created.
 void check_display_file(Check& check, const DisplayFile& display, const std::string& board) {
   const RunModes modes = run_modes_writing(display);
   const std::uint32_t place = at(stage_of(display), Step::open_display).number;
   const std::string name(display.name);
   NameFacts facts;
-  const bool known = check.fs.look_up_name(name, facts) == 0;
-  if (known && facts.kind == NameKind::symbolic_link) {
-    Finding& finding = check.add(display.name, 0, Kind::display_is_link, false);
-    finding.text = facts.resolved;
-    finding.outside_board = !facts.resolved.empty() && parent_of(facts.resolved) != board;
-  }
-  if (known && (facts.leads_to == NameKind::fifo || facts.leads_to == NameKind::device)) {
-    // Not probed: opening a FIFO that a process reads would end that reader's input.
-    check.add(display.name, 0, Kind::display_not_a_file, false).name_kind = facts.leads_to;
-    return;
-  }
-  if (known && facts.leads_to == NameKind::missing) {
-    check_creatable(check, display, facts, RunEnd{0, modes, place});
-    return;
-  }
-  // The run's own open, so that a link it would not pass is refused here as there.
-  int handle = -1;
-  int code = check.fs.open_board_file(name, BoardOpen::write, handle);
-  if (code == 0) {
-    const std::string_view input = input_it_is(check.fs, handle);
-    check.fs.close(handle);
-    if (refused_to_user(check, facts.owner, MAY_WRITE)) {
-      code = CODE_ACCESS_DENIED;
-    } else if (!input.empty()) {
-      check
-          .add_run_end(display.name, 0, Kind::display_is_input,
-                       RunEnd{error_number_for_code(CODE_SHARING_VIOLATION), modes, place})
-          .text = std::string(input);
+  const bool known = unless_short_of_memory(check.fs.look_up_name(name, facts)) == 0;
+  if (known) {
+    if (const int refusal = open_refusal(check, facts); refusal != 0) {
+      const RunEnd end{error_number_for_code(refusal), modes, place};
+      if (refusal == CODE_LINK_REFUSED) {
+        check.add_run_end(display.name, 0, Kind::link_refused, end);
+      } else {
+        check.add_run_end(display.name, 0, Kind::display_not_a_file, end).name_kind =
+            facts.leads_to;
+      }
+      return;
+    }
+    if (facts.leads_to == NameKind::device) {
+      check.add(display.name, 0, Kind::display_not_a_file, false).name_kind = NameKind::device;
     }
   }
-  if (code != 0 && code != CODE_FILE_NOT_FOUND) {
+  const bool link = known && facts.kind == NameKind::symbolic_link;
+  int handle = -1;
+  const int code = unless_short_of_memory(check.fs.open_board_file(name, BoardOpen::write, handle));
+  if (code == 0) {
+    std::string_view input;
+    const int refused = refusal_as_input(check.fs, handle, INPUT_FILES, &input);
+    check.fs.close(handle);
+    unless_short_of_memory(refused);
+    if (refused_to_user(check, facts, MAY_WRITE)) {
+      check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
+                        RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
+    } else if (refused == CODE_SHARING_VIOLATION) {
+      check
+          .add_run_end(display.name, 0, Kind::display_is_input,
+                       RunEnd{error_number_for_code(refused), modes, place})
+          .text = std::string(input);
+    } else if (refused != 0) {
+      check.add_run_end(display.name, 0, Kind::display_not_identified,
+                        RunEnd{error_number_for_code(refused), modes, place});
+    } else if (link) {
+      warn_of_link(check, display, facts, board);
+    }
+    return;
+  }
+  if (code != CODE_FILE_NOT_FOUND) {
     check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
                       RunEnd{error_number_for_code(code), modes, place});
+    return;
   }
+  // A run creates the file, where the links lead when they lead nowhere yet.
+  const std::string& target = facts.resolved.empty() ? name : facts.resolved;
+  if (const int refused = create_refusal(check, target);
+      refused != 0 && refused != FAILED_WITHOUT_CODE) {
+    check.add_run_end(display.name, 0, Kind::cannot_create,
+                      RunEnd{error_number_for_code(refused), modes, place});
+  } else if (link) {
+    warn_of_link(check, display, facts, board);
+  }
+}
+
+// A board directory that another account may write lets that account put links or FIFOs in
+// place of the board's files. The owner may always change the directory's bits; root is
+// trusted as by the link rule; a group's write counts unless the directory is the judged
+// account's own, whose group is taken to be its own too.
+void check_directory_writers(Check& check, const NameFacts& board) {
+  if (!check.user || !board.owner_known || board.leads_to != NameKind::directory) {
+    return;
+  }
+  const std::uint32_t user = check.user->user;
+  constexpr std::uint32_t GROUP_WRITES = 020;
+  constexpr std::uint32_t OTHERS_WRITE = 02;
+  const bool own = board.owner == user;
+  const bool open = (!own && board.owner != 0) || (board.permissions & OTHERS_WRITE) != 0 ||
+                    (!own && (board.permissions & GROUP_WRITES) != 0);
+  if (!open) {
+    return;
+  }
+  Finding& finding = check.add(board.resolved, 0, Kind::directory_open_to_others, true);
+  finding.owner = board.owner;
+  finding.permissions = board.permissions;
+  finding.user = user;
 }
 
 }  // namespace
 
 void check_display_files(Check& check) {
   NameFacts board;
-  check.fs.look_up_name(".", board);
+  if (unless_short_of_memory(check.fs.look_up_name(".", board)) == 0) {
+    check_directory_writers(check, board);
+  }
   for (const DisplayFile& display : DISPLAY_FILES) {
     if (check.affects(run_modes_writing(display))) {
       check_display_file(check, display, board.resolved);

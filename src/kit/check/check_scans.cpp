@@ -1,11 +1,13 @@
 #include "kit/check/check_scans.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
+#include "platform/board_file_rule.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
@@ -52,34 +54,60 @@ Finding& Check::add_run_end(std::string_view file, std::size_t line, Kind kind, 
   return finding;
 }
 
-bool refused_to_user(Check& check, const FileOwner& file, unsigned wanted) {
-  if (check.user == nullptr) {
+int unless_short_of_memory(int code) {
+  if (code == CODE_INSUFFICIENT_MEMORY) {
+    throw std::bad_alloc();
+  }
+  return code;
+}
+
+std::optional<Account> running_account(FileSystem& fs) {
+  Account account;
+  if (fs.running_user(account.user) != 0) {
+    return std::nullopt;
+  }
+  return account;
+}
+
+int open_refusal(const Check& check, const NameFacts& facts) {
+  return check.user ? board_file_refusal(facts, check.user->user)
+                    : refusal_of_kind(facts.leads_to, facts.null_device);
+}
+
+bool refused_to_user(Check& check, const NameFacts& file, unsigned wanted) {
+  if (!check.user || !check.judged_by_bits) {
     return false;
   }
   NameFacts board;
-  const bool board_known = check.fs.look_up_name(".", board) == 0;
+  const bool board_known = unless_short_of_memory(check.fs.look_up_name(".", board)) == 0;
   return !account_may(*check.user, file, wanted) ||
-         (board_known && !account_may(*check.user, board.owner, MAY_SEARCH));
+         (board_known && !account_may(*check.user, board, MAY_SEARCH));
 }
 
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
   NameFacts facts;
-  if (check.fs.look_up_name(std::string(name), facts) != 0) {
+  if (unless_short_of_memory(check.fs.look_up_name(std::string(name), facts)) != 0) {
     return true;
   }
-  if (facts.leads_to == NameKind::fifo || facts.leads_to == NameKind::device) {
+  const int refusal = open_refusal(check, facts);
+  if (refusal == 0 && facts.leads_to != NameKind::missing &&
+      refused_to_user(check, facts, MAY_READ)) {
     if (check.affects(modes)) {
-      check.add_run_end(name, 0, Kind::input_not_a_file, RunEnd{0, modes, place}).name_kind =
-          facts.leads_to;
+      check.add_run_end(name, 0, Kind::cannot_open,
+                        RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
     }
     return false;
   }
-  if (facts.leads_to == NameKind::missing || !refused_to_user(check, facts.owner, MAY_READ)) {
-    return true;
+  if (refusal != CODE_LINK_REFUSED && refusal != CODE_NOT_A_FILE) {
+    return true;  // a directory: the open itself is refused, and its finding tells so
   }
   if (check.affects(modes)) {
-    check.add_run_end(name, 0, Kind::cannot_open,
-                      RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
+    const RunEnd end{error_number_for_code(refusal), modes, place};
+    if (refusal == CODE_LINK_REFUSED) {
+      check.add_run_end(name, 0, Kind::link_refused, end);
+    } else {
+      check.add_run_end(name, 0, Kind::input_not_a_file, end).name_kind = facts.leads_to;
+    }
   }
   return false;
 }

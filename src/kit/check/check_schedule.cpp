@@ -113,7 +113,7 @@ ScheduleDraws schedule_draws(float count, const Schedule& schedule) {
     return ScheduleDraws{first, ticks, draws_of_day(count).size()};
   }
   std::vector<float> entries;
-  entries.reserve(ticks);
+  entries.reserve(static_cast<std::size_t>(ticks));  // at most the ticks of a day
   for (const TickRange& range : ranges) {
     for (std::uint32_t tick = range.first; tick <= range.last; ++tick) {
       entries.push_back(draw_at_tick(count, tick));

@@ -1,5 +1,6 @@
 #include "kit/check/check_tool.h"
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "board/board.h"
 #include "kit/check/check_explain.h"
+#include "kit/check/check_fix.h"
 #include "kit/check/check_schedule.h"
 #include "kit/check/directory_check.h"
 #include "kit/common/report_text.h"
@@ -19,12 +21,23 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
-    "usage: quorlith-check [-q] [--user NAME] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
+    "usage: quorlith-check [-q] [--fix] [--user NAME] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
+// --help: the usage, then one line for each option.
+constexpr std::string_view OPTIONS =
+    "  -q, --quiet       no line on standard error for a board with no findings\n"
+    "  --fix             first mend what needs no judgement, keeping each NAME.orig\n"
+    "  --user NAME       judge permissions and links as the account NAME\n"
+    "  --at HH:MM[:SS]   also tell how many entries an event at that time draws\n"
+    "  --jitter SECONDS  with --at: the event's random delay, 0 to 86400 seconds\n"
+    "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\"\n"
+    "  -h, --help        show this help and exit\n"
+    "  --version         show the release and exit\n";
 constexpr std::string_view EXPLAIN = "--explain";
 constexpr std::string_view AS_SUPERUSER =
     "quorlith-check: run as root, the check passes every permission test; run it as the "
     "account the board runs as to see what that account may open and create";
+constexpr std::string_view FIX = "--fix";
 // Said when memory runs out: one fixed text, so that saying it needs none.
 constexpr std::string_view OUT_OF_MEMORY =
     "quorlith-check: out of memory; the check did not finish";
@@ -58,19 +71,6 @@ int usage_error(Console& console, std::string_view why) {
   return EXIT_USAGE;
 }
 
-// Takes "--user NAME" from the front of `words`; returns what is wrong with it, or "".
-std::string take_user(std::vector<std::string>& words, std::optional<std::string>& user) {
-  if (words.empty() || words[0] != "--user") {
-    return {};
-  }
-  if (words.size() < 2 || words[1].empty()) {
-    return "option --user needs a value";
-  }
-  user = words[1];
-  words.erase(words.begin(), words.begin() + 2);
-  return {};
-}
-
 // The account `name` whose permissions the check judges, or the reason there is none.
 std::optional<Account> judged_account(KitPlatform& platform, const std::string& name) {
   Account account;
@@ -89,35 +89,85 @@ std::optional<Account> judged_account(KitPlatform& platform, const std::string& 
   return std::nullopt;
 }
 
-// Takes "--at HH:MM[:SS]" and "--jitter SECONDS" from the front of `words`; returns what is
-// wrong with them, or "".
-std::string take_schedule(std::vector<std::string>& words, std::optional<Schedule>& schedule) {
-  std::optional<std::uint32_t> jitter;
-  while (words.size() >= 2 && (words[0] == "--at" || words[0] == "--jitter")) {
-    if (words[0] == "--at") {
-      const auto second = parse_time_of_day(words[1]);
-      if (!second) {
-        return "--at takes a time of day as HH:MM or HH:MM:SS, not " + words[1];
-      }
-      schedule = Schedule{*second, 0};
-    } else {
-      jitter = parse_jitter(words[1]);
-      if (!jitter) {
-        return "--jitter takes whole seconds from 0 to 86400, not " + words[1];
-      }
+// What the command line asks for, in any order of its options.
+struct Arguments {
+  bool quiet = false;
+  bool fix = false;
+  bool help = false;
+  bool version = false;
+  std::optional<Schedule> schedule;
+  std::optional<std::string> user;  // --user: the account whose runs are judged
+  std::optional<std::string> directory;
+  std::string error;  // what is wrong with the command line; empty when nothing is
+};
+
+// Takes the value of "--at" or "--jitter" at `args[i]`, moving past it.
+void take_schedule(const std::vector<std::string>& args, std::size_t& i, Arguments& parsed,
+                   std::optional<std::uint32_t>& jitter) {
+  const std::string& option = args[i];
+  if (i + 1 == args.size()) {
+    parsed.error = "option " + option + " needs a value";
+    return;
+  }
+  const std::string& value = args[++i];
+  if (option == "--at") {
+    const auto second = parse_time_of_day(value);
+    if (!second) {
+      parsed.error = "--at takes a time of day as HH:MM or HH:MM:SS, not " + value;
+      return;
     }
-    words.erase(words.begin(), words.begin() + 2);
+    parsed.schedule = Schedule{*second, 0};
+  } else {
+    jitter = parse_jitter(value);
+    if (!jitter) {
+      parsed.error = "--jitter takes whole seconds from 0 to 86400, not " + value;
+    }
   }
-  if (!words.empty() && (words[0] == "--at" || words[0] == "--jitter")) {
-    return "option " + words[0] + " needs a value";
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args) {
+  Arguments parsed;
+  std::optional<std::uint32_t> jitter;
+  bool options_end = false;
+  for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || (!arg.empty() && arg[0] != '-')) {
+      if (parsed.directory) {
+        parsed.error = "too many arguments";
+      }
+      parsed.directory = arg;
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      parsed.quiet = true;
+    } else if (arg == FIX) {
+      parsed.fix = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "--at" || arg == "--jitter") {
+      take_schedule(args, i, parsed, jitter);
+    } else if (arg == "--user") {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        parsed.error = "option --user needs a value";
+      } else {
+        parsed.user = args[++i];
+      }
+    } else if (arg == EXPLAIN) {
+      parsed.error = "--explain comes first, and the report after it";
+    } else {
+      parsed.error = "unknown option " + arg;
+    }
   }
-  if (jitter && !schedule) {
-    return "--jitter needs --at";
+  if (parsed.error.empty() && jitter) {
+    if (!parsed.schedule) {
+      parsed.error = "--jitter needs --at";
+    } else {
+      parsed.schedule->jitter_seconds = *jitter;
+    }
   }
-  if (schedule && jitter) {
-    schedule->jitter_seconds = *jitter;
-  }
-  return {};
+  return parsed;
 }
 
 // What the schedule can draw, by the program's own reading of the count line and its draw.
@@ -139,54 +189,45 @@ void report_schedule(KitPlatform& platform, const Schedule& schedule) {
 
 int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
-  std::string directory = ".";
   if (!args.empty() && args[0] == EXPLAIN) {
     if (args.size() == 1) {
       return usage_error(console, "--explain needs the report to explain");
     }
     return explain(platform, std::vector<std::string>(args.begin() + 1, args.end()));
   }
-  std::vector<std::string> words = args;
-  const bool quiet = !words.empty() && (words[0] == "-q" || words[0] == "--quiet");
-  if (quiet) {
-    words.erase(words.begin());
+  const Arguments arguments = parse_arguments(args);
+  if (!arguments.error.empty()) {
+    return usage_error(console, arguments.error);
   }
-  std::optional<std::string> user;
-  if (const std::string why = take_user(words, user); !why.empty()) {
-    return usage_error(console, why);
+  if (arguments.help) {
+    platform.process.write_output(std::string(USAGE) + "\n" + std::string(OPTIONS));
+    return 0;
   }
-  std::optional<Schedule> schedule;
-  if (const std::string why = take_schedule(words, schedule); !why.empty()) {
-    return usage_error(console, why);
+  if (arguments.version) {
+    platform.process.write_output(version_text("quorlith-check"));
+    return 0;
   }
-  if (words.size() > 1) {
-    return usage_error(console, "too many arguments");
-  }
-  if (words.size() == 1) {
-    directory = words[0];
-    if (directory == "-h" || directory == "--help") {
-      platform.process.write_output(std::string(USAGE) + "\n");
-      return 0;
-    }
-    if (directory == "--version") {
-      platform.process.write_output(version_text("quorlith-check"));
-      return 0;
-    }
-    if (directory.empty() || directory[0] == '-') {
-      return usage_error(console, "unknown option " + directory);
-    }
-  }
+  const bool quiet = arguments.quiet;
+  const std::optional<Schedule>& schedule = arguments.schedule;
+  const std::string directory = arguments.directory.value_or(".");
   if (const int code = platform.process.change_directory(directory); code != 0) {
     return usage_error(
         console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
   std::optional<Account> account;
-  if (user) {
-    account = judged_account(platform, *user);
+  if (arguments.user) {
+    account = judged_account(platform, *arguments.user);
     if (!account) {
       return EXIT_USAGE;
     }
     platform.files.follow_links_as(account->user);
+  }
+  if (arguments.fix) {
+    std::string mended;
+    for (const std::string& line : fix_board(platform)) {
+      mended += line + "\n";
+    }
+    platform.process.write_output(mended);
   }
   const BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
   std::string report;
@@ -199,7 +240,7 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   }
   // Root passes every permission test that the board's own account may fail, unless the
   // check judges for that account.
-  if (platform.process.runs_as_superuser() && !quiet && !user) {
+  if (platform.process.runs_as_superuser() && !quiet && !account) {
     console.write_line(AS_SUPERUSER);
   }
   // Silence alone would not tell a clean board from a check that never ran.

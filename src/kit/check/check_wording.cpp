@@ -61,9 +61,9 @@ std::string separator_look_alike(const Finding& finding) {
 
 std::string byte_order_mark(const Finding& finding) {
   return "The file begins with a UTF-8 byte order mark (the bytes EF BB BF), which the "
-         "program reads as text at the start of line 1; save the file without it, for "
-         "example with `sed -i '1s/^\\xEF\\xBB\\xBF//' " +
-         finding.file + "`.";
+         "program reads as text at the start of line 1; `quorlith-check --fix` removes it, keeping "
+         "the original as " +
+         finding.file + ".orig.";
 }
 
 std::string utf8_text(const Finding& finding) {
@@ -73,21 +73,22 @@ std::string utf8_text(const Finding& finding) {
               : ", and so are " + count_of(finding.later_such_lines, "later line", "later lines")) +
          ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
          "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
-         (finding.file == FORTUNE_FILE
-              ? "make the file again with quorlith-import, which converts it, or convert it"
-              : "convert the file") +
-         " with `iconv -f UTF-8 -t CP437 " + finding.file + "`.";
+         "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
+         "original as " +
+         finding.file + ".orig.";
 }
 
 std::string input_not_a_file(const Finding& finding) {
   return std::string(finding.name_kind == NameKind::fifo
                          ? "This is a FIFO (named pipe), not a file, so the check does not "
-                           "read it; a run reads only what another process writes into it "
-                           "at that moment, and nothing when none does"
-                         : "This is a device, not a file, so the check does not read it; a "
-                           "run reads whatever the device gives, which has no end for one "
-                           "such as /dev/zero") +
-         ". Put the board's own file here.";
+                           "read it, and a run does not read what another process writes "
+                           "into it"
+                     : finding.name_kind == NameKind::device
+                         ? "This is a device, not a file, so the check does not read it, "
+                           "and a run does not read what the device gives"
+                         : "This is neither a file nor a directory, so the check does not "
+                           "read it, and neither does a run") +
+         ": " + ends(finding) + ". Put the board's own file here.";
 }
 
 std::string cannot_create(const Finding& finding) {
@@ -111,13 +112,45 @@ std::string display_is_link(const Finding& finding) {
 }
 
 std::string display_not_a_file(const Finding& finding) {
-  if (finding.name_kind != NameKind::fifo) {
-    return "The file is a device, not a file: a run writes the screen to the device, and "
-           "callers see nothing of it.";
+  if (finding.severity == Severity::warns && finding.name_kind == NameKind::device) {
+    return "The file is the null device: a run writes the screen to it, and callers see "
+           "nothing of it.";
   }
-  return "The file is a FIFO (named pipe): a run hands the screen to the process that reads "
-         "it, and ends with " +
-         error_phrase(error_number_for_code(CODE_DEVICE_NOT_READY)) + " when none does.";
+  const std::string what = finding.name_kind == NameKind::fifo     ? "a FIFO (named pipe)"
+                           : finding.name_kind == NameKind::device ? "a device"
+                           : finding.name_kind == NameKind::directory
+                               ? "a directory"
+                               : "neither a file nor a directory";
+  return "The file is " + what + ", which a run never writes a screen into, so " + ends(finding) +
+         ". Remove it, and the next run creates the file.";
+}
+
+std::string link_refused(const Finding& finding) {
+  return "The name passes through a symbolic link that another account owns, which a run "
+         "does not follow: the directory is controlled by another account, which could send "
+         "a run's reads and writes to any file. So " +
+         ends(finding) + ". Remove the link, or run the event as the account that owns the board.";
+}
+
+std::string display_not_identified(const Finding& finding) {
+  return "The file system cannot tell which file this is, and a run that cannot tell it is "
+         "none of the board's inputs does not empty it, so " +
+         ends(finding) + ".";
+}
+
+std::string directory_open_to_others(const Finding& finding) {
+  const std::string checked = "the account checked (user id " + std::to_string(finding.user) + ")";
+  const std::string who =
+      finding.owner != finding.user && finding.owner != 0
+          ? "belongs to user id " + std::to_string(finding.owner) + ", not to " + checked
+      : (finding.permissions & 02) != 0
+          ? "can be written by every account, not only by " + checked
+          : "can be written by the accounts of its group, not only by " + checked;
+  return "The board's directory " + who +
+         ", so another account can put links and files in place of the board's files and make "
+         "every later run fail. Give the directory to the account the event runs as and let no "
+         "other write it (`chown USER DIR && chmod go-w DIR`), or run the event as the board's "
+         "own account.";
 }
 
 std::string no_run_mode_line(const Finding& finding) {
@@ -285,14 +318,16 @@ std::string reading_stops(const Finding& finding) {
 
 std::string unix_separators(const Finding& finding) {
   return "The file has no separator line \"*\" but " + count_of(finding.lines, "line", "lines") +
-         " \"%\", the separator of Unix fortune files, which quorlith-import converts.";
+         " \"%\", the separator of Unix fortune files; `quorlith-check --fix` makes the fortune "
+         "file from it with quorlith-import's rules, keeping the original as fortunes.dat.orig.";
 }
 
 std::string unix_fortune_file(const Finding& finding) {
   return "The file is a Unix fortune collection copied as it is: LF-only line ends, " +
          count_of(finding.lines, "line", "lines") +
          " \"%\" between its entries and no count line, none of which the program reads; "
-         "make the fortune file from it with `quorlith-import COLLECTION`.";
+         "`quorlith-check --fix` makes the fortune file from it with quorlith-import's rules, "
+         "keeping the collection as fortunes.dat.orig.";
 }
 
 std::string entry_too_tall(const Finding& finding) {
@@ -434,6 +469,12 @@ std::string finding_sentence(const Finding& finding) {
       return template_not_ended(finding);
     case Kind::template_reading_stops:
       return template_reading_stops(finding);
+    case Kind::link_refused:
+      return link_refused(finding);
+    case Kind::display_not_identified:
+      return display_not_identified(finding);
+    case Kind::directory_open_to_others:
+      return directory_open_to_others(finding);
   }
   return {};
 }

@@ -35,10 +35,19 @@ void sort_findings(std::vector<Finding>& findings) {
   });
 }
 
+// A directory open to other accounts fails the board without ending the run that meets it.
+bool ends_a_run(const Finding& finding) {
+  return finding.kind != Kind::directory_open_to_others;
+}
+
 }  // namespace
 
 BoardCheck check_board(FileSystem& fs, const Account* user) {
-  Check check{fs, GENERATOR_RUN_MODES, {}, user};
+  Check check{fs, GENERATOR_RUN_MODES, {}, running_account(fs)};
+  if (user != nullptr) {
+    check.user = *user;
+    check.judged_by_bits = true;
+  }
   check_configuration(check);
   check_fortunes(check);
   check_template(check);
@@ -81,7 +90,7 @@ ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tic
     }
   };
   for (const Finding& finding : findings) {
-    if (finding.severity != Severity::fails) {
+    if (finding.severity != Severity::fails || !ends_a_run(finding)) {
       continue;
     }
     if (finding.kind == Kind::run_mode_out_of_range) {
@@ -108,7 +117,7 @@ ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tic
 std::uint64_t foreseen_failing_ticks(const std::vector<Finding>& findings) {
   std::uint64_t ticks = 0;
   for (const Finding& finding : findings) {
-    if (finding.severity != Severity::fails) {
+    if (finding.severity != Severity::fails || !ends_a_run(finding)) {
       continue;
     }
     if (finding.failing.empty()) {

@@ -121,6 +121,22 @@ std::string cp437_form(std::uint32_t code_point) {
   return "?";
 }
 
+std::string cp437_text(std::string_view text) {
+  std::string written;
+  written.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const std::uint32_t c = next_character(text, at);
+    if (c == NOT_UTF8) {
+      written.append(text.substr(start, at - start));
+    } else if (c != BYTE_ORDER_MARK) {
+      written += cp437_form(c);
+    }
+  }
+  return written;
+}
+
 CleanedLine clean_line(std::string_view text) {
   CleanedLine cleaned;
   std::string& cells = cleaned.text;

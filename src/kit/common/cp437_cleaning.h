@@ -28,4 +28,9 @@ CleanedLine clean_line(std::string_view text);
 // What `code_point` is written as: its CP437 byte, its near ASCII form, or "?".
 std::string cp437_form(std::uint32_t code_point);
 
+// `text` with each UTF-8 character written in its cp437_form and a byte order mark dropped;
+// every other byte, control bytes and bytes that are no UTF-8 included, stays as it is, so
+// colour codes and layout are kept.
+std::string cp437_text(std::string_view text);
+
 }  // namespace quorlith

@@ -20,7 +20,7 @@ constexpr std::array<ErrorWords, ERROR_NUMBERS.size()> ERROR_WORDS = {{
      "process (ulimit -v)"},
     {ERROR_LINE_TOO_LONG, "line too long", "a line is longer than 32,750 bytes",
      "make sure the file is a text file with CR LF line ends: a file with LF-only line ends "
-     "reads as one long line (unix2dos FILE, or quorlith-import for a fortune file)"},
+     "reads as one long line, which `quorlith-check --fix` mends in FILE"},
     {ERROR_OUT_OF_PAPER, "out of paper", "the name stands for a printer that is out of paper",
      "make sure none of the board's file names is a printer device"},
     {ERROR_INTERNAL, "internal error",

@@ -22,6 +22,16 @@ constexpr int EXIT_NOT_WRITTEN = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
     "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] [FILE...]";
+// --help: the usage, then one line for each option.
+constexpr std::string_view OPTIONS =
+    "  -o, --output FILE  write FILE instead of fortunes.dat\n"
+    "  --force            replace FILE if it exists\n"
+    "  --width N          leave out entries wider than N columns (default 79)\n"
+    "  --lines N          leave out entries of more than N lines (default 21; 0: any)\n"
+    "  --rot13            read every FILE as rotated by 13 letters\n"
+    "  -h, --help         show this help and exit\n"
+    "  --version          show the release and exit\n"
+    "  --                 end the options; FILE - is standard input, as is no FILE\n";
 // Said when memory runs out: one fixed text, so that saying it needs none.
 constexpr std::string_view OUT_OF_MEMORY = "quorlith-import: out of memory; nothing is written";
 constexpr std::size_t READ_BLOCK = 65536;
@@ -200,7 +210,7 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, arguments.error, EXIT_USAGE);
   }
   if (arguments.help) {
-    platform.process.write_output(std::string(USAGE) + "\n");
+    platform.process.write_output(std::string(USAGE) + "\n" + std::string(OPTIONS));
     return EXIT_WRITTEN;
   }
   if (arguments.version) {

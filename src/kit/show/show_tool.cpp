@@ -25,6 +25,13 @@ constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
 constexpr std::size_t READ_BLOCK = std::size_t{32} * 1024;
 constexpr std::string_view PROGRAM_NAME = "quorlith-show";
 constexpr std::string_view USAGE = "usage: quorlith-show [--no-clear] [--width N] [FILE...]";
+// --help: the usage, then one line for each option.
+constexpr std::string_view OPTIONS =
+    "  --no-clear   draw a rule for each clear, keeping earlier screens in view\n"
+    "  --width N    mark each line of N columns or more: it wraps on N columns\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the release and exit\n"
+    "  --           end the options; FILE - is standard input\n";
 
 struct Arguments {
   ShowOptions options;
@@ -164,7 +171,7 @@ int show_with(KitPlatform& platform, OutputConsole& output, const std::vector<st
     return EXIT_USAGE;
   }
   if (arguments.help) {
-    platform.process.write_output(std::string(USAGE) + "\n");
+    platform.process.write_output(std::string(USAGE) + "\n" + std::string(OPTIONS));
     return EXIT_SHOWN;
   }
   if (arguments.version) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/board_file_rule.h"
 #include "platform/host_platform.h"
 
 namespace quorlith {
@@ -196,16 +197,29 @@ bool is_null_device(const struct stat& status) {
          S_ISCHR(null_device.st_mode) && status.st_rdev == null_device.st_rdev;
 }
 
-// 0 for a file a board may hold; the code of the refusal for any other kind.
-int refuse_kind(const struct stat& status) {
-  if (S_ISREG(status.st_mode) || is_null_device(status)) {
-    return 0;
+NameKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return NameKind::regular_file;
   }
-  return S_ISDIR(status.st_mode) ? CODE_ACCESS_DENIED : CODE_NOT_A_FILE;
+  if (S_ISDIR(mode)) {
+    return NameKind::directory;
+  }
+  if (S_ISFIFO(mode)) {
+    return NameKind::fifo;
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return NameKind::device;
+  }
+  return S_ISLNK(mode) ? NameKind::symbolic_link : NameKind::other;
 }
 
-bool may_follow(const struct stat& link, uid_t trusted) {
-  return link.st_uid == trusted || link.st_uid == 0;
+// 0 for a file a board may hold; the code of the refusal for any other kind.
+int refuse_kind(const struct stat& status) {
+  return refusal_of_kind(kind_of(status.st_mode), is_null_device(status));
+}
+
+bool may_follow(const struct stat& link, std::uint32_t user) {
+  return may_follow_link(static_cast<std::uint32_t>(link.st_uid), user);
 }
 
 // Puts the parts of `path` on `pending`, the first part last, so that it is taken next.
@@ -274,7 +288,7 @@ int read_link(int link, std::string& target) {
   return 0;
 }
 
-int resolve_board_file(const std::string& name, BoardOpen how, uid_t trusted, int& handle) {
+int resolve_board_file(const std::string& name, BoardOpen how, std::uint32_t user, int& handle) {
   std::vector<std::string> pending;
   push_parts(name, pending);
   Descriptor directory(
@@ -300,7 +314,7 @@ int resolve_board_file(const std::string& name, BoardOpen how, uid_t trusted, in
       return extended_code_for_errno(errno, false);
     }
     if (S_ISLNK(status.st_mode)) {
-      if (!may_follow(status, trusted)) {
+      if (!may_follow(status, user)) {
         return CODE_LINK_REFUSED;
       }
       if (++links > MOST_LINKS) {
@@ -355,8 +369,8 @@ int PosixFileSystem::open_board_file(const std::string& name, BoardOpen how, int
   try {
     int code = RACED;
     for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
-      code = resolve_board_file(name, how, links_of_ ? static_cast<uid_t>(*links_of_) : ::geteuid(),
-                                handle);
+      code = resolve_board_file(
+          name, how, links_of_ ? *links_of_ : static_cast<std::uint32_t>(::geteuid()), handle);
     }
     return code == RACED ? CODE_SHARING_VIOLATION : code;
   } catch (const std::bad_alloc&) {
@@ -470,45 +484,100 @@ int PosixFileSystem::lock_for_writing(int handle) {
 
 namespace {
 
-NameKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) {
-    return NameKind::regular_file;
+std::string absolute_name(const std::string& name) {
+  char resolved[PATH_MAX] = {};
+  return ::realpath(name.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+std::string joined(const std::string& directory, const std::string& part) {
+  std::string path = directory;
+  if (path != "/") {
+    path += '/';
   }
-  if (S_ISDIR(mode)) {
-    return NameKind::directory;
+  path += part;
+  return path;
+}
+
+// The links that resolve_board_file passes through for `name`, walked the same way, a part at
+// a time, but by names: a look decides nothing, so it need not hold what it looked at. Where
+// the walk ends at a last part that does not exist, `facts.resolved` becomes the name a create
+// would make.
+void walk_links(const std::string& name, NameFacts& facts) {
+  std::vector<std::string> pending;
+  push_parts(name, pending);
+  std::string directory = !name.empty() && name[0] == '/' ? "/" : ".";
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    const std::string path = joined(directory, part);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+      // The name a create would make, which the directory missing on the way, if any, keeps
+      // from being made.
+      const int error = errno;
+      if (const std::string where = absolute_name(directory); error == ENOENT && !where.empty()) {
+        facts.resolved = joined(where, part);
+        for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) {
+          facts.resolved += "/" + *rest;
+        }
+      }
+      return;
+    }
+    if (S_ISLNK(status.st_mode)) {
+      facts.link_owners.push_back(static_cast<std::uint32_t>(status.st_uid));
+      char target[PATH_MAX];
+      const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+      if (++links > MOST_LINKS || length <= 0 ||
+          static_cast<std::size_t>(length) >= sizeof target) {
+        return;
+      }
+      const std::string to(target, static_cast<std::size_t>(length));
+      directory = to[0] == '/' ? "/" : directory;
+      push_parts(to, pending);
+      continue;
+    }
+    if (pending.empty() || !S_ISDIR(status.st_mode)) {
+      return;
+    }
+    directory = path;
   }
-  if (S_ISFIFO(mode)) {
-    return NameKind::fifo;
-  }
-  if (S_ISCHR(mode) || S_ISBLK(mode)) {
-    return NameKind::device;
-  }
-  return S_ISLNK(mode) ? NameKind::symbolic_link : NameKind::other;
 }
 
 }  // namespace
 
 int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
-  facts = NameFacts{};
-  struct stat status {};
-  if (::lstat(name.c_str(), &status) != 0) {
-    return errno == ENOENT ? 0 : extended_code_for_errno(errno, false);
-  }
-  facts.kind = kind_of(status.st_mode);
-  facts.leads_to = facts.kind;
-  if (facts.kind == NameKind::symbolic_link) {
-    // A link that leads nowhere leaves leads_to missing: a run's create would make its target.
-    facts.leads_to =
-        ::stat(name.c_str(), &status) == 0 ? kind_of(status.st_mode) : NameKind::missing;
-  }
-  if (facts.leads_to != NameKind::missing) {
-    facts.owner = FileOwner{true, status.st_uid, status.st_gid,
-                            static_cast<std::uint32_t>(status.st_mode & 07777)};
-    char resolved[PATH_MAX] = {};
-    if (::realpath(name.c_str(), resolved) != nullptr) {
-      facts.resolved = resolved;
+  try {
+    facts = NameFacts{};
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+      return errno == ENOENT ? 0 : extended_code_for_errno(errno, false);
     }
+    facts.kind = kind_of(status.st_mode);
+    facts.leads_to = facts.kind;
+    walk_links(name, facts);
+    if (facts.kind == NameKind::symbolic_link) {
+      // A link that leads nowhere leaves leads_to missing: a run's create would make its
+      // target.
+      facts.leads_to =
+          ::stat(name.c_str(), &status) == 0 ? kind_of(status.st_mode) : NameKind::missing;
+    }
+    if (facts.leads_to != NameKind::missing) {
+      facts.resolved = absolute_name(name);
+      facts.null_device = is_null_device(status);
+      facts.owner_known = true;
+      facts.owner = static_cast<std::uint32_t>(status.st_uid);
+      facts.group = static_cast<std::uint32_t>(status.st_gid);
+      facts.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return CODE_INSUFFICIENT_MEMORY;
   }
+}
+
+int PosixFileSystem::running_user(std::uint32_t& user) {
+  user = static_cast<std::uint32_t>(::geteuid());
   return 0;
 }
 

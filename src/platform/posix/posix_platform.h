@@ -33,6 +33,7 @@ class PosixFileSystem : public FileSystem {
   int look_up_name(const std::string& name, NameFacts& facts) override;
   int may_create(const std::string& name) override;
   void follow_links_as(std::uint32_t user) override;
+  int running_user(std::uint32_t& user) override;
 
  private:
   std::optional<std::uint32_t> links_of_;  // whose links pass besides root's; unset: our own

@@ -24,8 +24,7 @@ TEST(ExplainReport, SaysWhereWhatAndTheUsualRemedy) {
             "entry; the file: \"fortunes.dat\".\n"
             "What: error 62 (read past the end): a read found no line left in the file.\n"
             "Usual remedy: the count on line 1 of \"fortunes.dat\" is larger than the number of "
-            "entries, or negative: make it the number of entries (quorlith-check tells which "
-            "entries fail).\n");
+            "entries, or negative: `quorlith-check --fix` makes it the number of entries.\n");
 }
 
 TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
@@ -38,7 +37,7 @@ TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
       {"53 404", "\"info.bbs\" is missing in the board directory"},
       {"61 519", "free space on the disk, or raise the file-size limit of the process"},
       {"6 126", "the number on line 1 of \"vpq.txt\" is too large, such as 1e39"},
-      {"15 206", "(unix2dos fortunes.dat, or quorlith-import for a fortune file)"},
+      {"15 206", "which `quorlith-check --fix` mends in fortunes.dat"},
       {"62 217", "\"fortunes.dat\" ends right after the separator line of the drawn entry"},
       {"62 518", "the drawn entry is not closed by a line \"*\""},
       {"62 409", "\"info.bbs\" has no line \"*\" that ends its template part"},

@@ -65,23 +65,30 @@ struct RootWithAccounts : MemoryProcess {
   }
 };
 
-// Named with --user, the account's own permissions are judged, so root's pass is no news.
+// Named with --user, the account's own permissions are judged, so root's pass is no news;
+// --user stands anywhere among the options.
 TEST(CheckTool, JudgesForTheAccountNamedInsteadOfSayingItRunsAsRoot) {
-  MemoryFileSystem fs;
-  MemoryDirectoryCalls directory{fs};
-  RootWithAccounts process;
-  StringConsole console;
-  KitPlatform platform{fs, directory, process, console};
-  fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
-  fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
-  fs.set_kind(".", NameFacts{NameKind::directory, NameKind::directory, "/board",
-                             FileOwner{true, 0, 0, 0755}});
-  EXPECT_EQ(check_tool(platform, {"--user", "bbs"}), 1);
-  EXPECT_EQ(process.output,
-            "cookie.asc: The file does not exist and its directory does not let it be created, "
-            "so run modes 1 and 3 end with error 75 (access denied).\n");
-  EXPECT_EQ(console.text, "");
-  EXPECT_EQ(fs.links_followed_as, 1000u);
+  const std::vector<std::vector<std::string>> orders = {{"--user", "bbs"},
+                                                        {"-q", ".", "--user", "bbs"}};
+  for (const std::vector<std::string>& args : orders) {
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory{fs};
+    RootWithAccounts process;
+    StringConsole console;
+    KitPlatform platform{fs, directory, process, console};
+    fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+    fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
+    NameFacts board{NameKind::directory, NameKind::directory, "/board", {}};
+    board.owner_known = true;
+    board.permissions = 0755;  // root's
+    fs.set_kind(".", board);
+    EXPECT_EQ(check_tool(platform, args), 1) << args.size();
+    EXPECT_EQ(process.output,
+              "cookie.asc: The file does not exist and its directory does not let it be created, "
+              "so run modes 1 and 3 end with error 75 (access denied).\n");
+    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(fs.links_followed_as, 1000u);
+  }
 }
 
 TEST(CheckTool, RefusesAnAccountItCannotJudge) {
@@ -162,8 +169,8 @@ TEST(CheckTool, RefusesBadArguments) {
     Tool tool;
     EXPECT_EQ(tool.run(args), 2) << args[0];
     EXPECT_EQ(tool.process.output, "") << args[0];
-    EXPECT_NE(tool.console.text.find("usage: quorlith-check [-q] [--user NAME] [--at HH:MM[:SS] "
-                                     "[--jitter SECONDS]] [DIR]\n"),
+    EXPECT_NE(tool.console.text.find("usage: quorlith-check [-q] [--fix] [--user NAME] [--at "
+                                     "HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"),
               std::string::npos)
         << tool.console.text;
   }

@@ -56,25 +56,76 @@ TEST(CheckWording, FilesThatCannotBeOpened) {
 }
 
 TEST(CheckWording, NamesThatAreNotPlainFiles) {
-  const auto kind = [](NameKind name_kind) {
-    return [name_kind](Finding& f) { f.name_kind = name_kind; };
+  // Each refused with error 68 in run modes 1 and 5, as a run refuses it.
+  const auto refused = [](NameKind name_kind, std::uint32_t error = 68) {
+    return [name_kind, error](Finding& f) {
+      f.name_kind = name_kind;
+      f.severity = Severity::fails;
+      modes(f, error, run_mode_bit(1) | run_mode_bit(5));
+    };
   };
   expect_words("fortunes.dat", 0, Kind::input_not_a_file,
-               {{kind(NameKind::device),
-                 "fortunes.dat: This is a device, not a file, so the check does not read it; a run "
-                 "reads whatever the device gives, which has no end for one such as /dev/zero. Put "
-                 "the board's own file here."},
-                {kind(NameKind::fifo),
+               {{refused(NameKind::device),
+                 "fortunes.dat: This is a device, not a file, so the check does not read it, and "
+                 "a run does not read what the device gives: run modes 1 and 5 end with error 68 "
+                 "(device unavailable). Put the board's own file here."},
+                {refused(NameKind::fifo),
                  "fortunes.dat: This is a FIFO (named pipe), not a file, so the check does not "
-                 "read it; a run reads only what another process writes into it at that moment, "
-                 "and nothing when none does. Put the board's own file here."}});
+                 "read it, and a run does not read what another process writes into it: run "
+                 "modes 1 and 5 end with error 68 (device unavailable). Put the board's own file "
+                 "here."}});
   expect_words("ren.asc", 0, Kind::display_not_a_file,
-               {{kind(NameKind::fifo),
-                 "ren.asc: The file is a FIFO (named pipe): a run hands the screen to the process "
-                 "that reads it, and ends with error 71 (disk not ready) when none does."},
-                {kind(NameKind::device),
-                 "ren.asc: The file is a device, not a file: a run writes the screen to the "
-                 "device, and callers see nothing of it."}});
+               {{refused(NameKind::fifo),
+                 "ren.asc: The file is a FIFO (named pipe), which a run never writes a screen "
+                 "into, so run modes 1 and 5 end with error 68 (device unavailable). Remove it, "
+                 "and the next run creates the file."},
+                {refused(NameKind::directory, 75),
+                 "ren.asc: The file is a directory, which a run never writes a screen into, so "
+                 "run modes 1 and 5 end with error 75 (access denied). Remove it, and the next "
+                 "run creates the file."},
+                {[](Finding& f) { f.name_kind = NameKind::device; },
+                 "ren.asc: The file is the null device: a run writes the screen to it, and "
+                 "callers see nothing of it."}});
+  expect_words("ren.asc", 0, Kind::link_refused,
+               {{refused(NameKind::regular_file, 65),
+                 "ren.asc: The name passes through a symbolic link that another account owns, "
+                 "which a run does not follow: the directory is controlled by another account, "
+                 "which could send a run's reads and writes to any file. So run modes 1 and 5 "
+                 "end with error 65 (link refused). Remove the link, or run the event as the "
+                 "account that owns the board."}});
+  expect_words("ren.asc", 0, Kind::display_not_identified,
+               {{refused(NameKind::regular_file, 57),
+                 "ren.asc: The file system cannot tell which file this is, and a run that cannot "
+                 "tell it is none of the board's inputs does not empty it, so run modes 1 and 5 "
+                 "end with error 57 (general failure)."}});
+  const auto directory = [](std::uint32_t owner, std::uint32_t permissions) {
+    return [owner, permissions](Finding& f) {
+      f.owner = owner;
+      f.permissions = permissions;
+      f.user = 0;
+    };
+  };
+  const std::string remedy =
+      ", so another account can put links and files in place of the board's files and make "
+      "every later run fail. Give the directory to the account the event runs as and let no "
+      "other write it (`chown USER DIR && chmod go-w DIR`), or run the event as the board's "
+      "own account.";
+  const std::string belongs =
+      "/srv/bbs: The board's directory belongs to user id 1001, not to the account checked "
+      "(user id 0)" +
+      remedy;
+  const std::string everyone =
+      "/srv/bbs: The board's directory can be written by every account, not only by the "
+      "account checked (user id 0)" +
+      remedy;
+  const std::string group =
+      "/srv/bbs: The board's directory can be written by the accounts of its group, not only "
+      "by the account checked (user id 0)" +
+      remedy;
+  expect_words("/srv/bbs", 0, Kind::directory_open_to_others,
+               {{directory(1001, 0755), belongs.c_str()},
+                {directory(0, 01777), everyone.c_str()},
+                {directory(0, 0775), group.c_str()}});
   expect_words("cookie.ans", 0, Kind::display_is_link,
                {{[](Finding& f) {
                    f.text = "/srv/other/cookie.ans";
@@ -168,28 +219,29 @@ TEST(CheckWording, EveryFile) {
                {{[](Finding& f) { f.line_feeds = 1; },
                  "vpq.txt:1: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line. Convert the file with `unix2dos "
-                 "vpq.txt`."},
+                 "reads the text around it as one line. `quorlith-check --fix` gives the file CR "
+                 "LF line ends, keeping the original as vpq.txt.orig."},
                 {[](Finding& f) {
                    f.line_feeds = 3;
                    f.later_such_lines = 2;
                  },
                  "vpq.txt:1: This line holds 3 line feeds with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line, and so do 2 later lines. Convert the "
-                 "file with `unix2dos vpq.txt`."}});
+                 "reads the text around it as one line, and so do 2 later lines. "
+                 "`quorlith-check --fix` gives the file CR LF line ends, keeping the original "
+                 "as vpq.txt.orig."}});
   expect_words("fortunes.dat", 4, Kind::line_feeds,
                {{[](Finding& f) { f.line_feeds = 1; },
                  "fortunes.dat:4: This line holds 1 line feed with no carriage return before it "
                  "(LF-only line ends), which the program does not take as a line end, so it "
-                 "reads the text around it as one line. Make the file again with "
-                 "quorlith-import, or convert it with `unix2dos fortunes.dat`."}});
+                 "reads the text around it as one line. `quorlith-check --fix` gives the file CR "
+                 "LF line ends, keeping the original as fortunes.dat.orig."}});
   expect_words("fortunes.dat", 1, Kind::unix_fortune_file,
                {{[](Finding& f) { f.lines = 431; },
                  "fortunes.dat:1: The file is a Unix fortune collection copied as it is: LF-only "
                  "line ends, 431 lines \"%\" between its entries and no count line, none of "
-                 "which the program reads; make the fortune file from it with `quorlith-import "
-                 "COLLECTION`."}});
+                 "which the program reads; `quorlith-check --fix` makes the fortune file from it "
+                 "with quorlith-import's rules, keeping the collection as fortunes.dat.orig."}});
   expect_words("fortunes.dat", 10, Kind::hidden_by_end_of_text,
                {{[](Finding& f) { f.bytes_after_end = 6; },
                  "fortunes.dat:10: A 0x1A byte (end of text) ends the file here for the program, "
@@ -203,8 +255,8 @@ TEST(CheckWording, EveryFile) {
   expect_words("vpq.txt", 1, Kind::byte_order_mark,
                {{[](Finding&) {},
                  "vpq.txt:1: The file begins with a UTF-8 byte order mark (the bytes EF BB BF), "
-                 "which the program reads as text at the start of line 1; save the file without "
-                 "it, for example with `sed -i '1s/^\\xEF\\xBB\\xBF//' vpq.txt`."}});
+                 "which the program reads as text at the start of line 1; `quorlith-check --fix` "
+                 "removes it, keeping the original as vpq.txt.orig."}});
   expect_words("vpq.txt", 1, Kind::run_mode_out_of_range,
                {{[](Finding& f) {
                    f.text =
@@ -217,14 +269,14 @@ TEST(CheckWording, EveryFile) {
                {{[](Finding& f) { f.later_such_lines = 3; },
                  "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
                  "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
-                 "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); convert the file with `iconv -f UTF-8 -t "
-                 "CP437 info.bbs`."}});
+                 "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); `quorlith-check --fix` writes it in CP437 "
+                 "as quorlith-import does, keeping the original as info.bbs.orig."}});
   expect_words("fortunes.dat", 7, Kind::utf8_text,
                {{[](Finding&) {},
                  "fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows as "
-                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); make "
-                 "the file again with quorlith-import, which converts it, or convert it with "
-                 "`iconv -f UTF-8 -t CP437 fortunes.dat`."}});
+                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); "
+                 "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
+                 "original as fortunes.dat.orig."}});
   expect_words("fortunes.dat", 12, Kind::entry_too_tall,
                {{[](Finding& f) {
                    f.entry = 4;
@@ -366,7 +418,9 @@ TEST(CheckWording, TheEntries) {
   expect_words("fortunes.dat", 2, Kind::unix_separators,
                {{[](Finding& f) { f.lines = 3; },
                  "fortunes.dat:2: The file has no separator line \"*\" but 3 lines \"%\", the "
-                 "separator of Unix fortune files, which quorlith-import converts."}});
+                 "separator of Unix fortune files; `quorlith-check --fix` makes the fortune file "
+                 "from it with quorlith-import's rules, keeping the original as "
+                 "fortunes.dat.orig."}});
   expect_words("fortunes.dat", 5, Kind::entry_without_text,
                {{[](Finding& f) { f.entry = 1234; },
                  "fortunes.dat:5: Entry 1,234 has no text lines, so callers see only the frame "

@@ -283,12 +283,12 @@ const std::vector<BrokenBoard> BROKEN_BOARDS = {
      {},
      {{"info.bbs", 1, Kind::separator_look_alike, WARNS},
       {"info.bbs", 2, Kind::template_line_too_wide, WARNS}}},
-    {"display file that cannot be written",
+    {"display file that is a directory",
      {},
      {},
-     {{"cookie.asc", 0, Kind::cannot_open_for_writing, FAILS}},
+     {{"cookie.asc", 0, Kind::display_not_a_file, FAILS}},
      {"cookie.asc"}},
-    {"display file that cannot be written where run mode 2 writes none",
+    {"display file that is a directory where run mode 2 writes none",
      {{"vpq.txt", dos_lines({"2", "Header", "-=-"})}},
      {},
      {},
@@ -467,9 +467,20 @@ TEST(ForeseenEnd, IsTheFailureARunMeetsFirst) {
 // ---- Boards that a run cannot trust: names that are links, FIFOs or devices, a directory
 // that takes no new file.
 
-NameFacts facts_of(NameKind kind, NameKind leads_to, std::string resolved = {}) {
-  return NameFacts{kind, leads_to, std::move(resolved), {}};
+NameFacts facts_of(NameKind kind, NameKind leads_to, std::string resolved = {},
+                   std::vector<std::uint32_t> link_owners = {}) {
+  NameFacts facts;
+  facts.kind = kind;
+  facts.leads_to = leads_to;
+  facts.resolved = std::move(resolved);
+  facts.link_owners = std::move(link_owners);
+  facts.null_device = facts.resolved == "/dev/null";
+  return facts;
 }
+
+// The account the check judges for, and another one, which owns what it planted.
+constexpr std::uint32_t SYSOP = 0;
+constexpr std::uint32_t BOARD_ACCOUNT = 65534;
 
 struct HostileBoard {
   const char* what;
@@ -509,8 +520,7 @@ TEST(CheckDirectory, FindsWhatAHostileBoardDoesToARun) {
          fs.set_kind("banner.txt",
                      facts_of(NameKind::symbolic_link, NameKind::regular_file, "/board/info.bbs"));
        },
-       {{"banner.txt", 0, Kind::display_is_link, WARNS},
-        {"banner.txt", 0, Kind::display_is_input, FAILS}}},
+       {{"banner.txt", 0, Kind::display_is_input, FAILS}}},
       {"display file linked on purpose to another board's screen",
        "2",
        [](MemoryFileSystem& fs) {
@@ -524,15 +534,73 @@ TEST(CheckDirectory, FindsWhatAHostileBoardDoesToARun) {
        [](MemoryFileSystem& fs) {
          fs.set_kind("ren.asc", facts_of(NameKind::fifo, NameKind::fifo, "/board/ren.asc"));
        },
-       {{"ren.asc", 0, Kind::display_not_a_file, WARNS}}},
-      {"display file that is a link to a device",
+       {{"ren.asc", 0, Kind::display_not_a_file, FAILS}}},
+      {"display file that is a link to the null device",
        "3",
        [](MemoryFileSystem& fs) {
          fs.set_kind("cookie.asc",
                      facts_of(NameKind::symbolic_link, NameKind::device, "/dev/null"));
        },
-       {{"cookie.asc", 0, Kind::display_is_link, WARNS},
-        {"cookie.asc", 0, Kind::display_not_a_file, WARNS}}},
+       {{"cookie.asc", 0, Kind::display_not_a_file, WARNS},
+        {"cookie.asc", 0, Kind::display_is_link, WARNS}}},
+      {"display file that is a link to another device",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("cookie.asc",
+                     facts_of(NameKind::symbolic_link, NameKind::device, "/dev/full"));
+       },
+       {{"cookie.asc", 0, Kind::display_not_a_file, FAILS}}},
+      {"display file that is a directory",
+       "2",
+       [](MemoryFileSystem& fs) { fs.add_directory("cookie.ans"); },
+       {{"cookie.ans", 0, Kind::display_not_a_file, FAILS}}},
+      {"display file that leads round in a circle of links",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("cookie.asc", facts_of(NameKind::symbolic_link, NameKind::missing));
+         fs.fail(Fault(Call::open_write, 1, CODE_PATH_NOT_FOUND, true, 0, "cookie.asc"));
+       },
+       {{"cookie.asc", 0, Kind::cannot_open_for_writing, FAILS}}},
+      {"display file whose file the file system cannot name",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("cookie.asc", "");
+         fs.fail(Fault(Call::identify, 2, CODE_GENERAL_FAILURE, false, 0, "cookie.asc"));
+       },
+       {{"cookie.asc", 0, Kind::display_not_identified, FAILS}}},
+      {"display file that is a link another account planted",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.account = SYSOP;
+         fs.set_kind("cookie.asc", facts_of(NameKind::symbolic_link, NameKind::regular_file,
+                                            "/root/secret", {BOARD_ACCOUNT}));
+       },
+       {{"cookie.asc", 0, Kind::link_refused, FAILS}}},
+      {"a link of root's on the way to the display file, then another account's",
+       "2",
+       [](MemoryFileSystem& fs) {
+         fs.account = BOARD_ACCOUNT;
+         fs.set_kind("cookie.ans", facts_of(NameKind::symbolic_link, NameKind::regular_file,
+                                            "/srv/x", {SYSOP, SYSOP + 1}));
+       },
+       {{"cookie.ans", 0, Kind::link_refused, FAILS}}},
+      {"display file that is a link of the account checked",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.account = BOARD_ACCOUNT;
+         fs.add_file("cookie.asc", "");
+         fs.set_kind("cookie.asc", facts_of(NameKind::symbolic_link, NameKind::regular_file,
+                                            "/board/screens/cookie.asc", {BOARD_ACCOUNT}));
+       },
+       {{"cookie.asc", 0, Kind::display_is_link, WARNS}}},
+      {"template that is a link another account planted",
+       "4",
+       [](MemoryFileSystem& fs) {
+         fs.account = SYSOP;
+         fs.set_kind("info.bbs", facts_of(NameKind::symbolic_link, NameKind::regular_file,
+                                          "/root/secret", {BOARD_ACCOUNT}));
+       },
+       {{"info.bbs", 0, Kind::link_refused, FAILS}}},
       {"fortune file that is a device",
        "3",
        [](MemoryFileSystem& fs) {
@@ -576,32 +644,44 @@ TEST(CheckDirectory, FindsWhatAHostileBoardDoesToARun) {
 // ---- The account the board runs as, named to a check that root runs: what each file's owner
 // and bits let that account do, where the file system's own calls let root do anything.
 
-NameFacts owned(NameKind kind, const std::string& name, FileOwner owner) {
-  return NameFacts{kind, kind, name == "." ? "/board" : "/board/" + name, owner};
+// A file's owner, group and permission bits.
+struct Owner {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0;
+};
+
+NameFacts owned(NameKind kind, const std::string& name, Owner owner) {
+  NameFacts facts = facts_of(kind, kind, name == "." ? "/board" : "/board/" + name);
+  facts.owner_known = true;
+  facts.owner = owner.user;
+  facts.group = owner.group;
+  facts.permissions = owner.permissions;
+  return facts;
 }
 
 TEST(CheckDirectory, JudgesThePermissionsOfTheAccountNamed) {
   constexpr std::uint32_t ROOT = 0;
   constexpr std::uint32_t BOARD = 1000;
   const Account board_account{BOARD, BOARD, {BOARD, 50}};
-  const FileOwner board_directory{true, BOARD, BOARD, 0755};
+  const Owner board_directory{BOARD, BOARD, 0755};
   struct Case {
     const char* what;
-    std::map<std::string, FileOwner> owners;  // "." is the board's directory
+    std::map<std::string, Owner> owners;  // "." is the board's directory
     std::vector<Expected> findings;
   };
   const std::vector<Case> cases = {
       {"the account owns the directory and may read every input",
-       {{".", board_directory}, {"fortunes.dat", {true, ROOT, ROOT, 0644}}},
+       {{".", board_directory}, {"fortunes.dat", {ROOT, ROOT, 0644}}},
        {}},
       {"a directory of root's that the account may not write",
-       {{".", {true, ROOT, ROOT, 0755}}},
+       {{".", {ROOT, ROOT, 0755}}},
        {{"cookie.asc", 0, Kind::cannot_create, FAILS}}},
       {"a fortune file that only root may read",
-       {{".", board_directory}, {"fortunes.dat", {true, ROOT, ROOT, 0600}}},
+       {{".", board_directory}, {"fortunes.dat", {ROOT, ROOT, 0600}}},
        {{"fortunes.dat", 0, Kind::cannot_open, FAILS}}},
       {"a directory the account may not search: no file of it opens",
-       {{".", {true, ROOT, ROOT, 0770}}, {"cookie.asc", {true, BOARD, BOARD, 0644}}},
+       {{".", {ROOT, ROOT, 0750}}, {"cookie.asc", {BOARD, BOARD, 0644}}},
        {{"vpq.txt", 0, Kind::cannot_open, FAILS},
         {"fortunes.dat", 0, Kind::cannot_open, FAILS},
         {"info.bbs", 0, Kind::cannot_open, FAILS},
@@ -610,13 +690,13 @@ TEST(CheckDirectory, JudgesThePermissionsOfTheAccountNamed) {
         {"banner.txt", 0, Kind::cannot_create, FAILS},
         {"ren.asc", 0, Kind::cannot_create, FAILS}}},
       {"a display file of root's that the account may not write",
-       {{".", board_directory}, {"cookie.asc", {true, ROOT, ROOT, 0644}}},
+       {{".", board_directory}, {"cookie.asc", {ROOT, ROOT, 0644}}},
        {{"cookie.asc", 0, Kind::cannot_open_for_writing, FAILS}}},
       {"a display file the account writes through a supplementary group",
-       {{".", board_directory}, {"cookie.asc", {true, ROOT, 50, 0664}}},
+       {{".", board_directory}, {"cookie.asc", {ROOT, 50, 0664}}},
        {}},
       {"a template that only root may read, where run mode 3 reads none",
-       {{".", board_directory}, {"info.bbs", {true, ROOT, ROOT, 0600}}},
+       {{".", board_directory}, {"info.bbs", {ROOT, ROOT, 0600}}},
        {}},
   };
   for (const Case& c : cases) {

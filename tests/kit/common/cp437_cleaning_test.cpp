@@ -55,5 +55,13 @@ TEST(Cp437Form, GivesTheByteTheNearFormOrAQuestionMark) {
   EXPECT_EQ(cp437_form(0x1F600), "?");
 }
 
+// Unlike clean_line, nothing is laid out or left out: an ANSI colour code, a tab and a
+// trailing blank stay, and so does a byte that is no UTF-8.
+TEST(Cp437Text, ChangesTheCharactersAndKeepsEveryOtherByte) {
+  EXPECT_EQ(cp437_text("\xEF\xBB\xBF\x1B[1;33mCaf\xC3\xA9\t\xE2\x80\x9Cok\xE2\x80\x9D "),
+            "\x1B[1;33mCaf\x82\t\"ok\" ");
+  EXPECT_EQ(cp437_text("\xE2\x94\x80\xE2\x98\x83 \xFF\xE2\x82"), "\xC4? \xFF\xE2\x82");
+}
+
 }  // namespace
 }  // namespace quorlith::testing

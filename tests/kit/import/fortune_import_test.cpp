@@ -12,7 +12,7 @@
 namespace quorlith::testing {
 namespace {
 
-using std::string_literals::operator""s;  // NOLINT(misc-unused-using-decls)
+using namespace std::string_literals;
 
 std::vector<std::string> imported(const std::string& bytes, const ImportOptions& options = {}) {
   return import_fortunes({{"proverbs", bytes}}, options).lines;

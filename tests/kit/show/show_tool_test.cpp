@@ -725,14 +725,21 @@ TEST(ShowTool, ReadFailuresOfADisplayFileAreReported) {
 
 TEST(ShowTool, OptionsAndUsageErrors) {
   const std::string usage = "usage: quorlith-show [--no-clear] [--width N] [FILE...]\n";
+  const std::string help =
+      usage +
+      "  --no-clear   draw a rule for each clear, keeping earlier screens in view\n"
+      "  --width N    mark each line of N columns or more: it wraps on N columns\n"
+      "  -h, --help   show this help and exit\n"
+      "  --version    show the release and exit\n"
+      "  --           end the options; FILE - is standard input\n";
   const struct {
     std::vector<std::string> args;
     int status;
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, usage, ""},
-      {{"-h", "cookie.ans"}, 0, usage, ""},
+      {{"--help"}, 0, help, ""},
+      {{"-h", "cookie.ans"}, 0, help, ""},
       {{"--version"}, 0, "quorlith-show 1.0\n", ""},
       {{"--width"}, 2, "", "quorlith-show: option --width needs a value\n" + usage},
       {{"--width", "0"},

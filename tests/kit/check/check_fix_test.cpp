@@ -1,0 +1,268 @@
+// quorlith-check --fix: the mended bytes, the files it replaces and keeps, what it refuses,
+// in-process on the in-memory platform, and once as the built binary on a real directory.
+#include "kit/check/check_fix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/check/check_tool.h"
+#include "kit/import/fortune_import.h"
+#include "support/board.h"
+#include "support/memory_file_system.h"
+#include "support/run_binary.h"
+#include "support/temporary_directory.h"
+
+namespace quorlith::testing {
+namespace {
+
+struct Tool {
+  MemoryFileSystem fs;
+  MemoryDirectoryCalls directory{fs};
+  MemoryProcess process;
+  StringConsole console;
+  KitPlatform platform{fs, directory, process, console};
+
+  int fix() {
+    process.output.clear();
+    console.text.clear();
+    return check_tool(platform, {"--fix"});
+  }
+};
+
+// ---- The bytes
+
+TEST(MendText, MendsLineEndsTheByteOrderMarkAndUtf8AndMendsNothingTwice) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string mended;
+    TextMending done;
+  };
+  const Case cases[] = {
+      {"LF-only line ends", "3\nHeader\n-=-\n", "3\r\nHeader\r\n-=-\r\n", {false, 3, 0}},
+      {"a mix: only the LF alone changes", "a\r\nb\nc\rd", "a\r\nb\r\nc\rd", {false, 1, 0}},
+      {"the byte order mark",
+       "\xEF\xBB\xBF"
+       "3\r\n",
+       "3\r\n",
+       {true, 0, 0}},
+      {"UTF-8 lines, a CP437 line kept",
+       "Caf\xC3\xA9\r\n\xC4\xC4\r\n\xE2\x80\x9Cx\xE2\x80\x9D\n",
+       "Caf\x82\r\n\xC4\xC4\r\n\"x\"\r\n",
+       {false, 1, 2}},
+      {"colour codes stay",
+       "\x1B[1m\xE2\x94\x80\x1B[0m\r\n",
+       "\x1B[1m\xC4\x1B[0m\r\n",
+       {false, 0, 1}},
+      {"nothing after 0x1A",
+       "a\nb\x1A"
+       "c\nd\xC3\xA9",
+       "a\r\nb\x1A"
+       "c\nd\xC3\xA9",
+       {false, 1, 0}},
+      {"a good file", "1\r\n*\r\n#\r\nx\r\n*\r\n", "1\r\n*\r\n#\r\nx\r\n*\r\n", {false, 0, 0}},
+      {"empty", "", "", {false, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TextMending done;
+    const std::string mended = mend_text(c.bytes, done);
+    EXPECT_EQ(mended, c.mended) << c.what;
+    EXPECT_EQ(done.byte_order_mark, c.done.byte_order_mark) << c.what;
+    EXPECT_EQ(done.line_feeds, c.done.line_feeds) << c.what;
+    EXPECT_EQ(done.utf8_lines, c.done.utf8_lines) << c.what;
+    TextMending again;
+    EXPECT_EQ(mend_text(mended, again), mended) << c.what;
+    EXPECT_EQ(again.line_feeds + again.utf8_lines, 0u) << c.what;
+  }
+}
+
+// A strfile index: version, count, longest, shortest, flags, the delimiter and padding,
+// then count + 1 offsets.
+std::string index_of(std::uint32_t version, std::uint32_t count, std::size_t offset_size) {
+  std::string bytes;
+  for (const std::uint32_t word : {version, count, 40u, 10u, 0u}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes += static_cast<char>((word >> shift) & 0xFF);
+    }
+  }
+  bytes += std::string("%\0\0\0", 4);
+  return bytes + std::string((count + 1) * offset_size, '\0');
+}
+
+TEST(CopiedCollection, IsToldFromAFortuneFile) {
+  EXPECT_TRUE(is_unix_collection("A proverb.\n%\nAnother.\n%\n"));
+  EXPECT_TRUE(is_unix_collection("A proverb.\r\n%\r\nAnother.\r\n"));
+  EXPECT_FALSE(is_unix_collection(fortune_file("1", {{"100%", "%"}})));
+  EXPECT_FALSE(is_unix_collection("%%\n 100 %\n"));
+  EXPECT_TRUE(is_collection_index(index_of(2, 3, 4)));
+  EXPECT_TRUE(is_collection_index(index_of(1, 0, 8)));
+  EXPECT_FALSE(is_collection_index(index_of(3, 3, 4)));
+  const std::string index = index_of(2, 3, 4);
+  EXPECT_FALSE(is_collection_index(index.substr(0, index.size() - 1)));
+  EXPECT_FALSE(is_collection_index("1\r\n*\r\n#\r\nA proverb.\r\n*\r\n"));
+}
+
+// ---- The board
+
+TEST(CheckFix, MendsEachInputKeepsItsOriginalAndChangesNothingTheSecondTime) {
+  Tool tool;
+  const std::string vpq =
+      "\xEF\xBB\xBF"
+      "3\nHeader\n-=-\n";
+  const std::string fortunes = fortune_file("3", {{"Caf\xC3\xA9 au lait"}, {"Tea"}});
+  tool.fs.add_file("vpq.txt", vpq);
+  tool.fs.add_file("fortunes.dat", fortunes);
+  tool.fs.add_file("cookie.asc", "old\r\n");
+  EXPECT_EQ(tool.fix(), 0) << tool.process.output;
+  EXPECT_EQ(tool.process.output,
+            "vpq.txt: Mended by --fix: the byte order mark removed and 3 LF-only line ends made "
+            "CR LF; the original is kept as vpq.txt.orig.\n"
+            "fortunes.dat: Mended by --fix: 1 line of UTF-8 text written in CP437 and the count "
+            "line set from \"3\" to 2, the number of entries; the original is kept as "
+            "fortunes.dat.orig.\n");
+  EXPECT_EQ(tool.console.text, "board .: no findings for run mode 3\n");
+  EXPECT_EQ(tool.fs.contents("vpq.txt"), dos_lines({"3", "Header", "-=-"}));
+  EXPECT_EQ(tool.fs.contents("vpq.txt.orig"), vpq);
+  EXPECT_EQ(tool.fs.contents("fortunes.dat"), fortune_file("2", {{"Caf\x82 au lait"}, {"Tea"}}));
+  EXPECT_EQ(tool.fs.contents("fortunes.dat.orig"), fortunes);
+  EXPECT_EQ(tool.fs.contents("cookie.asc"), "old\r\n") << "no display file is written";
+  // Both new files of a mend have the permissions of the file they stand in for.
+  EXPECT_EQ(tool.directory.access_copied,
+            (std::vector<std::string>{"vpq.txt -> .vpq.txt.1.tmp", "vpq.txt -> .vpq.txt.2.tmp",
+                                      "fortunes.dat -> .fortunes.dat.3.tmp",
+                                      "fortunes.dat -> .fortunes.dat.4.tmp"}));
+  EXPECT_EQ(tool.directory.renamed,
+            (std::vector<std::string>{".vpq.txt.1.tmp -> vpq.txt.orig", ".vpq.txt.2.tmp -> vpq.txt",
+                                      ".fortunes.dat.3.tmp -> fortunes.dat.orig",
+                                      ".fortunes.dat.4.tmp -> fortunes.dat"}));
+
+  const std::vector<std::string> names = tool.fs.names();
+  EXPECT_EQ(tool.fix(), 0);
+  EXPECT_EQ(tool.process.output, "");
+  EXPECT_EQ(tool.fs.names(), names);
+  EXPECT_EQ(tool.directory.created.size(), 4u);
+}
+
+TEST(CheckFix, MakesTheFortuneFileFromACopiedCollectionAsTheImportDoes) {
+  const std::string collection = "A stitch in time\nsaves nine.\n%\nWaste not, want not.\n%\n";
+  std::string imported;
+  for (const std::string& line : import_fortunes({{"fortunes.dat", collection}}, {}).lines) {
+    imported += line + "\r\n";
+  }
+  Tool tool;
+  tool.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  tool.fs.add_file("fortunes.dat", collection);
+  EXPECT_EQ(tool.fix(), 0) << tool.process.output;
+  EXPECT_EQ(tool.process.output,
+            "fortunes.dat: Mended by --fix: made again by the import from the Unix fortune "
+            "collection it held, with 2 entries; the original is kept as fortunes.dat.orig.\n");
+  EXPECT_EQ(tool.fs.contents("fortunes.dat"), imported);
+  EXPECT_EQ(tool.fs.contents("fortunes.dat.orig"), collection);
+
+  // The index of the collection "fortunes", copied as the fortune file, with the collection
+  // beside it: rotated, as its flags say.
+  Tool indexed;
+  indexed.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  std::string index = index_of(2, 1, 4);
+  index[19] = '\x04';
+  indexed.fs.add_file("fortunes.dat", index);
+  indexed.fs.add_file("fortunes", "Jnfgr abg.\n%\n");
+  EXPECT_EQ(indexed.fix(), 0) << indexed.process.output;
+  EXPECT_EQ(indexed.fs.contents("fortunes.dat"),
+            dos_lines({"1", "*", "1 fortunes", "Waste not.", "*"}));
+}
+
+TEST(CheckFix, LeavesWhatItCannotMendAsItWasAndSaysWhy) {
+  struct Case {
+    const char* what;
+    void (*arrange)(Tool&);
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [](Tool& tool) {
+         NameFacts link;
+         link.kind = NameKind::symbolic_link;
+         link.leads_to = NameKind::regular_file;
+         link.resolved = "/elsewhere/vpq.txt";
+         tool.fs.set_kind("vpq.txt", link);
+       },
+       "vpq.txt: Not mended by --fix: it is a symbolic link, which --fix does not follow; mend "
+       "the file it leads to."},
+      {"an earlier original", [](Tool& tool) { tool.fs.add_file("vpq.txt.orig", "kept"); },
+       "vpq.txt: Not mended by --fix: vpq.txt.orig exists already; move it away to mend the "
+       "file again."},
+      {"a directory that takes no new file", [](Tool& tool) { tool.fs.deny_new_files(); },
+       "vpq.txt: Not mended by --fix: no new file can be made beside it: error 75 (access "
+       "denied)."},
+      {"a full disk", [](Tool& tool) { tool.fs.fail(Fault(Call::write, 2, 0, false, 1)); },
+       "vpq.txt: Not mended by --fix: the mended file cannot be written: error 61 (disk "
+       "full)."},
+  };
+  const std::string vpq = "3\nHeader\n-=-\n";
+  for (const Case& c : cases) {
+    Tool tool;
+    tool.fs.add_file("vpq.txt", vpq);
+    tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+    c.arrange(tool);
+    const std::vector<std::string> names = tool.fs.names();
+    EXPECT_EQ(tool.fix(), 1) << c.what << ": the line ends still fail";
+    EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')), c.line) << c.what;
+    EXPECT_NE(tool.process.output.find("vpq.txt:1: This line holds 3 line feeds"),
+              std::string::npos)
+        << c.what << ": the finding stays\n"
+        << tool.process.output;
+    EXPECT_EQ(tool.fs.names(), names) << c.what;
+    EXPECT_EQ(tool.fs.contents("vpq.txt"), vpq) << c.what;
+  }
+}
+
+TEST(CheckFix, LeavesTallEntriesAndCountsWithNoEntryToFindings) {
+  Tool tool;
+  tool.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  const std::string tall = fortune_file("1", {std::vector<std::string>(30, "line")});
+  tool.fs.add_file("fortunes.dat", tall);
+  EXPECT_EQ(tool.fix(), 0);
+  EXPECT_EQ(
+      tool.process.output.rfind("fortunes.dat:4: Entry 1, which begins here, has 30 lines", 0), 0u)
+      << tool.process.output;
+  EXPECT_EQ(tool.fs.contents("fortunes.dat"), tall);
+
+  Tool empty;
+  empty.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  empty.fs.add_file("fortunes.dat", dos_lines({"2", "*"}));
+  EXPECT_EQ(empty.fix(), 1);
+  EXPECT_EQ(empty.process.output.find("Mended"), std::string::npos) << empty.process.output;
+  EXPECT_FALSE(empty.fs.exists("fortunes.dat.orig"));
+}
+
+// The built binary mends the same bytes on every platform and keeps the file's permissions.
+TEST(CheckFixProgram, MendsARealBoardInPlace) {
+  const TemporaryDirectory board("board");
+  const TemporaryDirectory captures("captures");
+  board.write("vpq.txt", "3\nHeader\n\xE2\x94\x80\xE2\x94\x80\n");
+  board.write("fortunes.dat", "One.\n%\nTwo.\n%\n");
+  namespace fs = std::filesystem;
+  fs::permissions(board.path("vpq.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms before = fs::status(board.path("vpq.txt")).permissions();
+  const ProcessRun run = run_process(board.path().string(), {QUORLITH_CHECK_BINARY, "--fix", "-q"},
+                                     captures.path("run"));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(board.read("vpq.txt"), dos_lines({"3", "Header", "\xC4\xC4"}));
+  EXPECT_EQ(board.read("fortunes.dat"),
+            dos_lines({"2", "*", "1 fortunes.dat", "One.", "*", "2 fortunes.dat", "Two.", "*"}));
+  EXPECT_EQ(board.read("fortunes.dat.orig"), "One.\n%\nTwo.\n%\n");
+  EXPECT_EQ(fs::status(board.path("vpq.txt")).permissions(), before);
+  const ProcessRun again =
+      run_process(board.path().string(), {QUORLITH_CHECK_BINARY, "--fix"}, captures.path("again"));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(board.names().size(), 4u);
+}
+
+}  // namespace
+}  // namespace quorlith::testing
