@@ -131,7 +131,7 @@ TEST_F(CheckHostileBoard, FailsEveryDisplayFileARunCannotWrite) {
     }
     const ProcessRun checked = check();
     const ProcessRun run =
-        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run"));
     EXPECT_EQ(reported_error(run), c.error) << run.err;
     expect_check_foresees_run(checked, run);
   }
@@ -174,7 +174,7 @@ TEST_F(CheckHostileBoard, FailsABoardAnotherAccountControls) {
               std::string::npos)
         << checked.out;
     const ProcessRun ran =
-        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run"));
     EXPECT_EQ(reported_error(ran), 65) << ran.err;
     expect_check_foresees_run(checked, ran);
   }
@@ -194,7 +194,7 @@ TEST_F(CheckHostileBoard, NoModeWaitsOnAHeldFifo) {
         std::vector<std::string>{QUORLITH_CHECK_BINARY, "--at", "23:59:59", "--jitter", "60"}}) {
     SCOPED_TRACE(words.back());
     const ProcessRun run =
-        run_process(board_.path().string(), words, scratch_.path("check").c_str(), options);
+        run_process(board_.path().string(), words, scratch_.path("check"), options);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("fortunes.dat: This is a FIFO (named pipe)"), std::string::npos)
         << run.out;
@@ -239,7 +239,7 @@ TEST_F(CheckHostileBoard, RandomHostileBoardsAreForeseen) {
     }
     const ProcessRun checked = check();
     const ProcessRun run =
-        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run"));
     expect_check_foresees_run(checked, run);
   }
 }
