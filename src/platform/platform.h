@@ -69,11 +69,20 @@ struct NameFacts {
   // The owners of the symbolic links the name passes through, in the order they are followed.
   std::vector<std::uint32_t> link_owners;
   bool null_device = false;  // it leads to the null device
-  // The owner of the file it leads to and its permission bits (POSIX st_mode & 07777), where
-  // the file system tells them.
+  // The owner and group of the file it leads to and its permission bits (POSIX st_mode &
+  // 07777), where the file system tells them.
   bool owner_known = false;
   std::uint32_t owner = 0;
+  std::uint32_t group = 0;
   std::uint32_t permissions = 0;
+};
+
+// An account of the host, as its permission bits judge it: its user id, its primary group and
+// every group it belongs to (the primary one among them).
+struct Account {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::vector<std::uint32_t> groups;
 };
 
 // Byte-level file calls. Each returns 0 on success or the DOS extended error code of its
@@ -164,6 +173,10 @@ class FileSystem {
   // access denied for a directory the process may not write, path not found for none. Like
   // look_up_name, a file system that cannot tell fails with FAILED_WITHOUT_CODE.
   virtual int may_create(const std::string& /*name*/) { return FAILED_WITHOUT_CODE; }
+  // From now on open_board_file passes the symbolic links of the account `user` (and root's)
+  // in place of those of the account the process runs as, so that a tool run by root opens
+  // a board's files as a run of that account would. A file system without links ignores it.
+  virtual void follow_links_as(std::uint32_t /*user*/) {}
   // The account the process runs as (POSIX: its effective user id), whose links a board
   // file's name may pass through. A file system that has no accounts fails with
   // FAILED_WITHOUT_CODE.
@@ -238,6 +251,12 @@ class Process {
   // True when the process runs as the superuser, whom no permission bit refuses (POSIX: an
   // effective user id of 0). A host that cannot tell says false.
   virtual bool runs_as_superuser() { return false; }
+  // The account named `name`: 0, CODE_FILE_NOT_FOUND when the host has no account of that
+  // name, or FAILED_WITHOUT_CODE where files have no owner and permission bits that an
+  // account could be judged by (Windows), which the base gives.
+  virtual int look_up_account(const std::string& /*name*/, Account& /*account*/) {
+    return FAILED_WITHOUT_CODE;
+  }
 };
 
 // Everything a tool of the kit works with.

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host_platform.h"
 #include "support/run_binary.h"
 
 namespace quorlith::testing {
@@ -172,7 +174,7 @@ TEST_F(CheckHostileBoard, FailsABoardAnotherAccountControls) {
               std::string::npos)
         << checked.out;
     const ProcessRun ran =
-        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run"));
     EXPECT_EQ(reported_error(ran), 65) << ran.err;
     expect_check_foresees_run(checked, ran);
   }
@@ -192,7 +194,7 @@ TEST_F(CheckHostileBoard, NoModeWaitsOnAHeldFifo) {
         std::vector<std::string>{QUORLITH_CHECK_BINARY, "--at", "23:59:59", "--jitter", "60"}}) {
     SCOPED_TRACE(words.back());
     const ProcessRun run =
-        run_process(board_.path().string(), words, scratch_.path("check").c_str(), options);
+        run_process(board_.path().string(), words, scratch_.path("check"), options);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("fortunes.dat: This is a FIFO (named pipe)"), std::string::npos)
         << run.out;
@@ -237,7 +239,7 @@ TEST_F(CheckHostileBoard, RandomHostileBoardsAreForeseen) {
     }
     const ProcessRun checked = check();
     const ProcessRun run =
-        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run").c_str());
+        run_process(board_.path().string(), {QUORLITH_BINARY}, scratch_.path("run"));
     expect_check_foresees_run(checked, run);
   }
 }
@@ -260,6 +262,89 @@ TEST_F(CheckHostileBoard, StopsAtTheProgramsLineLimit) {
   EXPECT_NE(run.out.find("fortunes.dat:6: This line is longer than 32,750 bytes"),
             std::string::npos)
       << run.out;
+}
+
+// Root's check of a board that another account runs, against that account's own run: with
+// --user the check fails exactly the boards whose run as that account reports an error, and
+// names that error; a link the account made passes for it, where root's own rule refuses it.
+TEST_F(CheckHostileBoard, JudgesForTheAccountNamedAsThatAccountsRunFares) {
+  Account nobody;
+  if (!host_process().runs_as_superuser() ||
+      host_process().look_up_account("nobody", nobody) != 0 || find_program("setpriv").empty()) {
+    GTEST_SKIP() << "needs root, the account nobody and setpriv";
+  }
+  const std::string board = board_.path().string();
+  const auto own = [&](const std::string& name, std::uint32_t user, ::mode_t mode) {
+    const std::string path = name == "." ? board : board_.path(name);
+    ASSERT_EQ(::lchown(path.c_str(), user, user == 0 ? 0 : nobody.group), 0) << path;
+    if (mode != 0) {
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* error;  // the run's report, "" when it shows the fortune
+  };
+  const Case cases[] = {
+      {"root's directory takes no new file from the account", [&] { own(".", 0, 0755); },
+       "Error 75 at pgm-ctr: 302"},
+      {"the account's directory, root's inputs that everyone reads",
+       [&] { own(".", nobody.user, 0755); }, ""},
+      {"a fortune file only root may read",
+       [&] {
+         own(".", nobody.user, 0755);
+         own("fortunes.dat", 0, 0600);
+       },
+       "Error 75 at pgm-ctr: 301"},
+      {"root's display file the account may not write",
+       [&] {
+         own(".", nobody.user, 0755);
+         board_.write("cookie.asc", "");
+         own("cookie.asc", 0, 0644);
+       },
+       "Error 75 at pgm-ctr: 302"},
+      {"the account's link to the account's screen",
+       [&] {
+         own(".", nobody.user, 0755);
+         board_.write("screen.asc", "");
+         own("screen.asc", nobody.user, 0644);
+         link("screen.asc", "cookie.asc");
+         own("cookie.asc", nobody.user, 0);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::filesystem::remove(board_.path("cookie.asc"));
+    std::filesystem::remove(board_.path("screen.asc"));
+    own(".", 0, 0755);
+    own("vpq.txt", 0, 0644);
+    own("fortunes.dat", 0, 0644);
+    c.make();
+    const ProcessRun judged =
+        run_process(board, {QUORLITH_CHECK_BINARY, "--user", "nobody"}, scratch_.path("check"));
+    RunOptions as_nobody;
+    as_nobody.launcher = {find_program("setpriv"), "--reuid=" + std::to_string(nobody.user),
+                          "--regid=" + std::to_string(nobody.group), "--clear-groups"};
+    const ProcessRun run = run_process(board, {QUORLITH_BINARY}, scratch_.path("run"), as_nobody);
+    const std::string error = c.error;
+    EXPECT_EQ(run.err.find("Error") == std::string::npos, error.empty()) << run.err;
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    EXPECT_EQ(judged.status, error.empty() ? 0 : 1) << judged.out;
+    EXPECT_EQ(judged.err.find("run as root"), std::string::npos) << judged.err;
+    if (!error.empty()) {
+      EXPECT_NE(judged.out.find("error 75 (access denied)"), std::string::npos) << judged.out;
+    }
+  }
+  // Root's own check refuses the account's link as a run of root's would.
+  const ProcessRun as_root = run_process(board, {QUORLITH_CHECK_BINARY}, scratch_.path("check"));
+  EXPECT_EQ(as_root.status, 1);
+  EXPECT_NE(as_root.out.find("cookie.asc: The name passes through a symbolic link that another "
+                             "account owns"),
+            std::string::npos)
+      << as_root.out;
 }
 
 std::optional<long> peak_memory_of_check(const std::string& board, const std::string& scratch) {
@@ -304,6 +389,40 @@ TEST_F(CheckHostileBoard, HundredMegabyteFortuneFileNeedsLessThanTwiceTheMemoryO
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(std::to_string(sizes[i]) + " bytes");
     write_fortune_file(board_.path("fortunes.dat"), sizes[i]);
+    peak[i] = peak_memory_of_check(board_.path().string(), scratch_.path().string());
+    ASSERT_TRUE(peak[i].has_value()) << scratch_.read("check.out");
+  }
+  std::cout << "peak resident KiB: " << *peak[0] << " for a kilobyte, " << *peak[1]
+            << " for 100 MB\n";
+  EXPECT_LE(*peak[1], 2 * *peak[0]);
+}
+
+// The banner template is read up to its separator line; its lines are seen one by one and
+// only those a finding lists are kept, so 100 MB of template takes the memory of a kilobyte.
+TEST_F(CheckHostileBoard, HundredMegabyteTemplateNeedsLessThanTwiceTheMemoryOfAKilobyte) {
+  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
+    GTEST_SKIP() << "writes and reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
+#endif
+  if (find_program("/usr/bin/time").empty()) {
+    GTEST_SKIP() << "/usr/bin/time is not installed";
+  }
+  board_.write("vpq.txt", "4\r\nProverb of the day\r\n~~~~\r\n");
+  const std::string line =
+      "Welcome, caller: a stitch in time saves nine, and so does a backup.\r\n";
+  std::optional<long> peak[2];
+  const std::size_t sizes[2] = {1 << 10, std::size_t{100} << 20};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(std::to_string(sizes[i]) + " bytes");
+    {
+      std::ofstream out(board_.path("info.bbs"), std::ios::binary);
+      for (std::size_t written = 0; written < sizes[i]; written += line.size()) {
+        out << line;
+      }
+      out << "*\r\n";
+    }
     peak[i] = peak_memory_of_check(board_.path().string(), scratch_.path().string());
     ASSERT_TRUE(peak[i].has_value()) << scratch_.read("check.out");
   }

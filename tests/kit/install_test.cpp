@@ -61,8 +61,8 @@ TEST(Install, PutsTheProgramsAndTheirManualPagesUnderThePrefix) {
                                       {prefix + "/bin/quorlith-check" + suffix.string(), "--help"},
                                       scratch.path("help"));
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: quorlith-check [-q] [--fix] [--at HH:MM[:SS] [--jitter "
-                           "SECONDS]] [DIR]\n       quorlith-check --explain REPORT\n",
+  EXPECT_EQ(help.out.rfind("usage: quorlith-check [-q] [--fix] [--user NAME] [--at HH:MM[:SS] "
+                           "[--jitter SECONDS]] [DIR]\n       quorlith-check --explain REPORT\n",
                            0),
             0u)
       << help.out;

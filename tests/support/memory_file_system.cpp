@@ -382,8 +382,10 @@ int MemoryFileSystem::may_create(const std::string& /*name*/) {
 int MemoryFileSystem::open_board_file(const std::string& name, BoardOpen how, int& handle) {
   if (const auto set = kinds_.find(name); set != kinds_.end()) {
     const NameFacts& facts = set->second;
-    const int refusal = account ? board_file_refusal(facts, *account)
-                                : refusal_of_kind(facts.leads_to, facts.null_device);
+    // Links are judged for the account a tool asked for, or else for the running one.
+    const std::optional<std::uint32_t> judge = links_followed_as ? links_followed_as : account;
+    const int refusal = judge ? board_file_refusal(facts, *judge)
+                              : refusal_of_kind(facts.leads_to, facts.null_device);
     if (refusal == CODE_LINK_REFUSED || refusal == CODE_NOT_A_FILE) {
       return refusal;
     }

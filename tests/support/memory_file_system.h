@@ -154,6 +154,10 @@ class MemoryFileSystem : public FileSystem {
   // is set) fails with the rule's code and opens nothing; any other name opens as
   // open_read, open_write or create open it.
   int open_board_file(const std::string& name, BoardOpen how, int& handle) override;
+  // Keeps whose links a tool asked open_board_file to pass, which open_board_file then judges
+  // the links that set_kind made by.
+  void follow_links_as(std::uint32_t user) override { links_followed_as = user; }
+  std::optional<std::uint32_t> links_followed_as;
   // The account running_user gives; none by default, as on a file system without accounts.
   int running_user(std::uint32_t& user) override;
   std::optional<std::uint32_t> account;

@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "kit/check/check_findings.h"
 #include "kit/common/report_text.h"
+#include "platform/platform.h"
 #include "program/locations.h"
 
 namespace quorlith {
@@ -78,6 +79,16 @@ std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
   if (error == ERROR_ACCESS_DENIED && action == Action::open_display) {
     return "the directory or " + name + " is not writable by the user the board runs as, or " +
            name + " is a directory: give that user write permission";
+  }
+  if (error == ERROR_PROTECTED_OR_IN_USE && action == Action::open_display) {
+    // Every way a run ends so while opening its display file: the lock it waits for, the
+    // rule that no input is emptied, and a file system that takes no writes.
+    return "another run of quorlith, or another program, held a lock on " + name +
+           " for more than " + std::to_string(LOCK_WAIT_SECONDS) + " seconds; or " + name +
+           " is one of the board's input files under another name (a link), which a run "
+           "refuses to empty; or the file system that holds it is read-only: let the other "
+           "run finish first, make " +
+           name + " a file of its own, or mount the file system for writing";
   }
   if (error == ERROR_ACCESS_DENIED && action == Action::open_input) {
     return name +
@@ -160,10 +171,38 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> numbers_of(std::string_vi
   return std::pair{*error, *place};
 }
 
+// The run modes in words, from 1 to the one that writes nothing.
+std::string run_modes_listed() {
+  std::string listed = std::to_string(RUN_MODE_ALL) + " writes every display file";
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    listed += ", " + std::to_string(display.run_mode) + " " + quoted_name(display.name);
+  }
+  return listed + ", " + std::to_string(RUN_MODE_NONE) + " none";
+}
+
+// The configuration message is the program's other way to end early: no error number, no
+// place, and always the same cause.
+Explanation explain_configuration_message() {
+  const std::string file = quoted_name(CONFIGURATION_FILE);
+  return {true, std::string(CONFIGURATION_MESSAGE) + "\n" +
+                    "Where: reading the run mode at the start of every run; the file: " + file +
+                    ".\n" + "What: the configuration message: line 1 of " + file +
+                    " gives a run mode below " + std::to_string(LOWEST_RUN_MODE) + " or above " +
+                    std::to_string(HIGHEST_RUN_MODE) +
+                    " (a line that holds no number reads as 0), so the run wrote no display "
+                    "file.\n" +
+                    "Usual remedy: make line 1 of " + file + " a run mode from " +
+                    std::to_string(LOWEST_RUN_MODE) + " to " + std::to_string(HIGHEST_RUN_MODE) +
+                    " (" + run_modes_listed() + "); quorlith-check tells how it reads the line.\n"};
+}
+
 }  // namespace
 
 Explanation explain_report(std::string_view report) {
   const auto numbers = numbers_of(report);
+  if (!numbers && report.find(CONFIGURATION_MESSAGE) != std::string_view::npos) {
+    return explain_configuration_message();
+  }
   if (!numbers) {
     return {false,
             "This is not a report of quorlith: give the line \"Error N at pgm-ctr: L\" or the "

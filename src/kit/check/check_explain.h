@@ -14,7 +14,8 @@ struct Explanation {
 };
 
 // Explains `report`: a report line as the program prints it, possibly with the text around
-// it ("Error 62 at pgm-ctr: 316"), or just the error number and the place ("62 316").
+// it ("Error 62 at pgm-ctr: 316"), or just the error number and the place ("62 316"); or the
+// configuration message, which names no error and no place, as what it means and its remedy.
 Explanation explain_report(std::string_view report);
 
 }  // namespace quorlith

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
@@ -117,10 +118,32 @@ void check_template(Check& check) {
                       at(Stage::banner, Step::open_template).number)) {
     return;
   }
-  // Nothing after the separator line that ends the template part is ever read.
-  const BoardFile file =
-      read_board_file(check.fs, BANNER_TEMPLATE_FILE, ALL_LINES, ALL_LINES,
-                      [](std::size_t, const std::string& line) { return !is_separator(line); });
+  // Nothing after the separator line that ends the template part is ever read. The scans
+  // see each line as it is read and keep only what they list, so a template of any size is
+  // checked in the memory of a small one.
+  LineFeedScan line_feeds;
+  Utf8Scan utf8;
+  Listed look_alikes;
+  Listed wide;
+  bool ended = false;
+  const BoardFile file = read_board_file(
+      check.fs, BANNER_TEMPLATE_FILE, ALL_LINES, 0,
+      [&](std::size_t index, const std::string& line) {
+        if (is_separator(line)) {
+          ended = true;
+          return false;
+        }
+        line_feeds.see(index, line);
+        see_look_alike(look_alikes, BANNER_TEMPLATE_FILE, index, line);
+        utf8.see(index, line);
+        if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
+          Finding finding =
+              listed_finding(BANNER_TEMPLATE_FILE, index + 1, Kind::template_line_too_wide);
+          finding.columns = columns;
+          wide.add(std::move(finding));
+        }
+        return true;
+      });
   if (file.open_error != 0) {
     if (check.affects(TEMPLATE_RUN_MODES)) {
       check.add_run_end(BANNER_TEMPLATE_FILE, 0, Kind::cannot_open,
@@ -129,26 +152,16 @@ void check_template(Check& check) {
     }
     return;
   }
-  const auto separator = std::find_if(file.lines.begin(), file.lines.end(), is_separator);
-  const auto part_length = static_cast<std::size_t>(separator - file.lines.begin());
-  check_line_feeds(check, BANNER_TEMPLATE_FILE, file.lines, part_length);
-  check_look_alikes(check, BANNER_TEMPLATE_FILE, file.lines, 0, part_length);
-  check_utf8(check, BANNER_TEMPLATE_FILE, file.lines, part_length);
-  std::vector<Finding> wide;
-  for (std::size_t i = 0; i < part_length; ++i) {
-    if (const std::size_t columns = text_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
-      Finding finding = listed_finding(BANNER_TEMPLATE_FILE, i + 1, Kind::template_line_too_wide);
-      finding.columns = columns;
-      wide.push_back(std::move(finding));
-    }
-  }
-  add_listed(check, std::move(wide));
-  if (separator != file.lines.end()) {
+  line_feeds.report(check, BANNER_TEMPLATE_FILE);
+  look_alikes.report(check);
+  utf8.report(check, BANNER_TEMPLATE_FILE);
+  wide.report(check);
+  if (ended) {
     return;
   }
   check_end_of_text(check, BANNER_TEMPLATE_FILE, file);
   const bool not_ended = file.end_error == ERROR_READ_PAST_END;
-  check.add_run_end(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.lines.size() + 1,
+  check.add_run_end(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.line_count + 1,
                     not_ended ? Kind::template_not_ended : Kind::template_reading_stops,
                     RunEnd{file.end_error, TEMPLATE_RUN_MODES,
                            at(Stage::banner, Step::read_template_line).number});
@@ -167,6 +180,24 @@ void warn_of_link(Check& check, const DisplayFile& display, const NameFacts& fac
   Finding& finding = check.add(display.name, 0, Kind::display_is_link, false);
   finding.text = facts.leads_to == NameKind::missing ? std::string() : facts.resolved;
   finding.outside_board = !finding.text.empty() && parent_of(finding.text) != board;
+}
+
+// The file system's may_create judges for the process; root passes it wherever the judged
+// account may be refused, so with --user the bits of the directory the file would be made in
+// judge for that account.
+int create_refusal(Check& check, const std::string& target) {
+  int code = unless_short_of_memory(check.fs.may_create(target));
+  if (!check.judged_by_bits || (code != 0 && code != CODE_ACCESS_DENIED)) {
+    return code;
+  }
+  const std::string parent = parent_of(target);
+  NameFacts directory;
+  if (unless_short_of_memory(check.fs.look_up_name(parent.empty() ? "." : parent, directory)) !=
+          0 ||
+      !directory.owner_known) {
+    return code;
+  }
+  return refused_to_user(check, directory, MAY_WRITE | MAY_SEARCH) ? CODE_ACCESS_DENIED : 0;
 }
 
 // A display file as a run opens it: the refusals of the board's file rule first, then the
@@ -201,7 +232,10 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
     const int refused = refusal_as_input(check.fs, handle, INPUT_FILES, &input);
     check.fs.close(handle);
     unless_short_of_memory(refused);
-    if (refused == CODE_SHARING_VIOLATION) {
+    if (refused_to_user(check, facts, MAY_WRITE)) {
+      check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
+                        RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
+    } else if (refused == CODE_SHARING_VIOLATION) {
       check
           .add_run_end(display.name, 0, Kind::display_is_input,
                        RunEnd{error_number_for_code(refused), modes, place})
@@ -221,7 +255,7 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
   }
   // A run creates the file, where the links lead when they lead nowhere yet.
   const std::string& target = facts.resolved.empty() ? name : facts.resolved;
-  if (const int refused = unless_short_of_memory(check.fs.may_create(target));
+  if (const int refused = create_refusal(check, target);
       refused != 0 && refused != FAILED_WITHOUT_CODE) {
     check.add_run_end(display.name, 0, Kind::cannot_create,
                       RunEnd{error_number_for_code(refused), modes, place});
@@ -238,7 +272,7 @@ void check_directory_writers(Check& check, const NameFacts& board) {
   if (!check.user || !board.owner_known || board.leads_to != NameKind::directory) {
     return;
   }
-  const std::uint32_t user = *check.user;
+  const std::uint32_t user = check.user->user;
   constexpr std::uint32_t GROUP_WRITES = 020;
   constexpr std::uint32_t OTHERS_WRITE = 02;
   const bool own = board.owner == user;

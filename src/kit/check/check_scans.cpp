@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
 #include "platform/board_file_rule.h"
@@ -60,17 +61,27 @@ int unless_short_of_memory(int code) {
   return code;
 }
 
-std::optional<std::uint32_t> running_account(FileSystem& fs) {
-  std::uint32_t user = 0;
-  if (fs.running_user(user) != 0) {
+std::optional<Account> running_account(FileSystem& fs) {
+  Account account;
+  if (fs.running_user(account.user) != 0) {
     return std::nullopt;
   }
-  return user;
+  return account;
 }
 
 int open_refusal(const Check& check, const NameFacts& facts) {
-  return check.user ? board_file_refusal(facts, *check.user)
+  return check.user ? board_file_refusal(facts, check.user->user)
                     : refusal_of_kind(facts.leads_to, facts.null_device);
+}
+
+bool refused_to_user(Check& check, const NameFacts& file, unsigned wanted) {
+  if (!check.user || !check.judged_by_bits) {
+    return false;
+  }
+  NameFacts board;
+  const bool board_known = unless_short_of_memory(check.fs.look_up_name(".", board)) == 0;
+  return !account_may(*check.user, file, wanted) ||
+         (board_known && !account_may(*check.user, board, MAY_SEARCH));
 }
 
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place) {
@@ -79,6 +90,14 @@ bool check_readable(Check& check, std::string_view name, RunModes modes, std::ui
     return true;
   }
   const int refusal = open_refusal(check, facts);
+  if (refusal == 0 && facts.leads_to != NameKind::missing &&
+      refused_to_user(check, facts, MAY_READ)) {
+    if (check.affects(modes)) {
+      check.add_run_end(name, 0, Kind::cannot_open,
+                        RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
+    }
+    return false;
+  }
   if (refusal != CODE_LINK_REFUSED && refusal != CODE_NOT_A_FILE) {
     return true;  // a directory: the open itself is refused, and its finding tells so
   }
@@ -199,15 +218,6 @@ void check_line_feeds(Check& check, std::string_view name, const std::vector<std
 void check_utf8(Check& check, std::string_view name, const std::vector<std::string>& lines,
                 std::size_t count) {
   scan_lines<Utf8Scan>(check, name, lines, count);
-}
-
-void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                       std::size_t begin, std::size_t end) {
-  Listed look_alikes;
-  for (std::size_t i = begin; i < end; ++i) {
-    see_look_alike(look_alikes, name, i, lines[i]);
-  }
-  look_alikes.report(check);
 }
 
 }  // namespace quorlith

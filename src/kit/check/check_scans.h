@@ -32,8 +32,12 @@ struct Check {
   std::vector<Finding> findings;
   // The account whose runs are judged: which links a run may follow and who else can write
   // the board's directory. Unknown on a file system without accounts, where every link counts
-  // as the run's own.
-  std::optional<std::uint32_t> user;
+  // as the run's own. It is the account the check runs as, or the one --user names.
+  std::optional<Account> user;
+  // True when `user`'s permissions are judged by the files' owners, groups and bits (--user:
+  // a check by root passes every bit); false to take what the file system's own calls allow
+  // the process.
+  bool judged_by_bits = false;
 
   bool affects(RunModes modes) const { return (selected & modes) != 0; }
   // The stage of the first generator that a run calls, where a failure of the files every
@@ -51,7 +55,8 @@ struct Check {
 int unless_short_of_memory(int code);
 
 // The account the check runs as, which is the one whose runs it judges.
-std::optional<std::uint32_t> running_account(FileSystem& fs);
+// Its user id alone: the file system's own calls judge its permissions.
+std::optional<Account> running_account(FileSystem& fs);
 
 // The refusal that a run as `check.user` meets when it opens the board file `facts` tells of:
 // the program's own rule (platform/board_file_rule.h), applied to what a look told.
@@ -60,8 +65,15 @@ int open_refusal(const Check& check, const NameFacts& facts);
 // False, with a finding when a run of `modes` reads it, for an input that a run refuses to
 // open: a FIFO or a device, which the check does not read either, since what it gives has no
 // end or waits on another process, or a name through a link another account owns, which the
-// check does not follow either. `place` is where the run opens it.
+// check does not follow either, or one that the account judged by bits may not read, which
+// the run cannot open. `place` is where the run opens it.
 bool check_readable(Check& check, std::string_view name, RunModes modes, std::uint32_t place);
+
+// True when the account the check judges by bits (Check.user with judged_by_bits) may not do
+// `wanted` (MAY_READ, MAY_WRITE, MAY_SEARCH of check_account.h) with the file `file` tells of,
+// or may not search the board's directory; false when no account is judged by bits or no
+// owner is known.
+bool refused_to_user(Check& check, const NameFacts& file, unsigned wanted);
 
 // A finding that only warns, for a Listed; line `line` counted from 1.
 Finding listed_finding(std::string_view file, std::size_t line, Kind kind);
@@ -107,7 +119,5 @@ void check_line_feeds(Check& check, std::string_view name, const std::vector<std
                       std::size_t count);
 void check_utf8(Check& check, std::string_view name, const std::vector<std::string>& lines,
                 std::size_t count);
-void check_look_alikes(Check& check, std::string_view name, const std::vector<std::string>& lines,
-                       std::size_t begin, std::size_t end);
 
 }  // namespace quorlith

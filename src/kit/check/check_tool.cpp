@@ -21,12 +21,13 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
-    "usage: quorlith-check [-q] [--fix] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
+    "usage: quorlith-check [-q] [--fix] [--user NAME] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
 // --help: the usage, then one line for each option.
 constexpr std::string_view OPTIONS =
     "  -q, --quiet       no line on standard error for a board with no findings\n"
     "  --fix             first mend what needs no judgement, keeping each NAME.orig\n"
+    "  --user NAME       judge permissions and links as the account NAME\n"
     "  --at HH:MM[:SS]   also tell how many entries an event at that time draws\n"
     "  --jitter SECONDS  with --at: the event's random delay, 0 to 86400 seconds\n"
     "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\"\n"
@@ -70,6 +71,24 @@ int usage_error(Console& console, std::string_view why) {
   return EXIT_USAGE;
 }
 
+// The account `name` whose permissions the check judges, or the reason there is none.
+std::optional<Account> judged_account(KitPlatform& platform, const std::string& name) {
+  Account account;
+  const int code = platform.process.look_up_account(name, account);
+  if (code == 0) {
+    return account;
+  }
+  platform.console.write_line(
+      code == FAILED_WITHOUT_CODE
+          ? "quorlith-check: --user is not available here: this system's files have no owner "
+            "and permission bits to judge an account by; run the check as that account"
+      : code == CODE_FILE_NOT_FOUND
+          ? "quorlith-check: no account is named " + name
+          : "quorlith-check: the account " + name +
+                " cannot be looked up: " + error_phrase(error_number_for_code(code)));
+  return std::nullopt;
+}
+
 // What the command line asks for, in any order of its options.
 struct Arguments {
   bool quiet = false;
@@ -77,6 +96,7 @@ struct Arguments {
   bool help = false;
   bool version = false;
   std::optional<Schedule> schedule;
+  std::optional<std::string> user;  // --user: the account whose runs are judged
   std::optional<std::string> directory;
   std::string error;  // what is wrong with the command line; empty when nothing is
 };
@@ -128,6 +148,12 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
       parsed.version = true;
     } else if (arg == "--at" || arg == "--jitter") {
       take_schedule(args, i, parsed, jitter);
+    } else if (arg == "--user") {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        parsed.error = "option --user needs a value";
+      } else {
+        parsed.user = args[++i];
+      }
     } else if (arg == EXPLAIN) {
       parsed.error = "--explain comes first, and the report after it";
     } else {
@@ -188,6 +214,14 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return usage_error(
         console, "cannot enter " + directory + ": " + error_phrase(error_number_for_code(code)));
   }
+  std::optional<Account> account;
+  if (arguments.user) {
+    account = judged_account(platform, *arguments.user);
+    if (!account) {
+      return EXIT_USAGE;
+    }
+    platform.files.follow_links_as(account->user);
+  }
   if (arguments.fix) {
     std::string mended;
     for (const std::string& line : fix_board(platform)) {
@@ -195,7 +229,7 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     }
     platform.process.write_output(mended);
   }
-  const BoardCheck board = check_board(platform.files);
+  const BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
   std::string report;
   for (const Finding& finding : board.findings) {
     report += finding_text(finding) + "\n";
@@ -204,8 +238,9 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   if (schedule) {
     report_schedule(platform, *schedule);
   }
-  // Root passes every permission test that the board's own account may fail.
-  if (platform.process.runs_as_superuser() && !quiet) {
+  // Root passes every permission test that the board's own account may fail, unless the
+  // check judges for that account.
+  if (platform.process.runs_as_superuser() && !quiet && !account) {
     console.write_line(AS_SUPERUSER);
   }
   // Silence alone would not tell a clean board from a check that never ran.

@@ -56,8 +56,12 @@ bool ends_a_run(const Finding& finding) {
 
 }  // namespace
 
-BoardCheck check_board(FileSystem& fs) {
+BoardCheck check_board(FileSystem& fs, const Account* user) {
   Check check{fs, GENERATOR_RUN_MODES, {}, running_account(fs)};
+  if (user != nullptr) {
+    check.user = *user;
+    check.judged_by_bits = true;
+  }
   check_configuration(check);
   check_fortunes(check);
   check_template(check);

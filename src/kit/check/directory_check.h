@@ -20,11 +20,14 @@ std::vector<Finding> check_directory(FileSystem& fs);
 
 // check_directory's findings with the run modes that a run of the board may be in: the one
 // run mode line 1 gives, or every run mode that writes a display file while it is unknown.
+// With `user`, what each file's owner and permission bits let that account do is judged as
+// well, so that a check by root tells what the board's own account will be refused; the
+// caller makes `fs` pass that account's links (FileSystem::follow_links_as).
 struct BoardCheck {
   std::vector<Finding> findings;
   RunModes modes = GENERATOR_RUN_MODES;
 };
-BoardCheck check_board(FileSystem& fs);
+BoardCheck check_board(FileSystem& fs, const Account* user = nullptr);
 
 // The line for a board with no findings: "board DIR: no findings for run mode 3", or "for
 // run modes 1 to 5" while the run mode is unknown.

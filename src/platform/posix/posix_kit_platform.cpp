@@ -1,6 +1,8 @@
 // The calls that only the sysop's tools make, on POSIX: renaming, removing and creating
 // names, and the tool's own process.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_platform.h"
 #include "platform/posix/posix_platform.h"
@@ -238,6 +241,46 @@ class PosixDirectoryCalls : public DirectoryCalls {
   }
 };
 
+// The account's entry in the user database, wherever the C library keeps it (files, NSS),
+// with a buffer grown until the entry fits.
+int look_up_user(const std::string& name, Account& account) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0) {
+      return extended_code_for_errno(error, false);
+    }
+    if (found == nullptr) {
+      return CODE_FILE_NOT_FOUND;
+    }
+    account.user = static_cast<std::uint32_t>(entry.pw_uid);
+    account.group = static_cast<std::uint32_t>(entry.pw_gid);
+    return 0;
+  }
+}
+
+// Every group the account belongs to, as the login that starts the board's runs gives them.
+int look_up_groups(const std::string& name, Account& account) {
+  std::vector<gid_t> groups(32);
+  for (int tries = 0; tries < 8; ++tries) {
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(name.c_str(), static_cast<gid_t>(account.group), groups.data(), &count) >=
+        0) {
+      account.groups.assign(groups.begin(), groups.begin() + count);
+      return 0;
+    }
+    groups.resize(static_cast<std::size_t>(count) > groups.size() ? static_cast<std::size_t>(count)
+                                                                  : groups.size() * 2);
+  }
+  return FAILED_WITHOUT_CODE;
+}
+
 class PosixProcess : public Process {
  public:
   int read_input(unsigned char* buffer, std::size_t size, std::size_t& got) override {
@@ -274,6 +317,14 @@ class PosixProcess : public Process {
 
   std::uint32_t process_number() override { return static_cast<std::uint32_t>(::getpid()); }
   bool runs_as_superuser() override { return ::geteuid() == 0; }
+
+  int look_up_account(const std::string& name, Account& account) override {
+    account = Account{};
+    if (const int code = look_up_user(name, account); code != 0) {
+      return code;
+    }
+    return look_up_groups(name, account);
+  }
 };
 
 }  // namespace

@@ -218,9 +218,8 @@ int refuse_kind(const struct stat& status) {
   return refusal_of_kind(kind_of(status.st_mode), is_null_device(status));
 }
 
-bool may_follow(const struct stat& link) {
-  return may_follow_link(static_cast<std::uint32_t>(link.st_uid),
-                         static_cast<std::uint32_t>(::geteuid()));
+bool may_follow(const struct stat& link, std::uint32_t user) {
+  return may_follow_link(static_cast<std::uint32_t>(link.st_uid), user);
 }
 
 // Puts the parts of `path` on `pending`, the first part last, so that it is taken next.
@@ -303,7 +302,7 @@ int start_walk(bool absolute, std::vector<std::string>& pending, Descriptor& dir
   return directory.get() < 0 ? extended_code_for_errno(errno, false) : 0;
 }
 
-int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
+int resolve_board_file(const std::string& name, BoardOpen how, std::uint32_t user, int& handle) {
   std::vector<std::string> pending;
   push_parts(name, pending);
   Descriptor directory;
@@ -329,7 +328,7 @@ int resolve_board_file(const std::string& name, BoardOpen how, int& handle) {
       return extended_code_for_errno(errno, false);
     }
     if (S_ISLNK(status.st_mode)) {
-      if (!may_follow(status)) {
+      if (!may_follow(status, user)) {
         return CODE_LINK_REFUSED;
       }
       if (++links > MOST_LINKS) {
@@ -388,7 +387,8 @@ int PosixFileSystem::open_board_file(const std::string& name, BoardOpen how, int
   try {
     int code = RACED;
     for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
-      code = resolve_board_file(name, how, handle);
+      code = resolve_board_file(
+          name, how, links_of_ ? *links_of_ : static_cast<std::uint32_t>(::geteuid()), handle);
     }
     return code == RACED ? CODE_SHARING_VIOLATION : code;
   } catch (const std::bad_alloc&) {
@@ -585,6 +585,7 @@ int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
       facts.null_device = is_null_device(status);
       facts.owner_known = true;
       facts.owner = static_cast<std::uint32_t>(status.st_uid);
+      facts.group = static_cast<std::uint32_t>(status.st_gid);
       facts.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
     }
     return 0;
@@ -604,6 +605,10 @@ int PosixFileSystem::may_create(const std::string& name) {
                                 : slash == 0               ? "/"
                                                            : name.substr(0, slash);
   return ::access(directory.c_str(), W_OK | X_OK) == 0 ? 0 : extended_code_for_errno(errno, true);
+}
+
+void PosixFileSystem::follow_links_as(std::uint32_t user) {
+  links_of_ = user;
 }
 
 int PosixFileSystem::identify_handle(int handle, FileId& id) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "platform/platform.h"
 #include "platform/ticks_of_day.h"
@@ -31,7 +32,11 @@ class PosixFileSystem : public FileSystem {
   int identify_name(const std::string& name, FileId& id) override;
   int look_up_name(const std::string& name, NameFacts& facts) override;
   int may_create(const std::string& name) override;
+  void follow_links_as(std::uint32_t user) override;
   int running_user(std::uint32_t& user) override;
+
+ private:
+  std::optional<std::uint32_t> links_of_;  // whose links pass besides root's; unset: our own
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.

@@ -54,6 +54,43 @@ TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
   }
 }
 
+// A display file that cannot be had for writing ends a run with 70 for three reasons, each
+// with its own remedy, and the explanation leaves none of them out.
+TEST(ExplainReport, NamesEveryCauseOfADisplayFileInUse) {
+  for (const char* report : {"70 202", "Error 70 at pgm-ctr: 502"}) {
+    const Explanation explanation = explain_report(report);
+    ASSERT_TRUE(explanation.known) << report;
+    for (const char* cause :
+         {"held a lock on", "for more than 10 seconds", "input files under another name",
+          "read-only", "let the other run finish first", "a file of its own",
+          "mount the file system for writing"}) {
+      EXPECT_NE(explanation.text.find(cause), std::string::npos) << cause << "\n"
+                                                                 << explanation.text;
+    }
+  }
+}
+
+TEST(ExplainReport, DecodesTheConfigurationMessage) {
+  const std::string expected =
+      "error in con.fig file\n"
+      "Where: reading the run mode at the start of every run; the file: \"vpq.txt\".\n"
+      "What: the configuration message: line 1 of \"vpq.txt\" gives a run mode below 1 or "
+      "above 6 (a line that holds no number reads as 0), so the run wrote no display file.\n"
+      "Usual remedy: make line 1 of \"vpq.txt\" a run mode from 1 to 6 (1 writes every display "
+      "file, 2 \"cookie.ans\", 3 \"cookie.asc\", 4 \"banner.txt\", 5 \"ren.asc\", 6 none); "
+      "quorlith-check tells how it reads the line.\n";
+  for (const char* report :
+       {"error in con.fig file", "Nimbrel Support BBS\n\nerror in con.fig file\n"}) {
+    const Explanation explanation = explain_report(report);
+    EXPECT_TRUE(explanation.known) << report;
+    EXPECT_EQ(explanation.text, expected) << report;
+  }
+  // The words alone, with another case or cut short, are no message of the program.
+  for (const char* report : {"Error in con.fig file", "error in con.fig"}) {
+    EXPECT_FALSE(explain_report(report).known) << report;
+  }
+}
+
 // Explain accepts at each place exactly the errors the table gives it, the file-system
 // errors of closing and the memory of reading included.
 TEST(ExplainReport, AcceptsAtEveryPlaceExactlyTheErrorsOfItsStep) {

@@ -53,6 +53,74 @@ TEST(CheckTool, SaysWhenItRunsAsTheSuperuser) {
   }
 }
 
+// A process that runs as root and knows one account besides.
+struct RootWithAccounts : MemoryProcess {
+  bool runs_as_superuser() override { return true; }
+  int look_up_account(const std::string& name, Account& account) override {
+    if (name != "bbs") {
+      return CODE_FILE_NOT_FOUND;
+    }
+    account = Account{1000, 1000, {1000}};
+    return 0;
+  }
+};
+
+// Named with --user, the account's own permissions are judged, so root's pass is no news;
+// --user stands anywhere among the options.
+TEST(CheckTool, JudgesForTheAccountNamedInsteadOfSayingItRunsAsRoot) {
+  const std::vector<std::vector<std::string>> orders = {{"--user", "bbs"},
+                                                        {"-q", ".", "--user", "bbs"}};
+  for (const std::vector<std::string>& args : orders) {
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory{fs};
+    RootWithAccounts process;
+    StringConsole console;
+    KitPlatform platform{fs, directory, process, console};
+    fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
+    fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
+    NameFacts board{NameKind::directory, NameKind::directory, "/board", {}};
+    board.owner_known = true;
+    board.permissions = 0755;  // root's
+    fs.set_kind(".", board);
+    EXPECT_EQ(check_tool(platform, args), 1) << args.size();
+    EXPECT_EQ(process.output,
+              "cookie.asc: The file does not exist and its directory does not let it be created, "
+              "so run modes 1 and 3 end with error 75 (access denied).\n");
+    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(fs.links_followed_as, 1000u);
+  }
+}
+
+TEST(CheckTool, RefusesAnAccountItCannotJudge) {
+  struct Case {
+    bool host_has_accounts;
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Case cases[] = {
+      {true, {"--user", "ghost"}, "quorlith-check: no account is named ghost\n"},
+      {false,
+       {"--user", "bbs"},
+       "quorlith-check: --user is not available here: this system's files have no owner and "
+       "permission bits to judge an account by; run the check as that account\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory{fs};
+    RootWithAccounts with_accounts;
+    MemoryProcess without_accounts;
+    StringConsole console;
+    KitPlatform platform{fs, directory,
+                         c.host_has_accounts ? static_cast<Process&>(with_accounts)
+                                             : static_cast<Process&>(without_accounts),
+                         console};
+    fs.add_file("vpq.txt", dos_lines({"6"}));
+    EXPECT_EQ(check_tool(platform, c.args), 2) << c.console;
+    EXPECT_EQ(console.text, c.console);
+    EXPECT_EQ(with_accounts.output + without_accounts.output, "");
+  }
+}
+
 TEST(CheckTool, PrintsOneFindingALineAndFailsWhenARunWould) {
   Tool tool;
   tool.fs.add_file("vpq.txt", dos_lines({"3", "Header", "-=-"}));
@@ -97,14 +165,13 @@ TEST(CheckTool, NamesTheRunModesOfABoardWithNoFindings) {
 
 TEST(CheckTool, RefusesBadArguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"one", "two"}, {"--verbose"}, {"/nonexistent/board"}, {"--explain"}}) {
+           {"one", "two"}, {"--verbose"}, {"/nonexistent/board"}, {"--explain"}, {"--user"}}) {
     Tool tool;
     EXPECT_EQ(tool.run(args), 2) << args[0];
     EXPECT_EQ(tool.process.output, "") << args[0];
-    EXPECT_NE(
-        tool.console.text.find(
-            "usage: quorlith-check [-q] [--fix] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"),
-        std::string::npos)
+    EXPECT_NE(tool.console.text.find("usage: quorlith-check [-q] [--fix] [--user NAME] [--at "
+                                     "HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"),
+              std::string::npos)
         << tool.console.text;
   }
 }

@@ -641,6 +641,91 @@ TEST(CheckDirectory, FindsWhatAHostileBoardDoesToARun) {
   }
 }
 
+// ---- The account the board runs as, named to a check that root runs: what each file's owner
+// and bits let that account do, where the file system's own calls let root do anything.
+
+// A file's owner, group and permission bits.
+struct Owner {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0;
+};
+
+NameFacts owned(NameKind kind, const std::string& name, Owner owner) {
+  NameFacts facts = facts_of(kind, kind, name == "." ? "/board" : "/board/" + name);
+  facts.owner_known = true;
+  facts.owner = owner.user;
+  facts.group = owner.group;
+  facts.permissions = owner.permissions;
+  return facts;
+}
+
+TEST(CheckDirectory, JudgesThePermissionsOfTheAccountNamed) {
+  constexpr std::uint32_t ROOT = 0;
+  constexpr std::uint32_t BOARD = 1000;
+  const Account board_account{BOARD, BOARD, {BOARD, 50}};
+  const Owner board_directory{BOARD, BOARD, 0755};
+  struct Case {
+    const char* what;
+    std::map<std::string, Owner> owners;  // "." is the board's directory
+    std::vector<Expected> findings;
+  };
+  const std::vector<Case> cases = {
+      {"the account owns the directory and may read every input",
+       {{".", board_directory}, {"fortunes.dat", {ROOT, ROOT, 0644}}},
+       {}},
+      {"a directory of root's that the account may not write",
+       {{".", {ROOT, ROOT, 0755}}},
+       {{"cookie.asc", 0, Kind::cannot_create, FAILS}}},
+      {"a fortune file that only root may read",
+       {{".", board_directory}, {"fortunes.dat", {ROOT, ROOT, 0600}}},
+       {{"fortunes.dat", 0, Kind::cannot_open, FAILS}}},
+      {"a directory the account may not search: no file of it opens",
+       {{".", {ROOT, ROOT, 0750}}, {"cookie.asc", {BOARD, BOARD, 0644}}},
+       {{"vpq.txt", 0, Kind::cannot_open, FAILS},
+        {"fortunes.dat", 0, Kind::cannot_open, FAILS},
+        {"info.bbs", 0, Kind::cannot_open, FAILS},
+        {"cookie.ans", 0, Kind::cannot_create, FAILS},
+        {"cookie.asc", 0, Kind::cannot_open_for_writing, FAILS},
+        {"banner.txt", 0, Kind::cannot_create, FAILS},
+        {"ren.asc", 0, Kind::cannot_create, FAILS}}},
+      {"a display file of root's that the account may not write",
+       {{".", board_directory}, {"cookie.asc", {ROOT, ROOT, 0644}}},
+       {{"cookie.asc", 0, Kind::cannot_open_for_writing, FAILS}}},
+      {"a display file the account writes through a supplementary group",
+       {{".", board_directory}, {"cookie.asc", {ROOT, 50, 0664}}},
+       {}},
+      {"a template that only root may read, where run mode 3 reads none",
+       {{".", board_directory}, {"info.bbs", {ROOT, ROOT, 0600}}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs = board_of({"", {{"vpq.txt", dos_lines({"3", "Header", "-=-"})}}, {}, {}});
+    for (const auto& [name, owner] : c.owners) {
+      if (name == "cookie.asc") {
+        fs.add_file(name, "old\r\n");
+      }
+      fs.set_kind(name,
+                  owned(name == "." ? NameKind::directory : NameKind::regular_file, name, owner));
+    }
+    // Root's own calls pass them all; only the account's bits refuse.
+    EXPECT_TRUE(check_board(fs).findings.empty());
+    const std::vector<Finding> findings = check_board(fs, &board_account).findings;
+    std::string printed;
+    for (const Finding& finding : findings) {
+      printed += finding_text(finding) + "\n";
+    }
+    ASSERT_EQ(findings.size(), c.findings.size()) << printed;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_EQ(findings[i].file, c.findings[i].file) << printed;
+      EXPECT_EQ(findings[i].kind, c.findings[i].kind) << printed;
+      EXPECT_EQ(findings[i].severity, c.findings[i].severity) << printed;
+      EXPECT_EQ(findings[i].error, ERROR_ACCESS_DENIED) << printed;
+    }
+  }
+}
+
 // A FIFO or a device is never opened: a FIFO input would wait on its writer, a device give
 // bytes without end, and opening a display FIFO ends its reader's input.
 TEST(CheckDirectory, NeverOpensAFifoOrADevice) {
