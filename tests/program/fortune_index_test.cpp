@@ -105,7 +105,9 @@ TEST(FortuneOutline, AgreesWithTheFullLayoutOnEveryShortFile) {
       SCOPED_TRACE("lines " + std::to_string(lines) + " separators mask " + std::to_string(mask));
       EXPECT_EQ(outline.separators(), layout.separators.size());
       std::vector<ShownEntry> expected;
-      for (float entry = -1.0F; entry <= static_cast<float>(lines) + 1; entry += 0.5F) {
+      // Entry numbers from -1 to lines + 1 in halves.
+      for (std::size_t half = 0; half <= 2 * lines + 4; ++half) {
+        const float entry = static_cast<float>(half) / 2 - 1;
         const FortuneStop full = where_copy_fortune_stops(layout, entry);
         const FortuneStop outlined = outline.stop_of(entry);
         EXPECT_EQ(outlined.closed, full.closed) << entry;
