@@ -108,9 +108,10 @@ if(QUORLITH_FUZZ)
   target_compile_options(quorlith_fuzz_kit_show PRIVATE -fsanitize=fuzzer-no-link
                                                         ${QUORLITH_FUZZ_SANITIZERS})
   set(QUORLITH_FUZZ_KIT_SHOW quorlith_fuzz_kit_show)
-  # quorlith-check, instrumented over the kit's common part in the show's library.
+  # quorlith-check with the import whose advice it gives, instrumented over the kit's common
+  # part in the show's library.
   set(check_sources)
-  foreach(layer IN ITEMS quorlith_kit_check)
+  foreach(layer IN ITEMS quorlith_kit_import quorlith_kit_check)
     get_target_property(layer_sources ${layer} SOURCES)
     get_target_property(layer_dir ${layer} SOURCE_DIR)
     foreach(source IN LISTS layer_sources)
@@ -121,8 +122,10 @@ if(QUORLITH_FUZZ)
     endforeach()
   endforeach()
   add_library(quorlith_fuzz_kit_check STATIC ${check_sources})
-  target_include_directories(quorlith_fuzz_kit_check PUBLIC
-                             ${PROJECT_BINARY_DIR}/include/quorlith_kit_check)
+  foreach(layer IN ITEMS quorlith_kit_import quorlith_kit_check)
+    target_include_directories(quorlith_fuzz_kit_check PUBLIC
+                               ${PROJECT_BINARY_DIR}/include/${layer})
+  endforeach()
   target_link_libraries(quorlith_fuzz_kit_check PUBLIC quorlith_fuzz_kit_show)
   target_compile_options(quorlith_fuzz_kit_check PRIVATE -fsanitize=fuzzer-no-link
                                                          ${QUORLITH_FUZZ_SANITIZERS})

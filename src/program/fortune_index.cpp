@@ -35,4 +35,71 @@ FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry) {
   return stop;
 }
 
+namespace {
+
+bool countable(std::uint64_t entry) {
+  return entry >= 1 && static_cast<double>(entry) <= static_cast<double>(LAST_COUNTABLE_ENTRY);
+}
+
+}  // namespace
+
+ClosedEntries FortuneOutline::see_separator(std::size_t index) {
+  ClosedEntries closed;
+  const auto close = [&closed, index](std::uint64_t entry, std::size_t first) {
+    if (countable(entry)) {
+      closed.entries[closed.count++] = ShownEntry{entry, first, index};
+    }
+  };
+  if (separators_ >= 2 && last_ == before_last_ + 1) {
+    // The last but one entry skipped the last separator and has waited for this one.
+    close(separators_ - 1, last_ + 1);
+  }
+  if (separators_ >= 1 && index >= last_ + 2) {
+    close(separators_, last_ + 2);
+  }
+  first_ = separators_ == 0 ? index : first_;
+  before_last_ = last_;
+  last_ = index;
+  ++separators_;
+  return closed;
+}
+
+std::uint64_t FortuneOutline::entry_showing(std::size_t index) const {
+  std::uint64_t entry = 0;
+  if (separators_ >= 2 && last_ == before_last_ + 1) {
+    entry = separators_ - 1;
+  } else if (separators_ >= 1 && index >= last_ + 2) {
+    entry = separators_;
+  }
+  return countable(entry) ? entry : 0;
+}
+
+FortuneStop FortuneOutline::stop_of(float entry) const {
+  FortuneStop stop;
+  // The line after the skipped one: the first the entry's text would hold.
+  std::size_t first = 0;
+  if (entry >= 1.0F && entry <= LAST_COUNTABLE_ENTRY && entry == std::floor(entry) &&
+      static_cast<double>(entry) <= static_cast<double>(separators_)) {
+    const auto number = static_cast<std::uint64_t>(entry);
+    if (number + 2 <= separators_) {
+      // A later separator but one lies past its skipped line.
+      stop.closed = true;
+      return stop;
+    }
+    first = (number == separators_ ? last_ : before_last_) + 2;
+  } else if (entry == 0.0F && lines_ > 1 && (separators_ == 0 || first_ != 1)) {
+    first = 3;
+  } else {
+    stop.failing_step = Step::scan_for_entry;
+    return stop;
+  }
+  if (first > lines_) {
+    stop.failing_step = Step::read_skipped_line;
+    return stop;
+  }
+  stop.closed = separators_ > 0 && last_ >= first;
+  stop.failing_step = stop.closed ? stop.failing_step : Step::read_entry_line;
+  return stop;
+}
+
 }  // namespace quorlith

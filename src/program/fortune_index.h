@@ -3,6 +3,7 @@
 // sysop's check uses it to know what every entry number the draw can give will do.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,5 +41,51 @@ struct FortuneStop {
 // (none beyond 2^24); entry 0 stops after line 2 when that is no separator; a negative or
 // broken entry number, and 0 after a separator, never stop and read to the end.
 FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry);
+
+// An entry that copy_fortune shows whole: its text lines are the line indices [first, end),
+// and `end` is the separator that closes it.
+struct ShownEntry {
+  std::uint64_t entry = 0;
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+// The entries that one separator line closes: none, one or two (an entry whose skipped line
+// is a separator is closed by the separator after next).
+struct ClosedEntries {
+  std::array<ShownEntry, 2> entries{};
+  std::size_t count = 0;
+};
+
+// The fortune file's separator lines seen one by one, in constant space. Every separator
+// after the last but one lies past the skipped line of an earlier entry, so every entry but
+// the last two is closed: what any entry number does follows from the number of separators,
+// the first of them and the last two. Each entry up to LAST_COUNTABLE_ENTRY is told, with its
+// lines, as the separator that closes it is seen.
+class FortuneOutline {
+ public:
+  // Line `index` (after the count line, above every separator seen so far) is a separator.
+  ClosedEntries see_separator(std::size_t index);
+  // The file gave `lines` lines in all before its reader raised.
+  void end(std::size_t lines) { lines_ = lines; }
+
+  std::size_t lines() const { return lines_; }
+  std::uint64_t separators() const { return separators_; }
+  std::size_t last_separator() const { return last_; }
+  // The entry whose text would show line `index`, a line after the last separator seen: the
+  // lowest such entry, or 0 when none would. It is shown only if another separator follows.
+  std::uint64_t entry_showing(std::size_t index) const;
+
+  // Whether copy_fortune closes `entry`, as where_copy_fortune_stops says for the full
+  // layout; when not, the step that finds no line (first and end are not kept).
+  FortuneStop stop_of(float entry) const;
+
+ private:
+  std::size_t lines_ = 0;
+  std::uint64_t separators_ = 0;
+  std::size_t first_ = 0;
+  std::size_t before_last_ = 0;
+  std::size_t last_ = 0;
+};
 
 }  // namespace quorlith

@@ -431,5 +431,38 @@ TEST_F(CheckHostileBoard, HundredMegabyteTemplateNeedsLessThanTwiceTheMemoryOfAK
   EXPECT_LE(*peak[1], 2 * *peak[0]);
 }
 
+// Writes and reads 100 MB of separator lines, so it runs only with the slow tests: the check
+// keeps nothing per separator or entry, so its peak stays under 40 MB.
+TEST_F(CheckHostileBoard, HundredMegabytesOfSeparatorsFitInFortyMegabytes) {
+  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
+    GTEST_SKIP() << "reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
+#endif
+  if (find_program("/usr/bin/time").empty()) {
+    GTEST_SKIP() << "/usr/bin/time is not installed";
+  }
+  {
+    std::ofstream out(board_.path("fortunes.dat"), std::ios::binary);
+    out << "1\r\n";
+    const std::string block = [] {
+      std::string lines;
+      for (int i = 0; i < (1 << 16); ++i) {
+        lines += "*\r\n";
+      }
+      return lines;
+    }();
+    for (std::size_t written = 0; written < (std::size_t{100} << 20); written += block.size()) {
+      out << block;
+    }
+  }
+  const std::optional<long> peak =
+      peak_memory_of_check(board_.path().string(), scratch_.path().string());
+  ASSERT_TRUE(peak.has_value()) << scratch_.read("check.out");
+  std::cout << "peak resident KiB: " << *peak << " for 100 MB of separators\n";
+  EXPECT_LT(*peak, 40L * 1024);
+}
+
 }  // namespace
 }  // namespace quorlith::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,64 @@ TEST(WhereCopyFortuneStops, NeverReachesAnEntryBeyondTheSinglesLastWholeNumber) 
   EXPECT_FALSE(where_copy_fortune_stops(layout, 16777218.0F).closed);
   EXPECT_EQ(where_copy_fortune_stops(layout, 16777218.0F).failing_step, Step::scan_for_entry);
   EXPECT_FALSE(where_copy_fortune_stops(layout, 1.5F).closed);
+}
+
+// Every layout of up to ten lines: the outline, which keeps a few separators, tells every
+// entry number's end, every entry's lines and every line's first showing entry as the full
+// list of separator positions does.
+TEST(FortuneOutline, AgreesWithTheFullLayoutOnEveryShortFile) {
+  constexpr std::size_t MOST_LINES = 10;
+  for (std::size_t lines = 1; lines <= MOST_LINES; ++lines) {
+    for (std::uint32_t mask = 0; mask < (1U << (lines - 1)); ++mask) {
+      FortuneLayout layout{lines, {}};
+      FortuneOutline outline;
+      std::vector<ShownEntry> closed;
+      // The first entry, closed or not, whose text would show each line as the file is read.
+      std::vector<std::uint64_t> showing(lines, 0);
+      for (std::size_t index = 1; index < lines; ++index) {
+        if ((mask >> (index - 1) & 1U) == 0) {
+          showing[index] = outline.entry_showing(index);
+          continue;
+        }
+        layout.separators.push_back(index);
+        const ClosedEntries now = outline.see_separator(index);
+        closed.insert(closed.end(), now.entries.begin(),
+                      now.entries.begin() + static_cast<long>(now.count));
+      }
+      outline.end(lines);
+      SCOPED_TRACE("lines " + std::to_string(lines) + " separators mask " + std::to_string(mask));
+      EXPECT_EQ(outline.separators(), layout.separators.size());
+      std::vector<ShownEntry> expected;
+      // Entry numbers from -1 to lines + 1 in halves.
+      for (std::size_t half = 0; half <= 2 * lines + 4; ++half) {
+        const float entry = static_cast<float>(half) / 2 - 1;
+        const FortuneStop full = where_copy_fortune_stops(layout, entry);
+        const FortuneStop outlined = outline.stop_of(entry);
+        EXPECT_EQ(outlined.closed, full.closed) << entry;
+        EXPECT_EQ(outlined.failing_step, full.failing_step) << entry;
+        if (full.closed && entry >= 1.0F && entry == std::floor(entry)) {
+          expected.push_back(ShownEntry{static_cast<std::uint64_t>(entry), full.first, full.end});
+        }
+      }
+      ASSERT_EQ(closed.size(), expected.size());
+      for (std::size_t i = 0; i < closed.size(); ++i) {
+        EXPECT_EQ(closed[i].entry, expected[i].entry);
+        EXPECT_EQ(closed[i].first, expected[i].first);
+        EXPECT_EQ(closed[i].end, expected[i].end);
+      }
+      for (std::size_t index = 1; index < lines; ++index) {
+        std::uint64_t first_shown = 0;
+        for (const ShownEntry& entry : expected) {
+          if (first_shown == 0 && entry.first <= index && index < entry.end) {
+            first_shown = entry.entry;
+          }
+        }
+        // A line the outline names is shown exactly when a separator follows it.
+        const bool followed = !layout.separators.empty() && layout.separators.back() > index;
+        EXPECT_EQ(followed ? showing[index] : 0, first_shown) << "line " << index;
+      }
+    }
+  }
 }
 
 }  // namespace

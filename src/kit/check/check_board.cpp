@@ -1,5 +1,6 @@
 #include "kit/check/check_board.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -151,14 +152,14 @@ BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t mos
 }
 
 std::size_t working_entries(const FortuneFile& fortunes) {
-  std::size_t entries = 0;
-  // Past 2^24 an entry number is no longer a single of its own, and no scan reaches it.
-  const auto countable = static_cast<std::size_t>(LAST_COUNTABLE_ENTRY);
-  while (entries < fortunes.layout.separators.size() && entries < countable &&
-         where_copy_fortune_stops(fortunes.layout, static_cast<float>(entries + 1)).closed) {
-    ++entries;
+  // Past 2^24 an entry number is no longer a single of its own, and no scan reaches it. The
+  // entries that can be shown are the first ones: all but the last two are closed.
+  const auto countable = static_cast<std::uint64_t>(LAST_COUNTABLE_ENTRY);
+  std::uint64_t entries = std::min(fortunes.layout.separators(), countable);
+  while (entries > 0 && !fortunes.layout.stop_of(static_cast<float>(entries)).closed) {
+    --entries;
   }
-  return entries;
+  return static_cast<std::size_t>(entries);
 }
 
 }  // namespace quorlith

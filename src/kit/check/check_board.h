@@ -47,11 +47,11 @@ using LineVisitor = std::function<bool(std::size_t index, const std::string& lin
 BoardFile read_board_file(FileSystem& fs, std::string_view name, std::size_t most_lines,
                           std::size_t kept_lines = ALL_LINES, const LineVisitor& visit = {});
 
-// The fortune file's count line and where its separator lines stand, as copy_fortune meets
-// them.
+// The fortune file's count line and the outline of its separator lines, as copy_fortune
+// meets them.
 struct FortuneFile {
   const BoardFile& file;
-  FortuneLayout layout;
+  FortuneOutline layout;
 };
 
 // Entries 1 to the result can be shown; an entry that can be shown means every one before it

@@ -258,15 +258,16 @@ bool is_count_kind(Kind kind) {
 
 // The entries that the fortune file in `fs` can show, as the check counts them.
 std::size_t entries_in(FileSystem& fs) {
-  std::vector<std::size_t> separators;
+  FortuneOutline outline;
   const BoardFile file = read_board_file(fs, FORTUNE_FILE, ALL_LINES, 1,
-                                         [&separators](std::size_t index, const std::string& line) {
+                                         [&outline](std::size_t index, const std::string& line) {
                                            if (index > 0 && is_separator(line)) {
-                                             separators.push_back(index);
+                                             outline.see_separator(index);
                                            }
                                            return true;
                                          });
-  return working_entries(FortuneFile{file, FortuneLayout{file.line_count, std::move(separators)}});
+  outline.end(file.line_count);
+  return working_entries(FortuneFile{file, outline});
 }
 
 // The number that the count line of the fortune file `bytes` must be for no draw to fail, if

@@ -1,6 +1,8 @@
-// The rules for "fortunes.dat". An entry's fate follows from the positions of the separator
-// lines alone (where_copy_fortune_stops), which the draw analysis asks for each entry number
-// that the day's ticks draw.
+// The rules for "fortunes.dat". An entry's fate follows from the separator lines alone, of
+// which the check keeps an outline in constant space (FortuneOutline): the draw analysis asks
+// it for each entry number that the day's ticks draw. Whatever the file holds, the findings
+// about its lines and entries are gathered as it is read, and only the first few of each
+// kind are kept.
 #include "kit/check/check_fortune_rules.h"
 
 #include <algorithm>
@@ -85,7 +87,7 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   }
   const std::uint32_t end_error = fortunes.file.end_error;
   FailingDrawTally tally([&fortunes, end_error](float entry) {
-    const FortuneStop stop = where_copy_fortune_stops(fortunes.layout, entry);
+    const FortuneStop stop = fortunes.layout.stop_of(entry);
     return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
   });
   UndrawnEntries undrawn(entries);
@@ -184,19 +186,79 @@ std::uint64_t unix_separators_at_start(std::string_view bytes) {
   return separators;
 }
 
-// What the check keeps of the fortune file's lines as it reads them, line by line.
+// Wide lines after the last separator, which are shown only if another separator follows:
+// the first few kept, more than a Listed lists, and the rest counted.
+constexpr std::size_t MOST_PENDING_WIDE = 16;
+
+// What the check keeps of the fortune file's lines as it reads them, line by line: counts,
+// the outline of the separators, and the first findings of each kind.
 struct FortuneScan {
-  std::vector<std::size_t> separators;  // the indexes of the separator lines after line 1
+  FortuneOutline outline;
   LineFeedScan line_feeds;
   Listed look_alikes;
   std::uint64_t unix_separators = 0;
   std::size_t first_unix_separator = 0;
-  // The lines wider than the screen: index and columns.
-  std::vector<std::pair<std::size_t, std::size_t>> wide;
+  Listed skipped;  // skipped lines that are separators
+  Listed empty;    // entries without text
+  Listed tall;     // entries taller than the screen
+  Listed wide;     // lines wider than the screen that an entry shows
+  std::uint64_t wide_listed = 0;
+  std::vector<Finding> pending_wide;
+  std::uint64_t pending_wide_unkept = 0;
 
   Utf8Scan utf8;
   // Lines "%" inside the lines that hold line feeds: a Unix collection read as one line.
   std::uint64_t unix_separators_in_line_feeds = 0;
+
+  void see_shown(const ShownEntry& shown) {
+    if (shown.first == shown.end) {
+      Finding finding = listed_finding(FORTUNE_FILE, shown.first - 1, Kind::entry_without_text);
+      finding.entry = shown.entry;
+      empty.add(std::move(finding));
+    }
+    if (shown.end - shown.first > MOST_ENTRY_LINES) {
+      Finding finding = listed_finding(FORTUNE_FILE, shown.first + 1, Kind::entry_too_tall);
+      finding.entry = shown.entry;
+      finding.lines = shown.end - shown.first;
+      tall.add(std::move(finding));
+    }
+  }
+
+  void see_separator(std::size_t index) {
+    if (outline.separators() > 0 && outline.last_separator() + 1 == index) {
+      Finding finding = listed_finding(FORTUNE_FILE, index + 1, Kind::skipped_line_is_separator);
+      finding.entry = outline.separators();
+      skipped.add(std::move(finding));
+    }
+    const ClosedEntries closed = outline.see_separator(index);
+    for (std::size_t i = 0; i < closed.count; ++i) {
+      see_shown(closed.entries[i]);
+    }
+    // The entries that show the wide lines read since the last separator are closed now.
+    wide_listed += pending_wide.size() + pending_wide_unkept;
+    for (Finding& finding : pending_wide) {
+      wide.add(std::move(finding));
+    }
+    for (; pending_wide_unkept > 0; --pending_wide_unkept) {
+      wide.add(Finding{});
+    }
+    pending_wide.clear();
+  }
+
+  void see_wide(std::size_t index, std::size_t columns) {
+    const std::uint64_t entry = outline.entry_showing(index);
+    if (entry == 0) {
+      return;
+    }
+    if (wide_listed + pending_wide.size() >= MOST_PENDING_WIDE) {
+      ++pending_wide_unkept;
+      return;
+    }
+    Finding finding = listed_finding(FORTUNE_FILE, index + 1, Kind::entry_line_too_wide);
+    finding.columns = columns;
+    finding.entry = entry;
+    pending_wide.push_back(std::move(finding));
+  }
 
   bool see(std::size_t index, const std::string& line) {
     line_feeds.see(index, line);
@@ -212,90 +274,45 @@ struct FortuneScan {
     if (index == 0) {
       return true;
     }
-    if (is_separator(line)) {
-      separators.push_back(index);
-    }
     if (line == UNIX_SEPARATOR_LINE && unix_separators++ == 0) {
       first_unix_separator = index;
     }
     see_look_alike(look_alikes, FORTUNE_FILE, index, line);
-    if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
-      wide.emplace_back(index, columns);
+    if (is_separator(line)) {
+      // A separator line is never an entry's text.
+      see_separator(index);
+    } else if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
+      see_wide(index, columns);
     }
     return true;
   }
 };
 
-void check_entry_lines(Check& check, const FortuneFile& fortunes, const FortuneScan& scan,
-                       std::size_t entries) {
-  Listed empty;
-  Listed tall;
-  // The first entry that shows each wide line, 0 for a line no entry shows.
-  std::vector<std::size_t> entry_of_wide(scan.wide.size(), 0);
-  for (std::size_t entry = 1; entry <= entries; ++entry) {
-    const FortuneStop shown = where_copy_fortune_stops(fortunes.layout, static_cast<float>(entry));
-    if (shown.first == shown.end) {
-      Finding finding = listed_finding(FORTUNE_FILE, fortunes.layout.separators[entry - 1] + 1,
-                                       Kind::entry_without_text);
-      finding.entry = entry;
-      empty.add(std::move(finding));
-    }
-    if (shown.end - shown.first > MOST_ENTRY_LINES) {
-      Finding finding = listed_finding(FORTUNE_FILE, shown.first + 1, Kind::entry_too_tall);
-      finding.entry = entry;
-      finding.lines = shown.end - shown.first;
-      tall.add(std::move(finding));
-    }
-    auto wide = std::lower_bound(scan.wide.begin(), scan.wide.end(),
-                                 std::make_pair(shown.first, std::size_t{0}));
-    for (; wide != scan.wide.end() && wide->first < shown.end; ++wide) {
-      std::size_t& of = entry_of_wide[static_cast<std::size_t>(wide - scan.wide.begin())];
-      of = of == 0 ? entry : of;
-    }
-  }
-  Listed wide;
-  for (std::size_t i = 0; i < scan.wide.size(); ++i) {
-    if (entry_of_wide[i] != 0) {
-      Finding finding =
-          listed_finding(FORTUNE_FILE, scan.wide[i].first + 1, Kind::entry_line_too_wide);
-      finding.columns = scan.wide[i].second;
-      finding.entry = entry_of_wide[i];
-      wide.add(std::move(finding));
-    }
-  }
-  empty.report(check);
-  tall.report(check);
-  wide.report(check);
-}
-
 void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& scan) {
   const BoardFile& file = fortunes.file;
-  const std::vector<std::size_t>& separators = fortunes.layout.separators;
-  Listed skipped;
-  for (std::size_t k = 0; k + 1 < separators.size(); ++k) {
-    if (separators[k + 1] == separators[k] + 1) {
-      Finding finding =
-          listed_finding(FORTUNE_FILE, separators[k + 1] + 1, Kind::skipped_line_is_separator);
-      finding.entry = k + 1;
-      skipped.add(std::move(finding));
-    }
-  }
-  skipped.report(check);
-  if (file.end_error == ERROR_READ_PAST_END && !separators.empty() &&
-      separators.back() + 1 < file.line_count) {
+  const FortuneOutline& outline = fortunes.layout;
+  scan.skipped.report(check);
+  if (file.end_error == ERROR_READ_PAST_END && outline.separators() > 0 &&
+      outline.last_separator() + 1 < file.line_count) {
     Finding& finding =
-        check.add(FORTUNE_FILE, separators.back() + 1, Kind::entry_not_closed, false);
-    finding.entry = separators.size();
+        check.add(FORTUNE_FILE, outline.last_separator() + 1, Kind::entry_not_closed, false);
+    finding.entry = outline.separators();
     finding.error = ERROR_READ_PAST_END;
   }
   if (file.end_error != ERROR_READ_PAST_END) {
     check.add(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops, false).error = file.end_error;
   }
-  if (separators.empty() && scan.unix_separators > 0) {
+  if (outline.separators() == 0 && scan.unix_separators > 0) {
     check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).lines =
         scan.unix_separators;
   }
   scan.look_alikes.report(check);
+}
+
+void check_entry_lines(Check& check, FortuneScan& scan) {
+  scan.empty.report(check);
+  scan.tall.report(check);
+  scan.wide.report(check);
 }
 
 }  // namespace
@@ -318,7 +335,7 @@ void check_fortunes(Check& check) {
     }
     return;
   }
-  if (scan.separators.empty() && scan.unix_separators_in_line_feeds > 0) {
+  if (scan.outline.separators() == 0 && scan.unix_separators_in_line_feeds > 0) {
     // Read as the program reads it, such a file is a few huge lines: one finding says what
     // it is and how to make a fortune file of it.
     check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).lines =
@@ -348,11 +365,12 @@ void check_fortunes(Check& check) {
         RunEnd{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number});
     return;
   }
-  const FortuneFile fortunes{file, FortuneLayout{file.line_count, std::move(scan.separators)}};
+  scan.outline.end(file.line_count);
+  const FortuneFile fortunes{file, scan.outline};
   const std::size_t entries = working_entries(fortunes);
   check_count(check, fortunes, entries);
   check_structure(check, fortunes, scan);
-  check_entry_lines(check, fortunes, scan, entries);
+  check_entry_lines(check, scan);
 }
 
 }  // namespace quorlith

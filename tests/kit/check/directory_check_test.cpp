@@ -415,6 +415,30 @@ TEST(CheckDirectory, SumsUpTheSeventhAndLaterLinesOfAKind) {
   }
 }
 
+// Wide lines are counted as they are read and only the first are kept: a line is the first
+// entry's that shows it (entry 1 here, whose skipped line is a separator, shows entry 2's
+// lines too), and a line after the last separator is no entry's.
+TEST(CheckDirectory, NamesTheFirstWideLinesByTheFirstEntryShowingThem) {
+  const std::string wide = repeated('w', 90);
+  std::vector<std::string> lines = {"3", "*", "*"};
+  lines.insert(lines.end(), 20, wide);
+  lines.insert(lines.end(), {"*", "#3", wide, "*", wide});
+  MemoryFileSystem fs = board_of({"", {{"fortunes.dat", dos_lines(lines)}}, {}, {}});
+  std::vector<Finding> found;
+  for (const Finding& finding : check_directory(fs)) {
+    if (finding.kind == Kind::entry_line_too_wide) {
+      found.push_back(finding);
+    }
+  }
+  ASSERT_EQ(found.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(found[i].line, i + 4);
+    EXPECT_EQ(found[i].entry, 1u);
+    EXPECT_EQ(found[i].columns, 90u);
+  }
+  EXPECT_EQ(found[5].later_lines, 15u);  // 14 more of entry 1, and entry 3's
+}
+
 // Read-only files cannot be made on disk for a test that runs as root, so this runs on the
 // in-memory file system.
 TEST(CheckDirectory, ProbesADisplayFileWithoutChangingIt) {
