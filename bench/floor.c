@@ -8,8 +8,10 @@
    lines skipped on the way to the entry are measured, not kept. It draws the entry as the
    program does, so both read exactly as far. Written for valid boards only: it checks nothing.
    Build: cc -O2 -o floor floor.c */
+#define _GNU_SOURCE /* O_PATH */
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,8 +39,28 @@ static void fill(struct reader* r) {
   r->at = 0;
   r->ended = n == 0 || end != 0;
 }
+/* A board file opened as a run must open it: looked at under the directory's descriptor
+   without following a link, then opened without following one and held to what was looked
+   at, so that no link of another account is followed and no FIFO or device is opened; a
+   missing display file is created in the same directory. */
+static int open_board(const char* name, int flags) {
+  struct stat seen, opened;
+  int directory = openat(AT_FDCWD, ".", O_PATH | O_CLOEXEC | O_DIRECTORY);
+  int node = openat(directory, name, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+  flags |= O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (node >= 0)
+    fstat(node, &seen);
+  int fd = node >= 0 ? openat(directory, name, flags)
+                     : openat(directory, name, flags | O_CREAT | O_EXCL, 0666);
+  fstat(fd, &opened);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (node >= 0)
+    close(node);
+  close(directory);
+  return fd;
+}
 static void open_reader(struct reader* r, const char* name) {
-  r->fd = open(name, O_RDONLY);
+  r->fd = open_board(name, O_RDONLY);
   r->offset = 0;
   fill(r);
 }
@@ -114,9 +136,9 @@ static const char* CODES[][5] = {/* clear line, header, frame, text, closing cod
 static void generator(int kind) {
   struct reader fortunes, configuration, banner_template;
   open_reader(&fortunes, "fortunes.dat");
-  int out = open(NAMES[kind], O_WRONLY);
-  if (out < 0)
-    out = open(NAMES[kind], O_WRONLY | O_CREAT, 0666);
+  if (kind == 2) /* the template is refused, if at all, before the banner is emptied */
+    close(open_board("info.bbs", O_RDONLY));
+  int out = open_board(NAMES[kind], O_WRONLY);
   ftruncate(out, written = 0);
   open_reader(&configuration, "vpq.txt");
   if (kind == 2)
