@@ -28,8 +28,6 @@
 namespace quorlith {
 namespace {
 
-constexpr char CR = '\r';
-constexpr char LF = '\n';
 constexpr std::string_view LINE_END = "\r\n";
 // The collection that an index copied as the fortune file indexes: FILE.dat belongs to FILE.
 constexpr std::string_view INDEXED_COLLECTION = "fortunes";
