@@ -53,6 +53,31 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// What a file is, as the sysop's tools weigh a file they replace: told by the handle they
+// read it through, or by a name itself, no link followed (see DirectoryCalls::describe_name).
+struct FileFacts {
+  FileId id;
+  std::uint64_t size = 0;
+  // When its bytes last changed, in the file system's own units: only ever compared.
+  std::int64_t modified = 0;
+  // Its owner and group and its permission bits (POSIX st_mode & 07777); on Windows no owner,
+  // and 0444 for a read-only file, 0666 for another.
+  bool owner_known = false;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0;
+  bool directory = false;
+};
+
+// What give_access gives a new file: permission bits, and an owner and group when
+// `give_owner` is set. The set-user, set-group and sticky bits are never given.
+struct FileAccess {
+  std::uint32_t permissions = 0;
+  bool give_owner = false;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
 // How open_board_file opens a file: as open_read, open_write or create do.
 enum class BoardOpen { read, write, create };
 
@@ -228,10 +253,18 @@ class DirectoryCalls {
   // itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS) are left to the debugger and
   // the sanitizers that report them.
   virtual int create_new(const std::string& beside, int& handle, std::string& name) = 0;
-  // Gives the file open under `handle` the permission bits of the existing file `like`, and
-  // its owner and group where the process may give them (on POSIX when it runs as root).
-  // Does nothing, and returns 0, when no file `like` exists.
-  virtual int copy_access(const std::string& like, int handle) = 0;
+  // The facts of the file open under `handle`, a handle of the FileSystem of the same
+  // platform (POSIX fstat(2); Windows GetFileInformationByHandle).
+  virtual int describe_handle(int handle, FileFacts& facts) = 0;
+  // The facts of the name `name` itself: a symbolic link is not followed but described, so a
+  // name that became a link is no longer the file it was (POSIX lstat(2); Windows a handle
+  // opened with no access rights on the name's own reparse point). A name that leads to no
+  // file fails with CODE_FILE_NOT_FOUND or CODE_PATH_NOT_FOUND.
+  virtual int describe_name(const std::string& name, FileFacts& facts) = 0;
+  // Gives the file open under `handle` the permission bits of `access` less the set-user,
+  // set-group and sticky bits (on Windows: read-only when no write bit is set), and its
+  // owner and group when `access.give_owner` is set (POSIX only, and only root may).
+  virtual int give_access(int handle, const FileAccess& access) = 0;
 };
 
 // The process a tool runs in: its standard input and output, its working directory and its

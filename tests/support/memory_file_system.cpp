@@ -3,13 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/board_file_rule.h"
 
 namespace quorlith::testing {
 
 void MemoryFileSystem::add_file(const std::string& name, std::string_view bytes, bool read_only) {
-  files_[name] = File{std::string(bytes), read_only, false};
+  File& file = files_[name];
+  file.bytes = std::string(bytes);
+  file.read_only = read_only;
+  file.directory = false;
+  file.modified = ++changes_;
+}
+
+bool MemoryFileSystem::facts_of(const std::string& name, FileFacts& facts) {
+  facts = FileFacts{};
+  facts.owner_known = true;
+  if (name == ".") {
+    facts.directory = true;
+    facts.owner = directory_owner;
+    facts.permissions = 0755;
+    return true;
+  }
+  const auto file = files_.find(name);
+  if (file == files_.end()) {
+    return false;
+  }
+  facts.id = id_of(name);
+  facts.size = file->second.bytes.size();
+  facts.modified = file->second.modified;
+  facts.owner = file->second.owner;
+  facts.group = file->second.group;
+  facts.permissions = file->second.permissions;
+  facts.directory = file->second.directory;
+  return true;
+}
+
+void MemoryFileSystem::set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group,
+                                 std::uint32_t permissions) {
+  File& file = files_.at(name);
+  file.owner = owner;
+  file.group = group;
+  file.permissions = permissions;
 }
 
 void MemoryFileSystem::add_directory(const std::string& name) {
@@ -157,6 +193,7 @@ int MemoryFileSystem::write(int handle, const unsigned char* data, std::size_t s
   if (open == handles_.end() || !open->second.writing) {
     return CODE_INVALID_HANDLE;
   }
+  files_.at(name).modified = ++changes_;
   std::string& bytes = files_.at(name).bytes;
   const auto position = static_cast<std::size_t>(open->second.position);
   if (bytes.size() < position + take) {
@@ -194,6 +231,7 @@ int MemoryFileSystem::set_length(int handle, std::uint64_t length) {
     return CODE_INVALID_HANDLE;
   }
   files_.at(name).bytes.resize(static_cast<std::size_t>(length));
+  files_.at(name).modified = ++changes_;
   return 0;
 }
 
@@ -250,6 +288,9 @@ int MemoryFileSystem::remove(const std::string& name) {
 
 int MemoryDirectoryCalls::rename_file(const std::string& from, const std::string& to,
                                       bool replace) {
+  if (before_rename) {
+    before_rename(from, to);
+  }
   renamed.push_back(from + " -> " + to);
   return fs_.rename(from, to, replace);
 }
@@ -275,10 +316,22 @@ int MemoryDirectoryCalls::create_new(const std::string& beside, int& handle, std
   return 0;
 }
 
-int MemoryDirectoryCalls::copy_access(const std::string& like, int handle) {
-  if (fs_.exists(like)) {
-    access_copied.push_back(like + " -> " + fs_.handle_name(handle));
+int MemoryDirectoryCalls::describe_handle(int handle, FileFacts& facts) {
+  return fs_.facts_of(fs_.handle_name(handle), facts) ? 0 : CODE_INVALID_HANDLE;
+}
+
+int MemoryDirectoryCalls::describe_name(const std::string& name, FileFacts& facts) {
+  return fs_.facts_of(name, facts) ? 0 : CODE_FILE_NOT_FOUND;
+}
+
+int MemoryDirectoryCalls::give_access(int handle, const FileAccess& access) {
+  char permissions[8];
+  std::snprintf(permissions, sizeof permissions, "0%o", access.permissions);
+  std::string given = fs_.handle_name(handle) + ": " + permissions;
+  if (access.give_owner) {
+    given += " owner " + std::to_string(access.owner) + ":" + std::to_string(access.group);
   }
+  access_given.push_back(given);
   return 0;
 }
 

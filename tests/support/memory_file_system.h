@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ class MemoryFileSystem : public FileSystem {
     std::string bytes;
     bool read_only = false;
     bool directory = false;
+    std::int64_t modified = 0;  // a count that every change of the bytes moves on
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t permissions = 0644;
   };
 
   void add_file(const std::string& name, std::string_view bytes, bool read_only = false);
@@ -77,6 +82,13 @@ class MemoryFileSystem : public FileSystem {
   // The bytes of a file; fails the test when there is no such file.
   std::string contents(const std::string& name) const;
   void fail(const Fault& fault);
+  // The facts of the file `name` (describe_name and describe_handle give them): its id, its
+  // size, the count of its last change, owner, group and permissions; "." is a directory of
+  // `directory_owner`. False when there is no such file.
+  bool facts_of(const std::string& name, FileFacts& facts);
+  void set_owner(const std::string& name, std::uint32_t owner, std::uint32_t group,
+                 std::uint32_t permissions);
+  std::uint32_t directory_owner = 0;
   // Moves a file to a new name; with `replace` false a taken name fails with
   // CODE_FILE_EXISTS. Returns 0 or the DOS extended error code, as the seam's calls do. The
   // file keeps its id and its open handles, as a renamed file keeps its inode.
@@ -118,6 +130,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::map<std::string, File> files_;
   std::map<int, Handle> handles_;
+  std::int64_t changes_ = 0;
   std::vector<ArmedFault> faults_;
   std::vector<CallRecord> calls_;
   int next_handle_ = 5;
@@ -183,12 +196,17 @@ class MemoryDirectoryCalls : public DirectoryCalls {
   // Names "DIR/.NAME.N.tmp" for "DIR/NAME", N counting the files made from 1, and steps over
   // a name that exists, as the random part of a real one would.
   int create_new(const std::string& beside, int& handle, std::string& name) override;
-  // Records "like -> handle's name" when `like` exists.
-  int copy_access(const std::string& like, int handle) override;
+  int describe_handle(int handle, FileFacts& facts) override;
+  int describe_name(const std::string& name, FileFacts& facts) override;
+  // Records "handle's name: 0PERMISSIONS" and " owner USER:GROUP" when one is given.
+  int give_access(int handle, const FileAccess& access) override;
+  // Called with the two names before each rename, where a test plays the other program
+  // that changes the directory while a tool works in it.
+  std::function<void(const std::string& from, const std::string& to)> before_rename;
   std::vector<std::string> renamed;
   std::vector<std::string> removed;
   std::vector<std::string> created;
-  std::vector<std::string> access_copied;
+  std::vector<std::string> access_given;
   int made = 0;
 
  private:

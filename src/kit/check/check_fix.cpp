@@ -1,8 +1,11 @@
-// A file is mended in memory, then replaced without a moment in which its name is missing or
-// half written: its original and its mended bytes go to two new temporary files beside it,
-// each given the file's permissions; the original's is renamed to NAME.orig, which must not
-// exist yet, and the mended one over NAME. Any failure removes what the mend made, so the
-// board is either as it was or mended, with the original beside it.
+// A file is read through the one handle it is opened by, mended in memory, then replaced
+// without a moment in which its name is missing or half written: its original and its mended
+// bytes go to two new temporary files beside it, each given the permissions (and, for root,
+// the owner) that the handle told; the original's is renamed to the first free NAME.orig,
+// NAME.orig.1, ..., and the mended one over NAME. Right before each rename the name must still
+// hold the file read, unchanged, or the mend stops: an edit made meanwhile is never lost. Any
+// failure removes what the mend made, so the board is either as it was or mended, with the
+// original beside it.
 //
 // The count line is set after the text is mended, from the check run over the mended bytes,
 // so that it agrees with what the program will read.
@@ -18,7 +21,9 @@
 #include "kit/check/check_board.h"
 #include "kit/check/check_phrases.h"
 #include "kit/check/directory_check.h"
+#include "kit/common/board_input.h"
 #include "kit/common/cp437_cleaning.h"
+#include "kit/common/replaced_file.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
 #include "kit/import/fortune_import.h"
@@ -35,29 +40,52 @@ constexpr std::size_t WRITE_BLOCK = 65536;
 
 // ---- Reading and writing through the seam
 
-// All bytes of `name`, up to MOST_MENDED_BYTES; returns 0 or the DOS extended error code,
-// with `too_large` set when the file is longer.
-int read_input(FileSystem& fs, const std::string& name, std::string& bytes, bool& too_large) {
+// What --fix read of an input: its bytes, and the facts of the handle they came through.
+struct Original {
+  std::string bytes;
+  FileFacts facts;
+};
+
+// Reads `name` whole, opened as a run opens a board file; returns why it cannot be, or "".
+// A file larger than MOST_MENDED_BYTES is refused by its size before a byte is read, and one
+// that grows past it while it is read stops there.
+std::string read_original(KitPlatform& platform, const std::string& name, Original& original) {
+  FileSystem& fs = platform.files;
   int handle = -1;
-  if (const int code = fs.open_read(name, handle); code != 0) {
-    return code;
+  if (const int code = open_input(fs, name, handle); code != 0) {
+    const std::string refusal = refusal_text(fs, name, code);
+    return !refusal.empty() ? refusal.substr(name.size() + 1)
+                            : "it cannot be read: " + error_phrase(error_number_for_code(code));
   }
-  std::string block(WRITE_BLOCK, '\0');
-  int code = 0;
-  for (;;) {
+  std::string failure;
+  if (const int code = platform.directory.describe_handle(handle, original.facts); code != 0) {
+    failure = "it cannot be read: " + error_phrase(error_number_for_code(code));
+  }
+  std::string block(failure.empty() && original.facts.size <= MOST_MENDED_BYTES ? WRITE_BLOCK : 0,
+                    '\0');
+  while (!block.empty()) {
     std::size_t got = 0;
-    code = fs.read(handle, reinterpret_cast<unsigned char*>(block.data()), block.size(), got);
-    if (code != 0 || got == 0) {
+    if (const int code =
+            fs.read(handle, reinterpret_cast<unsigned char*>(block.data()), block.size(), got);
+        code != 0) {
+      failure = "it cannot be read: " + error_phrase(error_number_for_code(code));
       break;
     }
-    if (bytes.size() + got > MOST_MENDED_BYTES) {
-      too_large = true;
+    if (got == 0) {
       break;
     }
-    bytes.append(block.data(), got);
+    if (original.bytes.size() + got > MOST_MENDED_BYTES) {
+      original.facts.size = MOST_MENDED_BYTES + 1;
+      break;
+    }
+    original.bytes.append(block.data(), got);
   }
   fs.close(handle);
-  return code;
+  if (failure.empty() && original.facts.size > MOST_MENDED_BYTES) {
+    failure = "it is larger than " + grouped(MOST_MENDED_BYTES) +
+              " bytes, more than --fix takes into memory";
+  }
+  return failure;
 }
 
 // Writes `bytes` whole; returns 0 or the run-time error number, 61 for a short write.
@@ -78,17 +106,17 @@ std::uint32_t write_all(FileSystem& fs, int handle, std::string_view bytes) {
   return 0;
 }
 
-// A new file beside `name` with its permissions and `bytes`; returns what failed, or "" with
-// the new file's name in `made`.
-std::string write_beside(KitPlatform& platform, const std::string& name, std::string_view bytes,
-                         std::string& made) {
+// A new file beside `name` with `access` and `bytes`; returns what failed, or "" with the new
+// file's name in `made`.
+std::string write_beside(KitPlatform& platform, const std::string& name, const FileAccess& access,
+                         std::string_view bytes, std::string& made) {
   int handle = -1;
   if (const int code = platform.directory.create_new(name, handle, made); code != 0) {
     made.clear();
     return "no new file can be made beside it: " + error_phrase(error_number_for_code(code));
   }
   std::uint32_t error = 0;
-  if (const int code = platform.directory.copy_access(name, handle); code != 0) {
+  if (const int code = platform.directory.give_access(handle, access); code != 0) {
     error = error_number_for_code(code);
   }
   if (error == 0) {
@@ -105,28 +133,66 @@ std::string write_beside(KitPlatform& platform, const std::string& name, std::st
   return {};
 }
 
-// Replaces `name` by `mended`, keeping `original` as NAME.orig; returns what failed, or "".
-std::string replace_file(KitPlatform& platform, const std::string& name, std::string_view original,
+// How many names NAME.orig, NAME.orig.1, ... a mend tries for the original before it gives up.
+constexpr int MOST_KEPT_ORIGINALS = 1000;
+
+// Renames `copy` to the first of NAME.orig, NAME.orig.1, ... that is free, never replacing
+// one: each is an original that an earlier mend kept. Returns 0 with the name in `kept`, or
+// the code of the rename that failed.
+int keep_original(DirectoryCalls& directory, const std::string& name, const std::string& copy,
+                  std::string& kept) {
+  int code = CODE_FILE_EXISTS;
+  for (int number = 0; number < MOST_KEPT_ORIGINALS && code == CODE_FILE_EXISTS; ++number) {
+    kept = name + std::string(ORIGINAL_SUFFIX) + (number == 0 ? "" : "." + std::to_string(number));
+    code = directory.rename_file(copy, kept, false);
+  }
+  return code;
+}
+
+// What became of a replacement.
+struct Replacement {
+  std::string failure;   // what failed, or ""
+  bool changed = false;  // the name no longer held the file read, so nothing was replaced
+  std::string kept;      // the name the original is kept as
+  bool owner_left = false;
+};
+
+constexpr std::string_view CHANGED =
+    "it changed while --fix worked on it, so nothing is replaced; run --fix again";
+
+// Replaces `name` by `mended`, keeping `original` under the next free NAME.orig, only while
+// the name still holds the file read: it is asked again right before each rename.
+Replacement replace_file(KitPlatform& platform, const std::string& name, const Original& original,
                          std::string_view mended) {
-  const std::string kept = name + std::string(ORIGINAL_SUFFIX);
+  Replacement done;
+  const FileAccess access = access_for(platform.directory, name, original.facts,
+                                       platform.process.runs_as_superuser(), done.owner_left);
   std::string original_copy;
   std::string mended_copy;
-  std::string failure = write_beside(platform, name, original, original_copy);
-  if (failure.empty()) {
-    failure = write_beside(platform, name, mended, mended_copy);
+  done.failure = write_beside(platform, name, access, original.bytes, original_copy);
+  if (done.failure.empty()) {
+    done.failure = write_beside(platform, name, access, mended, mended_copy);
   }
-  if (failure.empty()) {
-    if (const int code = platform.directory.rename_file(original_copy, kept, false); code != 0) {
-      failure = code == CODE_FILE_EXISTS
-                    ? kept + " exists already; move it away to mend the file again"
-                    : "the original cannot be kept as " + kept + ": " +
-                          error_phrase(error_number_for_code(code));
+  const auto changed = [&] {
+    done.changed = !still_the_file_read(platform.directory, name, original.facts);
+    if (done.changed) {
+      done.failure = CHANGED;
+    }
+    return done.changed;
+  };
+  if (done.failure.empty() && !changed()) {
+    if (const int code = keep_original(platform.directory, name, original_copy, done.kept);
+        code != 0) {
+      done.failure = "the original cannot be kept as " + done.kept + ": " +
+                     error_phrase(error_number_for_code(code));
     } else {
       original_copy.clear();
-      if (const int renamed = platform.directory.rename_file(mended_copy, name, true);
-          renamed != 0) {
-        failure = "it cannot be replaced: " + error_phrase(error_number_for_code(renamed));
-        platform.directory.remove_file(kept);
+      if (changed()) {
+        platform.directory.remove_file(done.kept);
+      } else if (const int renamed = platform.directory.rename_file(mended_copy, name, true);
+                 renamed != 0) {
+        done.failure = "it cannot be replaced: " + error_phrase(error_number_for_code(renamed));
+        platform.directory.remove_file(done.kept);
       } else {
         mended_copy.clear();
       }
@@ -137,7 +203,7 @@ std::string replace_file(KitPlatform& platform, const std::string& name, std::st
       platform.directory.remove_file(left);
     }
   }
-  return failure;
+  return done;
 }
 
 // ---- The board as it will read once mended
@@ -360,17 +426,13 @@ Mend mend_fortune_file(KitPlatform& platform, const std::string& bytes) {
   }
   if (is_collection_index(bytes)) {
     const std::string collection(INDEXED_COLLECTION);
-    NameFacts facts;
-    std::string source;
-    bool too_large = false;
-    if (platform.files.look_up_name(collection, facts) != 0 ||
-        facts.kind != NameKind::regular_file ||
-        read_input(platform.files, collection, source, too_large) != 0 || too_large) {
+    Original source;
+    if (!read_original(platform, collection, source).empty()) {
       return {{},
               "it is the index of a Unix fortune collection, not the collection; make the "
               "fortune file from the collection with quorlith-import"};
     }
-    auto [made, sentence] = imported(source, collection, index_says_rotated(bytes));
+    auto [made, sentence] = imported(source.bytes, collection, index_says_rotated(bytes));
     return made.empty()
                ? Mend{{},
                       "it is the index of the collection \"" + collection + "\", but " + sentence}
@@ -398,15 +460,16 @@ Mend mend_file(KitPlatform& platform, const std::string& name, const std::string
   return mended == bytes ? Mend{} : Mend{std::move(mended), text_changes(done)};
 }
 
-// The line for `name`, or "" when it needs none.
-std::string fix_file(KitPlatform& platform, const std::string& name) {
-  const auto not_mended = [&name](const std::string& why) {
-    return name + ": Not mended by --fix: " + why + ".";
+// The line for `name`, or "" when it needs none; `changed` is set when the file changed while
+// it was mended.
+std::string fix_file(KitPlatform& platform, const std::string& name, bool& changed) {
+  const auto not_mended = [&name](std::string_view why) {
+    return name + ": Not mended by --fix: " + std::string(why) + ".";
   };
   NameFacts facts;
   if (const int code = platform.files.look_up_name(name, facts); code == FAILED_WITHOUT_CODE) {
-    // A file system that cannot tell kinds apart: every name that opens is taken for a file.
-    // Nothing is written through the name even so, since the mend only creates and renames.
+    // A file system that cannot tell kinds apart: the open decides what is read, and
+    // nothing is written through the name even so, since the mend only creates and renames.
     facts.kind = NameKind::regular_file;
   } else if (code != 0) {
     return not_mended("what the name is cannot be told: " +
@@ -419,46 +482,47 @@ std::string fix_file(KitPlatform& platform, const std::string& name) {
   if (facts.kind != NameKind::regular_file) {
     return {};  // missing, or a FIFO or device, which the check's findings name
   }
-  std::string bytes;
-  bool too_large = false;
-  if (const int code = read_input(platform.files, name, bytes, too_large); code != 0) {
-    return not_mended("it cannot be read: " + error_phrase(error_number_for_code(code)));
+  Original original;
+  if (const std::string failure = read_original(platform, name, original); !failure.empty()) {
+    return not_mended(failure);
   }
-  if (too_large) {
-    return not_mended("it is larger than " + grouped(MOST_MENDED_BYTES) +
-                      " bytes, more than --fix takes into memory");
-  }
-  const Mend mend = mend_file(platform, name, bytes);
+  const Mend mend = mend_file(platform, name, original.bytes);
   if (mend.bytes.empty()) {
     return mend.what.empty() ? std::string() : not_mended(mend.what);
   }
-  if (const std::string failure = replace_file(platform, name, bytes, mend.bytes);
-      !failure.empty()) {
-    return not_mended(failure);
+  const Replacement done = replace_file(platform, name, original, mend.bytes);
+  changed = changed || done.changed;
+  if (!done.failure.empty()) {
+    return not_mended(done.failure);
   }
-  return name + ": Mended by --fix: " + mend.what + "; the original is kept as " + name +
-         std::string(ORIGINAL_SUFFIX) + ".";
+  std::string line =
+      name + ": Mended by --fix: " + mend.what + "; the original is kept as " + done.kept + ".";
+  if (done.owner_left) {
+    line += " " + owner_left_text(name, original.facts) + ".";
+  }
+  return line;
 }
 
 }  // namespace
 
-std::vector<std::string> fix_board(KitPlatform& platform) {
+FixReport fix_board(KitPlatform& platform) {
   std::vector<bool> has_findings(INPUT_FILES.size(), false);
   for (const Finding& finding : check_directory(platform.files)) {
     for (std::size_t i = 0; i < INPUT_FILES.size(); ++i) {
       has_findings[i] = has_findings[i] || finding.file == INPUT_FILES[i];
     }
   }
-  std::vector<std::string> lines;
+  FixReport report;
   for (std::size_t i = 0; i < INPUT_FILES.size(); ++i) {
     if (!has_findings[i]) {
       continue;
     }
-    if (std::string line = fix_file(platform, std::string(INPUT_FILES[i])); !line.empty()) {
-      lines.push_back(std::move(line));
+    if (std::string line = fix_file(platform, std::string(INPUT_FILES[i]), report.changed);
+        !line.empty()) {
+      report.lines.push_back(std::move(line));
     }
   }
-  return lines;
+  return report;
 }
 
 }  // namespace quorlith

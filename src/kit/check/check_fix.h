@@ -1,7 +1,8 @@
 // quorlith-check --fix: the remedies that need no judgement, carried out on the board's input
 // files by the kit itself, the same on every platform. A mended file is replaced in one
-// rename, keeping its permissions, and its original is kept beside it as NAME.orig. Display
-// files are never written, and no symbolic link, FIFO or device is followed or opened.
+// rename, keeping its permissions, and its original is kept beside it as NAME.orig (or
+// NAME.orig.1, ... when an earlier mend kept one). Display files are never written, and no
+// symbolic link, FIFO or device is followed or opened.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,18 @@ inline constexpr std::string_view ORIGINAL_SUFFIX = ".orig";
 // The largest input file that --fix takes into memory to mend.
 inline constexpr std::size_t MOST_MENDED_BYTES = std::size_t{64} << 20;
 
+// What fix_board did: one line for each file mended or left unmended, "NAME: Sentence.", and
+// whether a file changed while it was mended, which leaves it as the other program made it.
+struct FixReport {
+  std::vector<std::string> lines;
+  bool changed = false;
+};
+
 // Mends the input files of the board in the current directory of `platform` that the check
-// has findings for, and returns one line for each file mended or left unmended, "NAME:
-// Sentence.". A fortune file that is a copied Unix collection, or the index of the
+// has findings for. A fortune file that is a copied Unix collection, or the index of the
 // collection "fortunes" beside it, is made again by the import; a count line that makes
-// draws fail is set to the number of entries.
-std::vector<std::string> fix_board(KitPlatform& platform);
+// draws fail is set to the number of entries. Each file is opened as a run opens a board
+// file, and replaced only while its name still holds the file read.
+FixReport fix_board(KitPlatform& platform);
 
 }  // namespace quorlith

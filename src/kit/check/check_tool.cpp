@@ -222,12 +222,15 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     }
     platform.files.follow_links_as(account->user);
   }
+  bool changed_while_mended = false;
   if (arguments.fix) {
+    const FixReport fixed = fix_board(platform);
     std::string mended;
-    for (const std::string& line : fix_board(platform)) {
+    for (const std::string& line : fixed.lines) {
       mended += line + "\n";
     }
     platform.process.write_output(mended);
+    changed_while_mended = fixed.changed;
   }
   const BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
   std::string report;
@@ -247,7 +250,10 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   if (board.findings.empty() && !quiet) {
     console.write_line(no_findings_line(directory, board.modes));
   }
-  return check_status(board.findings);
+  // A file that another program changed while --fix worked fails the check as a finding
+  // would: the sysop must look at it again.
+  const int status = check_status(board.findings);
+  return status == 0 && changed_while_mended ? 1 : status;
 }
 
 }  // namespace

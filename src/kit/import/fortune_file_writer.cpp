@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "board/board.h"
+#include "kit/common/replaced_file.h"
 #include "kit/import/import_summary.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -67,8 +68,12 @@ std::string target_refusal(FileSystem& fs, const std::string& target) {
 }
 
 FortuneFileWriter::FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target,
-                                     bool replace)
-    : fs_(fs), directory_(directory), target_(std::move(target)), replace_(replace) {}
+                                     bool replace, bool superuser)
+    : fs_(fs),
+      directory_(directory),
+      target_(std::move(target)),
+      replace_(replace),
+      superuser_(superuser) {}
 
 FortuneFileWriter::~FortuneFileWriter() {
   drop(entries_, entries_name_);
@@ -93,6 +98,10 @@ std::string FortuneFileWriter::open() {
     entries_name_.clear();
     return "cannot create a temporary file beside " + shown_name(target_) + ": " +
            error_phrase(error_number_for_code(code));
+  }
+  FileFacts facts;
+  if (replace_ && directory_.describe_name(target_, facts) == 0) {
+    replaced_ = facts;
   }
   return {};
 }
@@ -156,8 +165,13 @@ std::string FortuneFileWriter::finish(std::size_t count) {
   }
   // A replaced file keeps who may read it: a board whose files are the sysop's group's, or
   // private to its user, stays so.
-  if (replace_) {
-    if (const int code = directory_.copy_access(target_, whole_); code != 0) {
+  if (replaced_) {
+    bool owner_left = false;
+    const FileAccess access = access_for(directory_, target_, *replaced_, superuser_, owner_left);
+    if (owner_left) {
+      owner_note_ = owner_left_text(shown_name(target_), *replaced_);
+    }
+    if (const int code = directory_.give_access(whole_, access); code != 0) {
       return "cannot give the new " + shown_name(target_) +
              " the permissions of the old: " + error_phrase(error_number_for_code(code));
     }
@@ -186,7 +200,19 @@ std::string FortuneFileWriter::rename_to_target() {
   if (std::string refusal = target_refusal(fs_, target_); !refusal.empty()) {
     return refusal;
   }
-  if (const int code = directory_.rename_file(whole_name_, target_, replace_); code != 0) {
+  const std::string changed = shown_name(target_) +
+                              " changed while the import worked, so it is not replaced; look at "
+                              "it and import again";
+  if (replaced_ && !still_the_file_read(directory_, target_, *replaced_)) {
+    return changed;
+  }
+  // A target that was missing must still be missing: one made meanwhile is not the import's
+  // to replace, --force or not.
+  if (const int code = directory_.rename_file(whole_name_, target_, replaced_.has_value());
+      code != 0) {
+    if (code == CODE_FILE_EXISTS && replace_) {
+      return changed;
+    }
     return code == CODE_FILE_EXISTS
                ? shown_name(target_) + " exists; give --force to replace it"
                : "cannot rename " + shown_name(whole_name_) + " to " + shown_name(target_) + ": " +

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,18 +38,25 @@ inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
 // unless the rename was made.
 class FortuneFileWriter : public FortuneLines {
  public:
-  FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target, bool replace);
+  // `superuser`: the tool runs as root, which gives a replaced file's owner back only as
+  // access_for allows.
+  FortuneFileWriter(FileSystem& fs, DirectoryCalls& directory, std::string target, bool replace,
+                    bool superuser = false);
   ~FortuneFileWriter() override;
   FortuneFileWriter(const FortuneFileWriter&) = delete;
   FortuneFileWriter& operator=(const FortuneFileWriter&) = delete;
 
-  // Creates the file for the entries; returns what failed, or "".
+  // Creates the file for the entries and, when the writer may replace the target, takes the
+  // facts of the target it would replace (describe_name); returns what failed, or "".
   std::string open();
   std::uint32_t put(std::string_view line) override;
   // Writes the fortune file of `count` entries and renames it to the target, replacing an
-  // existing file only when the writer was made to (it then keeps that file's permissions,
-  // and its owner where the platform allows, set through the handle) and never one that
-  // target_refusal refuses, asked again right before the rename. After the rename the target
+  // existing file only when the writer was made to, and then only while the target is still
+  // the file open() saw, unchanged (still_the_file_read, asked right before the rename): a
+  // target that another program edited, replaced or made meanwhile is left as it is. The new
+  // file gets the replaced one's permissions, without set-id bits, and its owner as
+  // access_for allows, set through the handle; never a name that target_refusal refuses,
+  // asked again right before the rename. After the rename the target
   // must name the file written (the same FileId as its handle): when it does not, another
   // program changed the directory meanwhile and the file written, wherever the rename put
   // it, is emptied through its handle, so that no board takes a fortune file the import
@@ -56,6 +64,9 @@ class FortuneFileWriter : public FortuneLines {
   std::string finish(std::size_t count);
   // What a failed put means for the target.
   std::string write_failure(std::uint32_t error) const;
+  // After a finish that replaced a file: the sentence on an owner that root did not give the
+  // new file back (owner_left_text), or "".
+  const std::string& owner_note() const { return owner_note_; }
 
  private:
   std::uint32_t flush();
@@ -67,6 +78,9 @@ class FortuneFileWriter : public FortuneLines {
   DirectoryCalls& directory_;
   std::string target_;
   bool replace_;
+  bool superuser_;
+  std::optional<FileFacts> replaced_;  // the target as open() found it, when it replaces one
+  std::string owner_note_;
   std::string block_;
   int entries_ = -1;
   std::string entries_name_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/common/board_input.h"
 #include "kit/import/fortune_file_writer.h"
 #include "kit/import/fortune_import.h"
 #include "kit/import/import_summary.h"
@@ -166,8 +167,11 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
     const std::string shown = standard_input ? std::string(STANDARD_INPUT_NAME) : name;
     int handle = -1;
     if (!standard_input) {
-      if (const int code = platform.files.open_read(name, handle); code != 0) {
-        return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+      if (const int code = open_input(platform.files, name, handle); code != 0) {
+        const std::string refusal = refusal_text(platform.files, name, code);
+        return refusal.empty()
+                   ? "cannot read " + shown + ": " + error_phrase(error_number_for_code(code))
+                   : refusal + "; nothing is written";
       }
     }
     import.start_source(
@@ -225,7 +229,8 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, arguments.target + " exists; give --force to replace it",
                 EXIT_NOT_WRITTEN);
   }
-  FortuneFileWriter writer(platform.files, platform.directory, arguments.target, arguments.force);
+  FortuneFileWriter writer(platform.files, platform.directory, arguments.target, arguments.force,
+                           platform.process.runs_as_superuser());
   if (const std::string failure = writer.open(); !failure.empty()) {
     return stop(console, failure, EXIT_NOT_WRITTEN);
   }
@@ -253,6 +258,9 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
   }
   for (const std::string& line : summary) {
     console.write_line(line);
+  }
+  if (!writer.owner_note().empty()) {
+    console.write_line("quorlith-import: " + writer.owner_note());
   }
   return EXIT_WRITTEN;
 }

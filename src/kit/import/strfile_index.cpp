@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "kit/common/board_input.h"
+
 namespace quorlith {
 namespace {
 
@@ -26,7 +28,7 @@ bool index_says_rotated(std::string_view index) {
 
 bool rotated_by_index(FileSystem& fs, const std::string& name) {
   int handle = -1;
-  if (fs.open_read(name + ".dat", handle) != 0) {
+  if (open_input(fs, name + ".dat", handle) != 0) {
     return false;
   }
   std::array<unsigned char, HEADER_SIZE> header{};

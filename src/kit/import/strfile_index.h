@@ -14,7 +14,9 @@ namespace quorlith {
 // false also for an index cut short.
 bool index_says_rotated(std::string_view index);
 
-// True when the index beside the collection `name` exists and says it is rotated.
+// True when the index beside the collection `name` exists and says it is rotated. The index
+// is opened as any input of the import is (open_input): one that is a FIFO, a device or
+// another account's link is no index, and nothing waits on it.
 bool rotated_by_index(FileSystem& fs, const std::string& name);
 
 }  // namespace quorlith

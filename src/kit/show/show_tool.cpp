@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "kit/common/board_input.h"
 #include "kit/common/report_text.h"
 #include "kit/show/show_screen.h"
 #include "program/command_line.h"
@@ -133,7 +134,7 @@ FileOutcome show_file(KitPlatform& platform, const std::string& name, const Show
   int handle = -1;
   FileOutcome outcome;
   if (!standard_input) {
-    if (outcome.code = platform.files.open_read(name, handle); outcome.code != 0) {
+    if (outcome.code = open_input(platform.files, name, handle); outcome.code != 0) {
       return outcome;
     }
   }
@@ -195,6 +196,12 @@ int show_with(KitPlatform& platform, OutputConsole& output, const std::vector<st
         show_file(platform, name, readied.options_for(arguments.options), block);
     // Of the display files looked for, only those a run has written are shown.
     if (!chosen && outcome.code == CODE_FILE_NOT_FOUND) {
+      continue;
+    }
+    if (const std::string refusal = refusal_text(platform.files, name, outcome.code);
+        !refusal.empty()) {
+      say(platform.console, refusal + "; it is not shown");
+      status = EXIT_NOT_SHOWN;
       continue;
     }
     if (outcome.code != 0) {

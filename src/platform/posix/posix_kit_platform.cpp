@@ -156,11 +156,27 @@ bool random_part(std::string& part) {
   return true;
 }
 
+FileFacts facts_of(const struct stat& status) {
+  FileFacts facts;
+  facts.id =
+      FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  facts.size = static_cast<std::uint64_t>(status.st_size);
+  facts.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  facts.owner_known = true;
+  facts.owner = static_cast<std::uint32_t>(status.st_uid);
+  facts.group = static_cast<std::uint32_t>(status.st_gid);
+  facts.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
+  facts.directory = S_ISDIR(status.st_mode);
+  return facts;
+}
+
 // How many taken names a create_new call steps over before it gives up.
 constexpr int MOST_CREATE_TRIES = 100;
 
 // rename(2), renameat2(2) with RENAME_NOREPLACE (link(2) and unlink(2) where the file system
-// lacks it), unlink(2), open(2) with O_EXCL for new files, fchown(2) and fchmod(2).
+// lacks it), unlink(2), open(2) with O_EXCL for new files, fstat(2), lstat(2), fchown(2) and
+// fchmod(2).
 class PosixDirectoryCalls : public DirectoryCalls {
   static int rename_only(const std::string& from, const std::string& to, bool replace) {
     if (replace) {
@@ -225,16 +241,31 @@ class PosixDirectoryCalls : public DirectoryCalls {
     return CODE_FILE_EXISTS;
   }
 
-  int copy_access(const std::string& like, int handle) override {
+  int describe_handle(int handle, FileFacts& facts) override {
     struct stat status {};
-    if (::stat(like.c_str(), &status) != 0) {
-      return errno == ENOENT ? 0 : extended_code_for_errno(errno, false);
+    if (::fstat(handle, &status) != 0) {
+      return extended_code_for_errno(errno, false);
     }
-    if (::geteuid() == 0 && ::fchown(handle, status.st_uid, status.st_gid) != 0) {
+    facts = facts_of(status);
+    return 0;
+  }
+
+  int describe_name(const std::string& name, FileFacts& facts) override {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+      return extended_code_for_errno(errno, false);
+    }
+    facts = facts_of(status);
+    return 0;
+  }
+
+  int give_access(int handle, const FileAccess& access) override {
+    if (access.give_owner && ::fchown(handle, access.owner, access.group) != 0) {
       return extended_code_for_errno(errno, true);
     }
-    // After the owner: a change of owner clears the set-user and set-group bits.
-    if (::fchmod(handle, status.st_mode & 07777) != 0) {
+    // After the owner, as a change of owner may clear bits; never a set-id or sticky bit,
+    // which would make the copy a program that runs as whoever owns it.
+    if (::fchmod(handle, static_cast<mode_t>(access.permissions & 0777)) != 0) {
       return extended_code_for_errno(errno, true);
     }
     return 0;

@@ -136,6 +136,25 @@ BOOL past_read_only(const std::wstring& name, Call call) {
   return FALSE;
 }
 
+// The facts of an open handle. The serial number of a volume is 32 bits; the top bit set
+// keeps it apart from devices, as the file system's identify_handle does.
+int facts_of(HANDLE file, FileFacts& facts) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(file, &information)) {
+    return last_code();
+  }
+  facts = FileFacts{};
+  facts.id = FileId{(std::uint64_t{1} << 32) | information.dwVolumeSerialNumber,
+                    (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  facts.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  facts.modified =
+      static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                information.ftLastWriteTime.dwLowDateTime);
+  facts.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  facts.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return 0;
+}
+
 // MoveFileExW renames within a volume in one step; without MOVEFILE_REPLACE_EXISTING it
 // leaves an existing target alone and fails, which is the promise of a rename that does not
 // replace. Across volumes it fails (17, not the same device) rather than copy.
@@ -210,28 +229,39 @@ class Win32DirectoryCalls : public DirectoryCalls {
     return CODE_FILE_EXISTS;
   }
 
+  int describe_handle(int handle, FileFacts& facts) override {
+    return facts_of(native_handle(handle), facts);
+  }
+
+  // Opened with no access at all, on the name's own reparse point, so that a link is
+  // described rather than followed; FILE_FLAG_BACKUP_SEMANTICS lets the name be a directory's.
+  int describe_name(const std::string& name, FileFacts& facts) override {
+    std::wstring wide;
+    if (const int code = wide_name(name, wide); code != 0) {
+      return code;
+    }
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return last_code();
+    }
+    const int code = facts_of(file, facts);
+    ::CloseHandle(file);
+    return code;
+  }
+
   // Windows keeps who may read a file in access lists that a new file inherits from its
   // directory, as the old one did; what is the old file's own is the read-only attribute.
   // It is set through the open handle, which goes on writing: the attribute is weighed only
   // when a file is opened.
-  int copy_access(const std::string& like, int handle) override {
-    std::wstring wide;
-    if (const int code = wide_name(like, wide); code != 0) {
-      return code;
-    }
-    const DWORD old_attributes = ::GetFileAttributesW(wide.c_str());
-    if (old_attributes == INVALID_FILE_ATTRIBUTES) {
-      const DWORD error = ::GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                 ? 0
-                 : extended_code_for_system_error(error);
-    }
+  int give_access(int handle, const FileAccess& access) override {
     const HANDLE file = native_handle(handle);
     FILE_BASIC_INFO information{};
     if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &information, sizeof information)) {
       return last_code();
     }
-    const DWORD read_only = old_attributes & FILE_ATTRIBUTE_READONLY;
+    const DWORD read_only = (access.permissions & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : 0;
     if ((information.FileAttributes & FILE_ATTRIBUTE_READONLY) == read_only) {
       return 0;
     }

@@ -130,10 +130,9 @@ TEST(CheckFix, MendsEachInputKeepsItsOriginalAndChangesNothingTheSecondTime) {
   EXPECT_EQ(tool.fs.contents("fortunes.dat.orig"), fortunes);
   EXPECT_EQ(tool.fs.contents("cookie.asc"), "old\r\n") << "no display file is written";
   // Both new files of a mend have the permissions of the file they stand in for.
-  EXPECT_EQ(tool.directory.access_copied,
-            (std::vector<std::string>{"vpq.txt -> .vpq.txt.1.tmp", "vpq.txt -> .vpq.txt.2.tmp",
-                                      "fortunes.dat -> .fortunes.dat.3.tmp",
-                                      "fortunes.dat -> .fortunes.dat.4.tmp"}));
+  EXPECT_EQ(tool.directory.access_given,
+            (std::vector<std::string>{".vpq.txt.1.tmp: 0644", ".vpq.txt.2.tmp: 0644",
+                                      ".fortunes.dat.3.tmp: 0644", ".fortunes.dat.4.tmp: 0644"}));
   EXPECT_EQ(tool.directory.renamed,
             (std::vector<std::string>{".vpq.txt.1.tmp -> vpq.txt.orig", ".vpq.txt.2.tmp -> vpq.txt",
                                       ".fortunes.dat.3.tmp -> fortunes.dat.orig",
@@ -192,9 +191,6 @@ TEST(CheckFix, LeavesWhatItCannotMendAsItWasAndSaysWhy) {
        },
        "vpq.txt: Not mended by --fix: it is a symbolic link, which --fix does not follow; mend "
        "the file it leads to."},
-      {"an earlier original", [](Tool& tool) { tool.fs.add_file("vpq.txt.orig", "kept"); },
-       "vpq.txt: Not mended by --fix: vpq.txt.orig exists already; move it away to mend the "
-       "file again."},
       {"a directory that takes no new file", [](Tool& tool) { tool.fs.deny_new_files(); },
        "vpq.txt: Not mended by --fix: no new file can be made beside it: error 75 (access "
        "denied)."},

@@ -38,7 +38,7 @@ TEST(FortuneFileWriter, WritesTheCountThenTheEntriesUnderANewNameThenRenames) {
             (std::vector<std::string>{".fortunes.dat.1.tmp", ".fortunes.dat.2.tmp"}));
   EXPECT_EQ(directory.renamed, (std::vector<std::string>{".fortunes.dat.2.tmp -> fortunes.dat"}));
   EXPECT_EQ(directory.removed, (std::vector<std::string>{".fortunes.dat.1.tmp"}));
-  EXPECT_TRUE(directory.access_copied.empty());
+  EXPECT_TRUE(directory.access_given.empty());
   EXPECT_EQ(fs.names(), std::vector<std::string>{"fortunes.dat"});
   EXPECT_EQ(fs.open_handles(), 0u);
   // Each temporary file is reached only through the handle it was made with: a name in a
@@ -202,8 +202,7 @@ TEST(FortuneFileWriter, ReplacesAnExistingFileOnlyWhenAskedAndKeepsItsAccess) {
   EXPECT_EQ(fs.contents("fortunes.dat"), "earlier\r\n");
   EXPECT_EQ(write_through(fs, directory, ENTRY, true), "");
   EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines({"1", "*", "1 s", "Text", "*"}));
-  EXPECT_EQ(directory.access_copied,
-            (std::vector<std::string>{"fortunes.dat -> .fortunes.dat.4.tmp"}));
+  EXPECT_EQ(directory.access_given, (std::vector<std::string>{".fortunes.dat.4.tmp: 0644"}));
 }
 
 }  // namespace

@@ -328,7 +328,8 @@ TEST(ImportProgram, LeavesNoPartialFileAfterARealFailedWrite) {
 
 #ifndef _WIN32
 // With --force the new file is the old one's in who may read it: a board kept private to the
-// sysop's group stays so, and a root import does not hand the file to root.
+// sysop's group stays so, a root import gives the file back to the directory's owner, and no
+// set-id bit is ever copied.
 TEST(ImportProgram, KeepsTheReplacedFilesPermissionsAndOwner) {
   const TemporaryDirectory board("import");
   board.write("proverb.txt", PROVERB);
@@ -337,7 +338,10 @@ TEST(ImportProgram, KeepsTheReplacedFilesPermissionsAndOwner) {
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   const bool root = ::geteuid() == 0;
   if (root) {
+    // The board's account owns the directory, so root gives the file back to it.
+    ASSERT_EQ(::chown(board.path().c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 06640), 0);
   }
   const ProcessRun run = run_process(
       board.path().string(), {QUORLITH_IMPORT_BINARY, "--force", "proverb.txt"}, board.path("run"));
@@ -361,9 +365,9 @@ TEST(ImportProgram, KeepsTheReplacedFilesPermissionsAndOwner) {
 }
 
 // An import stopped by any signal that ends a process and can be caught removes its
-// temporary file and ends by that signal. The source is a FIFO that this test holds open, so
-// the import is sure to be reading when the signal comes. No core is dumped for the signals
-// that would dump one.
+// temporary file and ends by that signal. The source is a pipe on standard input that this
+// test holds open, so the import is sure to be reading when the signal comes. No core is dumped for
+// the signals that would dump one.
 TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
   std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
                               SIGALRM, SIGXCPU, SIGTRAP, SIGVTALRM, SIGPROF};
@@ -378,14 +382,16 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
   for (const int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     const TemporaryDirectory board("import");
-    const std::string fifo = board.path("endless");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const int writer = ends[1];
     const std::string entry = "Patience is a virtue.\n%\n";
     ASSERT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(::posix_spawn_file_actions_init(&actions), 0);
+    ASSERT_EQ(::posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO), 0);
     std::vector<std::string> words = cross_emulator();
-    words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), fifo});
+    words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), "-"});
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) {
@@ -394,7 +400,9 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     }
     argv.push_back(nullptr);
     pid_t child = -1;
-    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
     // The temporary file appears once the import has started on its source.
     bool started = false;
     for (int wait = 0; wait < 1000 && !started; ++wait) {
@@ -411,7 +419,7 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::close(writer);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(board.names(), std::vector<std::string>{"endless"});
+    EXPECT_EQ(board.names(), std::vector<std::string>{});
   }
   ::setrlimit(RLIMIT_CORE, &core);
 }
@@ -458,25 +466,17 @@ TEST(ImportProgram, LeavesFifosLinksAndDevicesInPlace) {
 }
 
 // A device that never ends, as a source, ends the import with a message and no file.
-TEST(ImportProgram, EndsAnEndlessSourceWithAMessage) {
+TEST(ImportProgram, RefusesADeviceAndEndsALongLineWithAMessage) {
   const TemporaryDirectory board("import");
-  const struct {
-    const char* device;
-    std::string message;
-  } cases[] = {
-      {"/dev/zero",
-       "quorlith-import: /dev/zero line 1 is longer than 32,750 bytes; is it a text file? "
-       "Nothing is written\n"},
-      {"/dev/urandom", "quorlith-import: /dev/urandom line "},
-  };
-  for (const auto& c : cases) {
-    if (!std::filesystem::exists(c.device)) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    if (!std::filesystem::exists(device)) {
       continue;
     }
     const ProcessRun run =
-        run_process(board.path().string(), {QUORLITH_IMPORT_BINARY, c.device}, board.path("run"));
-    EXPECT_EQ(run.status, 1) << c.device;
-    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << c.device;
+        run_process(board.path().string(), {QUORLITH_IMPORT_BINARY, device}, board.path("run"));
+    EXPECT_EQ(run.status, 1) << device;
+    EXPECT_EQ(run.err,
+              "quorlith-import: " + std::string(device) + " is a device; nothing is written\n");
     EXPECT_EQ(board.names(), (std::vector<std::string>{"run.err", "run.in", "run.out"}));
   }
   // A line past the program's own limit ends it just the same.

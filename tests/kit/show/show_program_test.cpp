@@ -1,9 +1,12 @@
-// The built quorlith-show on what never ends: a device and a FIFO that is written for ever
-// stop at the limit with a message, in the memory of a small file.
+// The built quorlith-show on what never ends: a device and a FIFO, which could hold the
+// show (a FIFO written for ever, a serial port) or feel the open (a terminal), are refused
+// without a wait; standard input longer than any screen stops at the limit with a message,
+// in the memory of a small file.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -31,8 +35,9 @@ struct Measured {
   long peak_kilobytes = 0;
 };
 
-Measured show(const TemporaryDirectory& board, const std::string& name) {
+Measured show(const TemporaryDirectory& board, const std::string& name, std::string input = {}) {
   RunOptions options;
+  options.input = std::move(input);
   const bool timed = cross_emulator().empty() && !find_program("/usr/bin/time").empty();
   if (timed) {
     options.launcher = {"/usr/bin/time", "-f", "%M", "-o", board.path("peak")};
@@ -53,27 +58,28 @@ std::string stopped(const std::string& name) {
          " after 16,777,216 bytes: no display file is that long\n";
 }
 
-TEST(ShowProgram, AnEndlessDeviceStopsAtTheLimitInTheMemoryOfASmallFile) {
+TEST(ShowProgram, InputPastTheLimitStopsThereInTheMemoryOfASmallFile) {
   const TemporaryDirectory board("show");
   board.write("small", "A small screen\r\n");
   const Measured small = show(board, "small");
   ASSERT_EQ(small.run.status, 0) << small.run.err;
 
-  const Measured zero = show(board, "/dev/zero");
+  const Measured zero = show(board, "-", std::string(SHOWN_LIMIT + 4096, '\0'));
   EXPECT_EQ(zero.run.status, 1);
-  EXPECT_EQ(zero.run.err, stopped("/dev/zero"));
+  EXPECT_EQ(zero.run.err, stopped("standard input"));
   // Each zero byte is an empty cell.
   EXPECT_EQ(zero.run.out, std::string(SHOWN_LIMIT, ' ') + "\n\x1b[0m");
   EXPECT_LE(zero.peak_kilobytes, 2 * small.peak_kilobytes + 1024)
       << "small file: " << small.peak_kilobytes << " KB";
 }
 
-TEST(ShowProgram, AFifoWrittenForEverStopsAtTheLimit) {
+// Each is refused at once, by what it is, and nothing reaches the terminal: a device that
+// never ends, a terminal (a pty the test holds), and a FIFO that a writer holds open and
+// writes for ever.
+TEST(ShowProgram, RefusesDevicesAndFifosNamedWithoutWaiting) {
   const TemporaryDirectory board("show");
   const std::string fifo = board.path("endless");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Held open for reading too, so the show finds a writer whenever it opens, and the writer
-  // never blocks for good once the show has gone.
   const int end = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(end, 0);
   std::atomic<bool> done{false};
@@ -85,13 +91,31 @@ TEST(ShowProgram, AFifoWrittenForEverStopsAtTheLimit) {
       }
     }
   });
-  const Measured endless = show(board, "endless");
+  const int pty = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(::grantpt(pty), 0);
+  ASSERT_EQ(::unlockpt(pty), 0);
+  const std::string terminal = ::ptsname(pty);
+  const struct {
+    std::string name;
+    std::string err;
+  } cases[] = {
+      {"/dev/zero", "quorlith-show: /dev/zero is a device; it is not shown\n"},
+      {"/dev/ptmx", "quorlith-show: /dev/ptmx is a device; it is not shown\n"},
+      {terminal, "quorlith-show: " + terminal + " is a device; it is not shown\n"},
+      {"endless", "quorlith-show: endless is a FIFO (named pipe); it is not shown\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Measured refused = show(board, c.name);
+    EXPECT_EQ(refused.run.status, 1);
+    EXPECT_EQ(refused.run.err, c.err);
+    EXPECT_EQ(refused.run.out, "");
+  }
   done.store(true);
   writer.join();
   ::close(end);
-  EXPECT_EQ(endless.run.status, 1);
-  EXPECT_EQ(endless.run.err, stopped("endless"));
-  EXPECT_EQ(endless.run.out.find("\x1b[6n"), std::string::npos);
+  ::close(pty);
 }
 
 #endif

@@ -1,0 +1,48 @@
+#include "kit/common/board_input.h"
+
+#include "platform/board_file_rule.h"
+
+namespace quorlith {
+
+int open_input(FileSystem& fs, const std::string& name, int& handle) {
+  // A name through links is left to the open, which judges each link for the account whose
+  // links the tool follows before it weighs the kind of file at the end.
+  NameFacts facts;
+  if (fs.look_up_name(name, facts) == 0 && facts.link_owners.empty() &&
+      refusal_of_kind(facts.leads_to, facts.null_device) == CODE_NOT_A_FILE) {
+    return CODE_NOT_A_FILE;
+  }
+  return fs.open_board_file(name, BoardOpen::read, handle);
+}
+
+std::string refusal_text(FileSystem& fs, const std::string& name, int code) {
+  if (code != CODE_LINK_REFUSED && code != CODE_NOT_A_FILE) {
+    return {};
+  }
+  NameFacts facts;
+  const bool known = fs.look_up_name(name, facts) == 0;
+  if (code == CODE_LINK_REFUSED) {
+    std::uint32_t user = 0;
+    const bool user_known = fs.running_user(user) == 0;
+    for (const std::uint32_t owner : facts.link_owners) {
+      if (!user_known || !may_follow_link(owner, user)) {
+        return name + " passes through a symbolic link of user id " + std::to_string(owner) +
+               ", which is not followed";
+      }
+    }
+    return name + " passes through a symbolic link of another account, which is not followed";
+  }
+  switch (known ? facts.leads_to : NameKind::other) {
+    case NameKind::fifo:
+      return name + " is a FIFO (named pipe)";
+    case NameKind::device:
+      return name + " is a device";
+    case NameKind::other:
+      break;
+    default:
+      return name + " is not a file";  // it changed between the open and this look
+  }
+  return name + (known ? " is a socket" : " is not a file");
+}
+
+}  // namespace quorlith
