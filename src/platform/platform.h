@@ -234,6 +234,12 @@ class DirectoryCalls {
   // With `replace` false an existing `to` stays as it is and the call fails with
   // CODE_FILE_EXISTS.
   virtual int rename_file(const std::string& from, const std::string& to, bool replace) = 0;
+  // Swaps the files of the names `from` and `to` in one step, both of which must exist, so
+  // that the file taken from `to` is exactly the one that then stands at `from` (POSIX
+  // renameat2 with RENAME_EXCHANGE). `from` is no longer a new file the process removes when
+  // a signal ends it. Fails with FAILED_WITHOUT_CODE, changing nothing, where the system or
+  // the file system cannot (Windows, a file system without the call).
+  virtual int exchange_files(const std::string& from, const std::string& to) = 0;
   virtual int remove_file(const std::string& name) = 0;
   // Creates a new, empty ordinary file for reading and writing, in the directory of the path
   // `beside`, named "." + the base name of `beside` + "." + a part the caller cannot

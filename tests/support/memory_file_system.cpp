@@ -282,6 +282,23 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to, boo
   return 0;
 }
 
+int MemoryFileSystem::exchange(const std::string& first, const std::string& second) {
+  if (files_.count(first) == 0 || files_.count(second) == 0) {
+    return CODE_FILE_NOT_FOUND;
+  }
+  std::swap(files_[first], files_[second]);
+  const FileId first_id = id_of(first);
+  const FileId second_id = id_of(second);
+  ids_[first] = second_id.file;
+  ids_[second] = first_id.file;
+  for (auto& [number, open] : handles_) {
+    if (open.name == first || open.name == second) {
+      open.name = open.name == first ? second : first;
+    }
+  }
+  return 0;
+}
+
 int MemoryFileSystem::remove(const std::string& name) {
   return files_.erase(name) == 1 ? 0 : CODE_FILE_NOT_FOUND;
 }
@@ -293,6 +310,17 @@ int MemoryDirectoryCalls::rename_file(const std::string& from, const std::string
   }
   renamed.push_back(from + " -> " + to);
   return fs_.rename(from, to, replace);
+}
+
+int MemoryDirectoryCalls::exchange_files(const std::string& from, const std::string& to) {
+  if (no_exchange) {
+    return FAILED_WITHOUT_CODE;
+  }
+  if (before_rename) {
+    before_rename(from, to);
+  }
+  renamed.push_back(from + " <-> " + to);
+  return fs_.exchange(from, to);
 }
 
 int MemoryDirectoryCalls::remove_file(const std::string& name) {

@@ -93,6 +93,8 @@ class MemoryFileSystem : public FileSystem {
   // CODE_FILE_EXISTS. Returns 0 or the DOS extended error code, as the seam's calls do. The
   // file keeps its id and its open handles, as a renamed file keeps its inode.
   int rename(const std::string& from, const std::string& to, bool replace);
+  // Swaps the files of two names, each keeping its id and its open handles.
+  int exchange(const std::string& first, const std::string& second);
   int remove(const std::string& name);
 
   const std::vector<CallRecord>& calls() const { return calls_; }
@@ -192,6 +194,10 @@ class MemoryDirectoryCalls : public DirectoryCalls {
  public:
   explicit MemoryDirectoryCalls(MemoryFileSystem& fs) : fs_(fs) {}
   int rename_file(const std::string& from, const std::string& to, bool replace) override;
+  // Swaps the two files, recorded as "from <-> to"; fails with FAILED_WITHOUT_CODE, as a
+  // file system without the call does, once `no_exchange` is set.
+  int exchange_files(const std::string& from, const std::string& to) override;
+  bool no_exchange = false;
   int remove_file(const std::string& name) override;
   // Names "DIR/.NAME.N.tmp" for "DIR/NAME", N counting the files made from 1, and steps over
   // a name that exists, as the random part of a real one would.
@@ -221,6 +227,7 @@ class MemoryProcess : public Process {
   void write_output(std::string_view text) override;
   int change_directory(const std::string& path) override;
   std::uint32_t process_number() override { return number; }
+  bool runs_as_superuser() override { return superuser; }
 
   std::string input;
   std::size_t input_read = 0;
@@ -228,6 +235,7 @@ class MemoryProcess : public Process {
   std::string directory = ".";
   std::vector<std::string> directories;  // the names that change_directory accepts
   std::uint32_t number = 4242;
+  bool superuser = false;
 };
 
 class FixedClock : public TickSource {

@@ -160,19 +160,46 @@ struct Replacement {
 constexpr std::string_view CHANGED =
     "it changed while --fix worked on it, so nothing is replaced; run --fix again";
 
-// Replaces `name` by `mended`, keeping `original` under the next free NAME.orig, only while
-// the name still holds the file read: it is asked again right before each rename.
-Replacement replace_file(KitPlatform& platform, const std::string& name, const Original& original,
-                         std::string_view mended) {
-  Replacement done;
-  const FileAccess access = access_for(platform.directory, name, original.facts,
-                                       platform.process.runs_as_superuser(), done.owner_left);
-  std::string original_copy;
-  std::string mended_copy;
-  done.failure = write_beside(platform, name, access, original.bytes, original_copy);
-  if (done.failure.empty()) {
-    done.failure = write_beside(platform, name, access, mended, mended_copy);
+// Puts `mended_copy` in the place of `name` by swapping the two in one step, so that the file
+// taken from the name is the very one checked: when it is not the file read, unchanged, the
+// two are swapped back and nothing is replaced. The file read itself, not a copy, is kept
+// under the next free NAME.orig, so that even a write through a handle another program held
+// open on it is not lost. False when the file system cannot swap names, with nothing changed.
+bool replace_by_exchange(KitPlatform& platform, const std::string& name, const Original& original,
+                         std::string& mended_copy, Replacement& done) {
+  DirectoryCalls& directory = platform.directory;
+  const int code = directory.exchange_files(mended_copy, name);
+  if (code == FAILED_WITHOUT_CODE) {
+    return false;
   }
+  if (code != 0) {
+    done.failure = "it cannot be replaced: " + error_phrase(error_number_for_code(code));
+    return true;
+  }
+  // `mended_copy` now names what stood at the name.
+  const std::string taken = std::exchange(mended_copy, {});
+  if (!still_the_file_read(directory, taken, original.facts)) {
+    done.changed = true;
+    done.failure = CHANGED;
+  } else if (const int kept = keep_original(directory, name, taken, done.kept); kept != 0) {
+    done.failure = "the original cannot be kept as " + done.kept + ": " +
+                   error_phrase(error_number_for_code(kept));
+  } else {
+    return true;
+  }
+  if (directory.exchange_files(taken, name) == 0) {
+    mended_copy = taken;  // the mended file again, to be removed
+  }
+  return true;
+}
+
+// Where names cannot be swapped: a copy of the original is kept under the next free
+// NAME.orig, and the mended file renamed over the name, each only while the name still holds
+// the file read.
+void replace_by_rename(KitPlatform& platform, const std::string& name, const FileAccess& access,
+                       const Original& original, std::string& mended_copy, Replacement& done) {
+  std::string original_copy;
+  done.failure = write_beside(platform, name, access, original.bytes, original_copy);
   const auto changed = [&] {
     done.changed = !still_the_file_read(platform.directory, name, original.facts);
     if (done.changed) {
@@ -198,10 +225,30 @@ Replacement replace_file(KitPlatform& platform, const std::string& name, const O
       }
     }
   }
-  for (const std::string& left : {original_copy, mended_copy}) {
-    if (!left.empty()) {
-      platform.directory.remove_file(left);
+  if (!original_copy.empty()) {
+    platform.directory.remove_file(original_copy);
+  }
+}
+
+// Replaces `name` by `mended`, keeping the original under the next free NAME.orig, only
+// while the name still holds the file read.
+Replacement replace_file(KitPlatform& platform, const std::string& name, const Original& original,
+                         std::string_view mended) {
+  Replacement done;
+  const FileAccess access = access_for(platform.directory, name, original.facts,
+                                       platform.process.runs_as_superuser(), done.owner_left);
+  std::string mended_copy;
+  done.failure = write_beside(platform, name, access, mended, mended_copy);
+  if (done.failure.empty()) {
+    if (!still_the_file_read(platform.directory, name, original.facts)) {
+      done.changed = true;
+      done.failure = CHANGED;
+    } else if (!replace_by_exchange(platform, name, original, mended_copy, done)) {
+      replace_by_rename(platform, name, access, original, mended_copy, done);
     }
+  }
+  if (!mended_copy.empty()) {
+    platform.directory.remove_file(mended_copy);
   }
   return done;
 }

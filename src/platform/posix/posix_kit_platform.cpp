@@ -200,6 +200,16 @@ class PosixDirectoryCalls : public DirectoryCalls {
     return result;
   }
 
+  int exchange_files(const std::string& from, const std::string& to) override {
+    // Forgotten first: once the call succeeds, the name holds a file that is not ours to
+    // remove, and a signal could come before anything after the call runs.
+    forget_pending(from);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      return 0;
+    }
+    return errno == EINVAL || errno == ENOSYS ? FAILED_WITHOUT_CODE : code_for_errno(errno, true);
+  }
+
   int remove_file(const std::string& name) override {
     const int result = ::unlink(name.c_str()) == 0 ? 0 : code_for_errno(errno, true);
     forget_pending(name);

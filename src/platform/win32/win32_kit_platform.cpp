@@ -180,6 +180,11 @@ class Win32DirectoryCalls : public DirectoryCalls {
     return 0;
   }
 
+  // Windows has no call that swaps two names in one step.
+  int exchange_files(const std::string& /*from*/, const std::string& /*to*/) override {
+    return FAILED_WITHOUT_CODE;
+  }
+
   int remove_file(const std::string& name) override {
     std::wstring wide;
     if (const int code = wide_name(name, wide); code != 0) {

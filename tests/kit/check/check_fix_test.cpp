@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,20 +131,21 @@ TEST(CheckFix, MendsEachInputKeepsItsOriginalAndChangesNothingTheSecondTime) {
   EXPECT_EQ(tool.fs.contents("fortunes.dat"), fortune_file("2", {{"Caf\x82 au lait"}, {"Tea"}}));
   EXPECT_EQ(tool.fs.contents("fortunes.dat.orig"), fortunes);
   EXPECT_EQ(tool.fs.contents("cookie.asc"), "old\r\n") << "no display file is written";
-  // Both new files of a mend have the permissions of the file they stand in for.
+  // The mended file has the permissions of the file it stands in for; it takes the name's
+  // place in one swap, and the file read itself is kept.
   EXPECT_EQ(tool.directory.access_given,
-            (std::vector<std::string>{".vpq.txt.1.tmp: 0644", ".vpq.txt.2.tmp: 0644",
-                                      ".fortunes.dat.3.tmp: 0644", ".fortunes.dat.4.tmp: 0644"}));
-  EXPECT_EQ(tool.directory.renamed,
-            (std::vector<std::string>{".vpq.txt.1.tmp -> vpq.txt.orig", ".vpq.txt.2.tmp -> vpq.txt",
-                                      ".fortunes.dat.3.tmp -> fortunes.dat.orig",
-                                      ".fortunes.dat.4.tmp -> fortunes.dat"}));
+            (std::vector<std::string>{".vpq.txt.1.tmp: 0644", ".fortunes.dat.2.tmp: 0644"}));
+  EXPECT_EQ(
+      tool.directory.renamed,
+      (std::vector<std::string>{".vpq.txt.1.tmp <-> vpq.txt", ".vpq.txt.1.tmp -> vpq.txt.orig",
+                                ".fortunes.dat.2.tmp <-> fortunes.dat",
+                                ".fortunes.dat.2.tmp -> fortunes.dat.orig"}));
 
   const std::vector<std::string> names = tool.fs.names();
   EXPECT_EQ(tool.fix(), 0);
   EXPECT_EQ(tool.process.output, "");
   EXPECT_EQ(tool.fs.names(), names);
-  EXPECT_EQ(tool.directory.created.size(), 4u);
+  EXPECT_EQ(tool.directory.created.size(), 2u);
 }
 
 TEST(CheckFix, MakesTheFortuneFileFromACopiedCollectionAsTheImportDoes) {
@@ -194,7 +197,7 @@ TEST(CheckFix, LeavesWhatItCannotMendAsItWasAndSaysWhy) {
       {"a directory that takes no new file", [](Tool& tool) { tool.fs.deny_new_files(); },
        "vpq.txt: Not mended by --fix: no new file can be made beside it: error 75 (access "
        "denied)."},
-      {"a full disk", [](Tool& tool) { tool.fs.fail(Fault(Call::write, 2, 0, false, 1)); },
+      {"a full disk", [](Tool& tool) { tool.fs.fail(Fault(Call::write, 1, 0, false, 1)); },
        "vpq.txt: Not mended by --fix: the mended file cannot be written: error 61 (disk "
        "full)."},
   };
@@ -233,6 +236,171 @@ TEST(CheckFix, LeavesTallEntriesAndCountsWithNoEntryToFindings) {
   EXPECT_EQ(empty.fix(), 1);
   EXPECT_EQ(empty.process.output.find("Mended"), std::string::npos) << empty.process.output;
   EXPECT_FALSE(empty.fs.exists("fortunes.dat.orig"));
+}
+
+// ---- A board another account may write
+
+// The new files get the original's permission bits without set-user, set-group or sticky
+// bits; root gives them its owner only when that owner is root or owns the directory.
+TEST(CheckFix, GivesTheOwnerBackOnlyWhereRootMayAndNeverASetIdBit) {
+  struct Case {
+    const char* what;
+    bool superuser;
+    std::uint32_t owner;
+    std::string given;
+    bool left;
+  };
+  constexpr std::uint32_t BOARD = 65534;
+  const Case cases[] = {
+      {"root, the directory's owner's file", true, BOARD, ": 0755 owner 65534:65534", false},
+      {"root, root's own file", true, 0, ": 0755 owner 0:65534", false},
+      {"root, a third account's file", true, 1000, ": 0755", true},
+      {"another account", false, 1000, ": 0755", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tool tool;
+    tool.process.superuser = c.superuser;
+    tool.fs.directory_owner = BOARD;
+    tool.fs.add_file("vpq.txt",
+                     "\xEF\xBB\xBF"
+                     "3\r\nHeader\r\n-=-\r\n\x1A\x7F"
+                     "ELF");
+    tool.fs.set_owner("vpq.txt", c.owner, BOARD, 06755);
+    tool.fix();
+    EXPECT_EQ(tool.directory.access_given, std::vector<std::string>{".vpq.txt.1.tmp" + c.given});
+    const std::string note =
+        "vpq.txt is now root's: its owner before, user id 1000, is neither "
+        "root nor the owner of the directory";
+    EXPECT_EQ(tool.process.output.find(note) != std::string::npos, c.left) << tool.process.output;
+  }
+}
+
+// The other program that edits or replaces the file while the mend is made, played by the
+// file system right before a swap or rename: nothing is replaced, what the mend made is
+// gone, the other program's file stays, and the check fails. Where names cannot be swapped
+// the mend copies the original and asks the name again before each rename.
+TEST(CheckFix, ReplacesNothingWhenTheFileChangedWhileItWorked) {
+  const std::string vpq = "3\nHeader\n-=-\n";
+  const std::string edited = "3\nHeader\n-=- edited\n";
+  const auto edit = [&](MemoryFileSystem& fs) { fs.add_file("vpq.txt", edited); };
+  const auto swap = [&](MemoryFileSystem& fs) {
+    fs.add_file("other", edited);
+    fs.rename("other", "vpq.txt", true);
+  };
+  struct Case {
+    const char* what;
+    bool exchange;
+    std::string before;  // the name the swap or rename the change comes before goes to
+    std::function<void(MemoryFileSystem&)> change;
+  };
+  const Case cases[] = {
+      {"an edit before the swap", true, "vpq.txt", edit},
+      {"another file renamed over it before the swap", true, "vpq.txt", swap},
+      {"no swap: an edit before the original is kept", false, "vpq.txt.orig", edit},
+      {"no swap: another file before the original is kept", false, "vpq.txt.orig", swap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tool tool;
+    tool.directory.no_exchange = !c.exchange;
+    tool.fs.add_file("vpq.txt", vpq);
+    tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+    bool changed = false;
+    tool.directory.before_rename = [&](const std::string&, const std::string& to) {
+      if (to == c.before && !changed) {
+        changed = true;
+        c.change(tool.fs);
+      }
+    };
+    EXPECT_EQ(tool.fix(), 1);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')),
+              "vpq.txt: Not mended by --fix: it changed while --fix worked on it, so nothing is "
+              "replaced; run --fix again.");
+    EXPECT_EQ(tool.fs.contents("vpq.txt"), edited);
+    EXPECT_EQ(tool.fs.names(), (std::vector<std::string>{"fortunes.dat", "vpq.txt"}));
+  }
+  // Without the swap the mend also works as before: a copy kept, the mended file renamed.
+  Tool tool;
+  tool.directory.no_exchange = true;
+  tool.fs.add_file("vpq.txt", vpq);
+  tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+  EXPECT_EQ(tool.fix(), 0);
+  EXPECT_EQ(tool.fs.contents("vpq.txt.orig"), vpq);
+  EXPECT_EQ(tool.fs.contents("vpq.txt"), dos_lines({"3", "Header", "-=-"}));
+  EXPECT_EQ(tool.directory.renamed, (std::vector<std::string>{".vpq.txt.2.tmp -> vpq.txt.orig",
+                                                              ".vpq.txt.1.tmp -> vpq.txt"}));
+}
+
+// A name swapped between the check's look and the mend's open: the open judges it again.
+TEST(CheckFix, OpensTheInputByTheBoardsRule) {
+  struct Case {
+    const char* what;
+    NameFacts facts;
+    std::string line;
+  };
+  NameFacts foreign;
+  foreign.kind = foreign.leads_to = NameKind::regular_file;
+  foreign.link_owners = {65534};
+  NameFacts fifo;
+  fifo.kind = NameKind::regular_file;
+  fifo.leads_to = NameKind::fifo;
+  const Case cases[] = {
+      {"a link of another account", foreign,
+       "vpq.txt: Not mended by --fix: passes through a symbolic link of user id 65534, which is "
+       "not followed."},
+      {"a FIFO", fifo, "vpq.txt: Not mended by --fix: is a FIFO (named pipe)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tool tool;
+    tool.fs.account = 0;
+    tool.fs.add_file("vpq.txt", "3\nHeader\n-=-\n");
+    tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+    tool.fs.set_kind("vpq.txt", c.facts);
+    EXPECT_EQ(tool.fix(), 1);
+    EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')), c.line);
+    EXPECT_TRUE(tool.fs.calls_on("vpq.txt").empty());
+    EXPECT_TRUE(tool.directory.created.empty());
+  }
+}
+
+// A later --fix keeps the file it replaces too, under the first free name; no earlier
+// original is replaced.
+TEST(CheckFix, KeepsEachOriginalUnderTheNextFreeName) {
+  Tool tool;
+  tool.fs.add_file("vpq.txt", "3\nHeader\n-=-\n");
+  tool.fs.add_file("vpq.txt.orig", "first");
+  tool.fs.add_file("vpq.txt.orig.1", "second");
+  tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+  EXPECT_EQ(tool.fix(), 0);
+  EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')),
+            "vpq.txt: Mended by --fix: 3 LF-only line ends made CR LF; the original is kept as "
+            "vpq.txt.orig.2.");
+  EXPECT_EQ(tool.fs.contents("vpq.txt.orig"), "first");
+  EXPECT_EQ(tool.fs.contents("vpq.txt.orig.1"), "second");
+  EXPECT_EQ(tool.fs.contents("vpq.txt.orig.2"), "3\nHeader\n-=-\n");
+}
+
+// A file over the limit is refused by its size: not a byte of it is read by the mend, which
+// reads only what the two checks of a --fix read, the one before it and the one after.
+TEST(CheckFix, RefusesAFileOverTheLimitBeforeReadingIt) {
+  const auto reads_of_vpq = [](const Tool& tool) {
+    const std::vector<CallRecord> calls = tool.fs.calls_on("vpq.txt");
+    return std::count_if(calls.begin(), calls.end(),
+                         [](const CallRecord& call) { return call.call == Call::read; });
+  };
+  Tool tool;
+  tool.fs.add_file("vpq.txt", "3\nHeader\n-=-\n" + std::string(MOST_MENDED_BYTES, 'x'));
+  tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+  EXPECT_EQ(check_tool(tool.platform, {}), 1);
+  const auto checked = reads_of_vpq(tool);
+  EXPECT_EQ(tool.fix(), 1);
+  EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')),
+            "vpq.txt: Not mended by --fix: it is larger than 67,108,864 bytes, more than --fix "
+            "takes into memory.");
+  EXPECT_EQ(reads_of_vpq(tool), 3 * checked);
 }
 
 // The built binary mends the same bytes on every platform and keeps the file's permissions.
