@@ -206,19 +206,39 @@ std::string FortuneFileWriter::rename_to_target() {
   if (replaced_ && !still_the_file_read(directory_, target_, *replaced_)) {
     return changed;
   }
+  // The file written takes the target's place in one swap, so that the file taken from the
+  // name is the one asked about: when it is not the file open() saw, unchanged, the two are
+  // swapped back. Where names cannot be swapped, the rename follows the question.
+  if (replaced_) {
+    if (const int code = directory_.exchange_files(whole_name_, target_); code == 0) {
+      const std::string taken = std::exchange(whole_name_, {});
+      if (!still_the_file_read(directory_, taken, *replaced_)) {
+        if (directory_.exchange_files(taken, target_) == 0) {
+          whole_name_ = taken;
+        }
+        return changed;
+      }
+      directory_.remove_file(taken);
+    } else if (code != FAILED_WITHOUT_CODE) {
+      return "cannot rename " + shown_name(whole_name_) + " to " + shown_name(target_) + ": " +
+             error_phrase(error_number_for_code(code));
+    }
+  }
   // A target that was missing must still be missing: one made meanwhile is not the import's
   // to replace, --force or not.
-  if (const int code = directory_.rename_file(whole_name_, target_, replaced_.has_value());
-      code != 0) {
-    if (code == CODE_FILE_EXISTS && replace_) {
-      return changed;
+  if (!whole_name_.empty()) {
+    if (const int code = directory_.rename_file(whole_name_, target_, replaced_.has_value());
+        code != 0) {
+      if (code == CODE_FILE_EXISTS && replace_) {
+        return changed;
+      }
+      return code == CODE_FILE_EXISTS
+                 ? shown_name(target_) + " exists; give --force to replace it"
+                 : "cannot rename " + shown_name(whole_name_) + " to " + shown_name(target_) +
+                       ": " + error_phrase(error_number_for_code(code));
     }
-    return code == CODE_FILE_EXISTS
-               ? shown_name(target_) + " exists; give --force to replace it"
-               : "cannot rename " + shown_name(whole_name_) + " to " + shown_name(target_) + ": " +
-                     error_phrase(error_number_for_code(code));
+    whole_name_.clear();
   }
-  whole_name_.clear();
   FileId named;
   if (fs_.identify_name(target_, named) != 0 || !(named == written)) {
     fs_.set_length(whole_, 0);

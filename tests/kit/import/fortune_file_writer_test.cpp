@@ -180,6 +180,7 @@ TEST(FortuneFileWriter, HoldsTheNameAgainstTheFileWrittenAfterTheRename) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem fs;
     MemoryDirectoryCalls directory(fs);
+    directory.no_exchange = true;  // the rename, after which the name is asked again
     fs.add_file("fortunes.dat", "earlier\r\n");
     c.arrange(fs);
     EXPECT_EQ(write_through(fs, directory, ENTRY, true), c.message);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,78 @@ TEST(ImportTool, ReplacesAnExistingFileOnlyWithForce) {
   EXPECT_EQ(board.fs.contents("fortunes.dat"),
             dos_lines({"1", "*", "1 proverb.txt", "Still waters", "        run deep.", "*"}));
   EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "proverb.txt"}));
+}
+
+// The target that --force replaces must still be the file the import found, right before
+// the rename: one edited, put in its place or made meanwhile is left as the other program
+// made it, and nothing of the import's stays.
+TEST(ImportTool, ReplacesNothingThatChangedWhileItWorked) {
+  struct Case {
+    const char* what;
+    bool existed;
+    std::function<void(MemoryFileSystem&)> change;
+  };
+  const Case cases[] = {
+      {"edited", true, [](MemoryFileSystem& fs) { fs.add_file("fortunes.dat", "edited\r\n"); }},
+      {"replaced", true,
+       [](MemoryFileSystem& fs) {
+         fs.add_file("other", "edited\r\n");
+         fs.rename("other", "fortunes.dat", true);
+       }},
+      {"made", false, [](MemoryFileSystem& fs) { fs.add_file("fortunes.dat", "edited\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ImportTool tool(board);
+    board.fs.add_file("proverb.txt", PROVERB);
+    if (c.existed) {
+      board.fs.add_file("fortunes.dat", "earlier\r\n");
+    }
+    tool.directory.before_rename = [&](const std::string&, const std::string&) {
+      c.change(board.fs);
+    };
+    EXPECT_EQ(tool.run({"--force", "proverb.txt"}), 1);
+    EXPECT_EQ(tool.console.text,
+              summary_of({"fortunes.dat changed while the import worked, so it is not replaced; "
+                          "look at it and import again"}));
+    EXPECT_EQ(board.fs.contents("fortunes.dat"), "edited\r\n");
+    EXPECT_EQ(board.fs.names(), (std::vector<std::string>{"fortunes.dat", "proverb.txt"}));
+  }
+}
+
+// A source is opened as a run opens a board file: a device (COM1 on Windows, told by its
+// name) and another account's link are refused, naming what they are; an index beside a
+// collection that is a FIFO is no index and is never opened.
+TEST(ImportTool, ReadsOnlyFilesAndNoOtherAccountsLink) {
+  Board board;
+  ImportTool tool(board);
+  board.fs.account = 0;
+  NameFacts device;
+  device.kind = device.leads_to = NameKind::device;
+  board.fs.set_kind("COM1", device);
+  NameFacts foreign;
+  foreign.kind = NameKind::symbolic_link;
+  foreign.leads_to = NameKind::regular_file;
+  foreign.link_owners = {65534};
+  board.fs.add_file("stolen", "secret\n%\n");
+  board.fs.set_kind("stolen", foreign);
+  EXPECT_EQ(tool.run({"COM1"}), 1);
+  EXPECT_EQ(tool.console.text, summary_of({"COM1 is a device; nothing is written"}));
+  tool.console.text.clear();
+  EXPECT_EQ(tool.run({"stolen"}), 1);
+  EXPECT_EQ(tool.console.text,
+            summary_of({"stolen passes through a symbolic link of user id 65534, which is not "
+                        "followed; nothing is written"}));
+  EXPECT_FALSE(board.fs.exists("fortunes.dat"));
+
+  NameFacts fifo;
+  fifo.kind = fifo.leads_to = NameKind::fifo;
+  board.fs.add_file("proverb.txt", PROVERB);
+  board.fs.set_kind("proverb.txt.dat", fifo);
+  tool.console.text.clear();
+  EXPECT_EQ(tool.run({"proverb.txt"}), 0) << tool.console.text;
+  EXPECT_TRUE(board.fs.calls_on("proverb.txt.dat").empty());
 }
 
 // However a write fails, the temporary file is gone and the old fortune file is as it was.

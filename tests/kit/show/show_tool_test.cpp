@@ -703,6 +703,33 @@ TEST(ShowTool, ShowsTheFilesItIsGivenAndSaysWhichItCannotRead) {
   EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"two", "one"}));
 }
 
+// What a file system tells of a name by the name alone (Windows: COM1, AUX and CON are
+// devices in any directory) is refused before anything is opened, so no serial port holds
+// the show; a FIFO among the display names looked for is refused as well.
+TEST(ShowTool, RefusesDevicesAndFifosWithoutOpeningThem) {
+  Kit kit;
+  NameFacts device;
+  device.kind = device.leads_to = NameKind::device;
+  NameFacts fifo;
+  fifo.kind = fifo.leads_to = NameKind::fifo;
+  for (const char* name : {"COM1", "AUX", "CON"}) {
+    kit.fs.set_kind(name, device);
+  }
+  kit.fs.set_kind("ren.asc", fifo);
+  kit.fs.add_file("cookie.asc", dos_lines({"plain"}));
+  EXPECT_EQ(kit.run({"COM1", "AUX", "CON"}), 1);
+  EXPECT_EQ(kit.console.text,
+            "quorlith-show: COM1 is a device; it is not shown\n"
+            "quorlith-show: AUX is a device; it is not shown\n"
+            "quorlith-show: CON is a device; it is not shown\n");
+  kit.console.text.clear();
+  EXPECT_EQ(kit.run({}), 1);
+  EXPECT_EQ(kit.console.text, "quorlith-show: ren.asc is a FIFO (named pipe); it is not shown\n");
+  for (const char* name : {"COM1", "AUX", "CON", "ren.asc"}) {
+    EXPECT_TRUE(kit.fs.calls_on(name).empty()) << name << " is never opened";
+  }
+}
+
 TEST(ShowTool, SaysSoWhenNoDisplayFileIsThere) {
   Kit kit;
   kit.fs.add_file("fortunes.dat", dos_lines({"1", "*", "#1", "text", "*"}));
