@@ -1,28 +1,25 @@
-// A file is read through the one handle it is opened by, mended in memory, then replaced
-// without a moment in which its name is missing or half written: its original and its mended
-// bytes go to two new temporary files beside it, each given the permissions (and, for root,
-// the owner) that the handle told; the original's is renamed to the first free NAME.orig,
-// NAME.orig.1, ..., and the mended one over NAME. Right before each rename the name must still
-// hold the file read, unchanged, or the mend stops: an edit made meanwhile is never lost. Any
-// failure removes what the mend made, so the board is either as it was or mended, with the
-// original beside it.
-//
-// The count line is set after the text is mended, from the check run over the mended bytes,
-// so that it agrees with what the program will read.
+// A file is read once, through the one handle it is opened by, and mended as it is read: the
+// mended bytes go block by block to a new file beside it, given the permissions (and, for
+// root, the owner) that the handle told, so a file of any size takes the memory of a block
+// and a line. Only a fortune file that is a copied collection, or its index, is read whole,
+// for the import to make the fortune file again. The count line is set after the text is
+// mended, from the fortune file's own rules run over the mended file alone, so that it agrees
+// with what the program will read. The mended file then takes the name's place while the
+// name still holds the file read (check_fix_replace.h): an edit made meanwhile is never lost.
+// Any failure removes what the mend made, so the board is either as it was or mended, with
+// the original beside it.
 #include "kit/check/check_fix.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "board/board.h"
-#include "kit/check/check_board.h"
+#include "kit/check/check_fix_input.h"
+#include "kit/check/check_fix_replace.h"
+#include "kit/check/check_fortune_rules.h"
 #include "kit/check/check_phrases.h"
+#include "kit/check/check_scans.h"
 #include "kit/check/directory_check.h"
-#include "kit/common/board_input.h"
-#include "kit/common/cp437_cleaning.h"
 #include "kit/common/replaced_file.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
@@ -36,316 +33,9 @@ namespace {
 constexpr std::string_view LINE_END = "\r\n";
 // The collection that an index copied as the fortune file indexes: FILE.dat belongs to FILE.
 constexpr std::string_view INDEXED_COLLECTION = "fortunes";
-constexpr std::size_t WRITE_BLOCK = 65536;
+constexpr std::size_t INDEX_HEADER = 24;
 
-// ---- Reading and writing through the seam
-
-// What --fix read of an input: its bytes, and the facts of the handle they came through.
-struct Original {
-  std::string bytes;
-  FileFacts facts;
-};
-
-// Reads `name` whole, opened as a run opens a board file; returns why it cannot be, or "".
-// A file larger than MOST_MENDED_BYTES is refused by its size before a byte is read, and one
-// that grows past it while it is read stops there.
-std::string read_original(KitPlatform& platform, const std::string& name, Original& original) {
-  FileSystem& fs = platform.files;
-  int handle = -1;
-  if (const int code = open_input(fs, name, handle); code != 0) {
-    const std::string refusal = refusal_text(fs, name, code);
-    return !refusal.empty() ? refusal.substr(name.size() + 1)
-                            : "it cannot be read: " + error_phrase(error_number_for_code(code));
-  }
-  std::string failure;
-  if (const int code = platform.directory.describe_handle(handle, original.facts); code != 0) {
-    failure = "it cannot be read: " + error_phrase(error_number_for_code(code));
-  }
-  std::string block(failure.empty() && original.facts.size <= MOST_MENDED_BYTES ? WRITE_BLOCK : 0,
-                    '\0');
-  while (!block.empty()) {
-    std::size_t got = 0;
-    if (const int code =
-            fs.read(handle, reinterpret_cast<unsigned char*>(block.data()), block.size(), got);
-        code != 0) {
-      failure = "it cannot be read: " + error_phrase(error_number_for_code(code));
-      break;
-    }
-    if (got == 0) {
-      break;
-    }
-    if (original.bytes.size() + got > MOST_MENDED_BYTES) {
-      original.facts.size = MOST_MENDED_BYTES + 1;
-      break;
-    }
-    original.bytes.append(block.data(), got);
-  }
-  fs.close(handle);
-  if (failure.empty() && original.facts.size > MOST_MENDED_BYTES) {
-    failure = "it is larger than " + grouped(MOST_MENDED_BYTES) +
-              " bytes, more than --fix takes into memory";
-  }
-  return failure;
-}
-
-// Writes `bytes` whole; returns 0 or the run-time error number, 61 for a short write.
-std::uint32_t write_all(FileSystem& fs, int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::string_view block = bytes.substr(0, WRITE_BLOCK);
-    std::size_t put = 0;
-    if (const int code = fs.write(handle, reinterpret_cast<const unsigned char*>(block.data()),
-                                  block.size(), put);
-        code != 0) {
-      return error_number_for_code(code);
-    }
-    if (put < block.size()) {
-      return ERROR_DISK_FULL;
-    }
-    bytes.remove_prefix(block.size());
-  }
-  return 0;
-}
-
-// A new file beside `name` with `access` and `bytes`; returns what failed, or "" with the new
-// file's name in `made`.
-std::string write_beside(KitPlatform& platform, const std::string& name, const FileAccess& access,
-                         std::string_view bytes, std::string& made) {
-  int handle = -1;
-  if (const int code = platform.directory.create_new(name, handle, made); code != 0) {
-    made.clear();
-    return "no new file can be made beside it: " + error_phrase(error_number_for_code(code));
-  }
-  std::uint32_t error = 0;
-  if (const int code = platform.directory.give_access(handle, access); code != 0) {
-    error = error_number_for_code(code);
-  }
-  if (error == 0) {
-    error = write_all(platform.files, handle, bytes);
-  }
-  if (const int closed = platform.files.close(handle); error == 0 && closed != 0) {
-    error = error_number_for_code(closed);
-  }
-  if (error != 0) {
-    platform.directory.remove_file(made);
-    made.clear();
-    return "the mended file cannot be written: " + error_phrase(error);
-  }
-  return {};
-}
-
-// How many names NAME.orig, NAME.orig.1, ... a mend tries for the original before it gives up.
-constexpr int MOST_KEPT_ORIGINALS = 1000;
-
-// Renames `copy` to the first of NAME.orig, NAME.orig.1, ... that is free, never replacing
-// one: each is an original that an earlier mend kept. Returns 0 with the name in `kept`, or
-// the code of the rename that failed.
-int keep_original(DirectoryCalls& directory, const std::string& name, const std::string& copy,
-                  std::string& kept) {
-  int code = CODE_FILE_EXISTS;
-  for (int number = 0; number < MOST_KEPT_ORIGINALS && code == CODE_FILE_EXISTS; ++number) {
-    kept = name + std::string(ORIGINAL_SUFFIX) + (number == 0 ? "" : "." + std::to_string(number));
-    code = directory.rename_file(copy, kept, false);
-  }
-  return code;
-}
-
-// What became of a replacement.
-struct Replacement {
-  std::string failure;   // what failed, or ""
-  bool changed = false;  // the name no longer held the file read, so nothing was replaced
-  std::string kept;      // the name the original is kept as
-  bool owner_left = false;
-};
-
-constexpr std::string_view CHANGED =
-    "it changed while --fix worked on it, so nothing is replaced; run --fix again";
-
-// Puts `mended_copy` in the place of `name` by swapping the two in one step, so that the file
-// taken from the name is the very one checked: when it is not the file read, unchanged, the
-// two are swapped back and nothing is replaced. The file read itself, not a copy, is kept
-// under the next free NAME.orig, so that even a write through a handle another program held
-// open on it is not lost. False when the file system cannot swap names, with nothing changed.
-bool replace_by_exchange(KitPlatform& platform, const std::string& name, const Original& original,
-                         std::string& mended_copy, Replacement& done) {
-  DirectoryCalls& directory = platform.directory;
-  const int code = directory.exchange_files(mended_copy, name);
-  if (code == FAILED_WITHOUT_CODE) {
-    return false;
-  }
-  if (code != 0) {
-    done.failure = "it cannot be replaced: " + error_phrase(error_number_for_code(code));
-    return true;
-  }
-  // `mended_copy` now names what stood at the name.
-  const std::string taken = std::exchange(mended_copy, {});
-  if (!still_the_file_read(directory, taken, original.facts)) {
-    done.changed = true;
-    done.failure = CHANGED;
-  } else if (const int kept = keep_original(directory, name, taken, done.kept); kept != 0) {
-    done.failure = "the original cannot be kept as " + done.kept + ": " +
-                   error_phrase(error_number_for_code(kept));
-  } else {
-    return true;
-  }
-  if (directory.exchange_files(taken, name) == 0) {
-    mended_copy = taken;  // the mended file again, to be removed
-  }
-  return true;
-}
-
-// Where names cannot be swapped: a copy of the original is kept under the next free
-// NAME.orig, and the mended file renamed over the name, each only while the name still holds
-// the file read.
-void replace_by_rename(KitPlatform& platform, const std::string& name, const FileAccess& access,
-                       const Original& original, std::string& mended_copy, Replacement& done) {
-  std::string original_copy;
-  done.failure = write_beside(platform, name, access, original.bytes, original_copy);
-  const auto changed = [&] {
-    done.changed = !still_the_file_read(platform.directory, name, original.facts);
-    if (done.changed) {
-      done.failure = CHANGED;
-    }
-    return done.changed;
-  };
-  if (done.failure.empty() && !changed()) {
-    if (const int code = keep_original(platform.directory, name, original_copy, done.kept);
-        code != 0) {
-      done.failure = "the original cannot be kept as " + done.kept + ": " +
-                     error_phrase(error_number_for_code(code));
-    } else {
-      original_copy.clear();
-      if (changed()) {
-        platform.directory.remove_file(done.kept);
-      } else if (const int renamed = platform.directory.rename_file(mended_copy, name, true);
-                 renamed != 0) {
-        done.failure = "it cannot be replaced: " + error_phrase(error_number_for_code(renamed));
-        platform.directory.remove_file(done.kept);
-      } else {
-        mended_copy.clear();
-      }
-    }
-  }
-  if (!original_copy.empty()) {
-    platform.directory.remove_file(original_copy);
-  }
-}
-
-// Replaces `name` by `mended`, keeping the original under the next free NAME.orig, only
-// while the name still holds the file read.
-Replacement replace_file(KitPlatform& platform, const std::string& name, const Original& original,
-                         std::string_view mended) {
-  Replacement done;
-  const FileAccess access = access_for(platform.directory, name, original.facts,
-                                       platform.process.runs_as_superuser(), done.owner_left);
-  std::string mended_copy;
-  done.failure = write_beside(platform, name, access, mended, mended_copy);
-  if (done.failure.empty()) {
-    if (!still_the_file_read(platform.directory, name, original.facts)) {
-      done.changed = true;
-      done.failure = CHANGED;
-    } else if (!replace_by_exchange(platform, name, original, mended_copy, done)) {
-      replace_by_rename(platform, name, access, original, mended_copy, done);
-    }
-  }
-  if (!mended_copy.empty()) {
-    platform.directory.remove_file(mended_copy);
-  }
-  return done;
-}
-
-// ---- The board as it will read once mended
-
-// The file system with the bytes of one input file replaced by `bytes`, for the check to
-// read as the program would read the mended file. Everything else goes to the file system
-// beneath, which the check only reads and probes.
-class MendedInput : public FileSystem {
- public:
-  MendedInput(FileSystem& fs, std::string name, std::string_view bytes)
-      : fs_(fs), name_(std::move(name)), bytes_(bytes) {}
-
-  int open_read(const std::string& name, int& handle) override {
-    if (name != name_) {
-      return fs_.open_read(name, handle);
-    }
-    handle = OWN_HANDLES + next_++;
-    positions_.emplace_back(handle, 0);
-    return 0;
-  }
-  int open_write(const std::string& name, int& handle) override {
-    return name == name_ ? CODE_ACCESS_DENIED : fs_.open_write(name, handle);
-  }
-  int create(const std::string& name, int& handle) override {
-    return name == name_ ? CODE_ACCESS_DENIED : fs_.create(name, handle);
-  }
-  int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
-    std::uint64_t* position = position_of(handle);
-    if (position == nullptr) {
-      return fs_.read(handle, buffer, size, got);
-    }
-    const std::size_t at =
-        static_cast<std::size_t>(std::min<std::uint64_t>(*position, bytes_.size()));
-    got = std::min(size, bytes_.size() - at);
-    std::copy_n(bytes_.data() + at, got, buffer);
-    *position = at + got;
-    return 0;
-  }
-  int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) override {
-    return position_of(handle) != nullptr ? CODE_ACCESS_DENIED : fs_.write(handle, data, size, put);
-  }
-  int seek(int handle, std::uint64_t offset) override {
-    std::uint64_t* position = position_of(handle);
-    if (position == nullptr) {
-      return fs_.seek(handle, offset);
-    }
-    *position = offset;
-    return 0;
-  }
-  int set_length(int handle, std::uint64_t length) override {
-    return position_of(handle) != nullptr ? CODE_ACCESS_DENIED : fs_.set_length(handle, length);
-  }
-  int close(int handle) override {
-    const auto own = std::find_if(positions_.begin(), positions_.end(),
-                                  [handle](const auto& open) { return open.first == handle; });
-    if (own == positions_.end()) {
-      return fs_.close(handle);
-    }
-    positions_.erase(own);
-    return 0;
-  }
-  int lock_for_writing(int handle) override {
-    return position_of(handle) != nullptr ? CODE_ACCESS_DENIED : fs_.lock_for_writing(handle);
-  }
-  int identify_handle(int handle, FileId& id) override {
-    return position_of(handle) != nullptr ? fs_.identify_name(name_, id)
-                                          : fs_.identify_handle(handle, id);
-  }
-  int identify_name(const std::string& name, FileId& id) override {
-    return fs_.identify_name(name, id);
-  }
-  int look_up_name(const std::string& name, NameFacts& facts) override {
-    return fs_.look_up_name(name, facts);
-  }
-  int may_create(const std::string& name) override { return fs_.may_create(name); }
-
- private:
-  // Far above the handles a real file system gives, so the two never meet.
-  static constexpr int OWN_HANDLES = 0x3FFF0000;
-
-  std::uint64_t* position_of(int handle) {
-    for (auto& [own, position] : positions_) {
-      if (own == handle) {
-        return &position;
-      }
-    }
-    return nullptr;
-  }
-
-  FileSystem& fs_;
-  std::string name_;
-  std::string_view bytes_;
-  std::vector<std::pair<int, std::uint64_t>> positions_;
-  int next_ = 0;
-};
+// ---- The count line
 
 bool is_count_kind(Kind kind) {
   switch (kind) {
@@ -377,25 +67,21 @@ std::size_t entries_in(FileSystem& fs) {
   return working_entries(FortuneFile{file, outline});
 }
 
-// The number that the count line of the fortune file `bytes` must be for no draw to fail, if
-// it is not already; none when no entry can be shown.
-std::optional<std::size_t> mended_count(FileSystem& fs, std::string_view bytes) {
-  MendedInput mended(fs, std::string(FORTUNE_FILE), bytes);
-  for (const Finding& finding : check_directory(mended)) {
+// The number that the count line of the mended fortune file, open under `mended`, must be
+// for no draw to fail, if it is not already; none when no entry can be shown. Only the
+// fortune file's rules are run again, for the run modes `modes` of the board.
+std::optional<std::size_t> mended_count(FileSystem& fs, int mended, RunModes modes) {
+  MendedInput input(fs, std::string(FORTUNE_FILE), mended);
+  Check check{input, modes, {}, running_account(input)};
+  check_fortunes(check);
+  for (const Finding& finding : check.findings) {
     if (finding.file == FORTUNE_FILE && finding.line == 1 && is_count_kind(finding.kind) &&
         (!finding.failing.empty() || finding.kind == Kind::count_too_large)) {
-      const std::size_t entries = entries_in(mended);
+      const std::size_t entries = entries_in(input);
       return entries > 0 ? std::optional<std::size_t>(entries) : std::nullopt;
     }
   }
   return std::nullopt;
-}
-
-// `bytes` with its first line, the count line, made `count`.
-std::string with_count(std::string_view bytes, std::size_t count, std::string& old) {
-  const std::size_t end = std::min(bytes.find_first_of("\r\x1A"), bytes.size());
-  old = std::string(bytes.substr(0, end));
-  return std::to_string(count) + std::string(bytes.substr(end));
 }
 
 // ---- The import of a collection
@@ -437,9 +123,10 @@ std::pair<std::string, std::string> imported(std::string_view collection, std::s
 
 // ---- The files
 
+// What a mend of one file did.
 struct Mend {
-  std::string bytes;  // the mended file; empty when nothing is to change
-  std::string what;   // the changes in words, or why the file is not mended
+  std::string what;     // the changes in words, or why the file is not mended; "" for none
+  bool mended = false;  // `made` holds the mended file, closed
 };
 
 std::string text_changes(const TextMending& done) {
@@ -462,54 +149,255 @@ std::string text_changes(const TextMending& done) {
   return text;
 }
 
-Mend mend_fortune_file(KitPlatform& platform, const std::string& bytes) {
-  if (is_unix_collection(bytes)) {
-    auto [made, sentence] = imported(bytes, FORTUNE_FILE, false);
-    return made.empty() ? Mend{{}, "it is a Unix fortune collection, but " + sentence}
-                        : Mend{made,
-                               "made again by the import from the Unix fortune collection "
-                               "it held, " +
-                                   sentence};
+// Writes what `out` holds to `made` once it holds a block or `all` is set, and clears it.
+std::uint32_t drain(FileSystem& fs, int handle, std::string& out, bool all) {
+  if (out.size() < FIX_BLOCK && !all) {
+    return 0;
   }
-  if (is_collection_index(bytes)) {
-    const std::string collection(INDEXED_COLLECTION);
-    Original source;
-    if (!read_original(platform, collection, source).empty()) {
-      return {{},
-              "it is the index of a Unix fortune collection, not the collection; make the "
-              "fortune file from the collection with quorlith-import"};
-    }
-    auto [made, sentence] = imported(source.bytes, collection, index_says_rotated(bytes));
-    return made.empty()
-               ? Mend{{},
-                      "it is the index of the collection \"" + collection + "\", but " + sentence}
-               : Mend{made, "made again by the import from the collection \"" + collection +
-                                "\" that it was the index of, " + sentence};
-  }
-  TextMending done;
-  std::string mended = mend_text(bytes, done);
-  std::string changes = text_changes(done);
-  if (const auto count = mended_count(platform.files, mended)) {
-    std::string old;
-    mended = with_count(mended, *count, old);
-    changes += (changes.empty() ? "" : " and ") + std::string("the count line set from ") +
-               quoted(old) + " to " + grouped(*count) + ", the number of entries";
-  }
-  return changes.empty() ? Mend{} : Mend{mended, changes};
+  const std::uint32_t error = write_all(fs, handle, out);
+  out.clear();
+  return error;
 }
 
-Mend mend_file(KitPlatform& platform, const std::string& name, const std::string& bytes) {
-  if (name == FORTUNE_FILE) {
-    return mend_fortune_file(platform, bytes);
+// What the pass over the original saw besides its mend: enough to tell a copied collection
+// or its index from a fortune file.
+struct Seen {
+  std::string head;             // the first INDEX_HEADER bytes
+  std::uint64_t size = 0;       // the bytes read
+  bool unix_separator = false;  // a line "%" ...
+  bool separator = false;       // ... and a separator line "*", each ended by an LF
+  std::string line;             // the current line, while it is short enough to be either
+  bool long_line = false;
+};
+
+void see(Seen& seen, std::string_view piece) {
+  seen.size += piece.size();
+  seen.head.append(piece.substr(0, INDEX_HEADER - std::min(seen.head.size(), INDEX_HEADER)));
+  constexpr std::size_t SHORT = 8;  // longer than either line, with its CR
+  while (!piece.empty()) {
+    const std::size_t end = std::min(piece.find('\n'), piece.size());
+    if (!seen.long_line) {
+      seen.line.append(piece.substr(0, std::min(end, SHORT + 1)));
+      seen.long_line = seen.line.size() > SHORT;
+    }
+    if (end == piece.size()) {
+      return;
+    }
+    std::string_view line = seen.long_line ? std::string_view() : seen.line;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    seen.separator = seen.separator || (!seen.long_line && is_separator(line));
+    seen.unix_separator = seen.unix_separator || (!seen.long_line && line == "%");
+    seen.line.clear();
+    seen.long_line = false;
+    piece.remove_prefix(end + 1);
+  }
+}
+
+// The last line, which no LF ends.
+void finish_seeing(Seen& seen) {
+  see(seen, "\n");
+  --seen.size;
+}
+
+// Mends the original into `made` as it reads it; returns what failed, or "".
+std::string mend_as_read(KitPlatform& platform, const Original& original, NewFile& made,
+                         TextMending& done, Seen& seen) {
+  FileSystem& fs = platform.files;
+  std::string block(FIX_BLOCK, '\0');
+  std::string out;
+  TextMender mender(out);
+  std::uint32_t error = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (const int code = fs.read(original.handle, reinterpret_cast<unsigned char*>(block.data()),
+                                 block.size(), got);
+        code != 0) {
+      return "it cannot be read: " + error_phrase(error_number_for_code(code));
+    }
+    if (got == 0) {
+      break;
+    }
+    const std::string_view piece(block.data(), got);
+    see(seen, piece);
+    if (seen.size > MOST_MENDED_BYTES) {
+      return "it is larger than " + grouped(MOST_MENDED_BYTES) + " bytes, the most --fix mends";
+    }
+    mender.take(piece);
+    if (error = drain(fs, made.handle, out, false); error != 0) {
+      return "the mended file cannot be written: " + error_phrase(error);
+    }
+  }
+  finish_seeing(seen);
+  mender.finish();
+  done = mender.done();
+  if (error = drain(fs, made.handle, out, true); error != 0) {
+    return "the mended file cannot be written: " + error_phrase(error);
+  }
+  return {};
+}
+
+// The first line of the file open under `handle`, up to its CR or 0x1A, and where it ends.
+std::string first_line(FileSystem& fs, int handle) {
+  std::string line;
+  std::string block(FIX_BLOCK, '\0');
+  if (fs.seek(handle, 0) != 0) {
+    return line;
+  }
+  for (;;) {
+    std::size_t got = 0;
+    if (fs.read(handle, reinterpret_cast<unsigned char*>(block.data()), block.size(), got) != 0 ||
+        got == 0) {
+      return line;
+    }
+    const std::string_view piece(block.data(), got);
+    const std::size_t end = piece.find_first_of("\r\x1A");
+    line.append(piece.substr(0, end));
+    if (end != std::string_view::npos || line.size() > MOST_MENDED_LINE) {
+      return line;
+    }
+  }
+}
+
+// `mended` again with its first line, the count line, made `count`, into a new `made`;
+// returns what failed, or "", with the old count line in `old`.
+std::string with_count(KitPlatform& platform, const std::string& name, const FileAccess& access,
+                       NewFile& mended, std::size_t count, std::string& old, NewFile& made) {
+  FileSystem& fs = platform.files;
+  old = first_line(fs, mended.handle);
+  if (std::string failure = make_beside(platform, name, access, made); !failure.empty()) {
+    return failure;
+  }
+  std::uint32_t error = write_all(fs, made.handle, std::to_string(count));
+  std::string block(FIX_BLOCK, '\0');
+  if (const int code = fs.seek(mended.handle, old.size()); code != 0) {
+    error = error_number_for_code(code);
+  }
+  while (error == 0) {
+    std::size_t got = 0;
+    if (const int code = fs.read(mended.handle, reinterpret_cast<unsigned char*>(block.data()),
+                                 block.size(), got);
+        code != 0) {
+      error = error_number_for_code(code);
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    error = write_all(fs, made.handle, std::string_view(block.data(), got));
+  }
+  return error == 0 ? std::string() : "the mended file cannot be written: " + error_phrase(error);
+}
+
+// A fortune file that is a copied collection or its index, made again by the import in
+// memory, into `made`.
+Mend mend_collection(KitPlatform& platform, const std::string& name, const Original& original,
+                     const FileAccess& access, NewFile& made) {
+  std::string bytes;
+  if (std::string failure = read_original(platform.files, original, MOST_MENDED_BYTES, bytes);
+      !failure.empty()) {
+    return {failure};
+  }
+  std::string made_bytes;
+  std::string what;
+  if (is_unix_collection(bytes)) {
+    auto [import_made, sentence] = imported(bytes, FORTUNE_FILE, false);
+    made_bytes = std::move(import_made);
+    what = made_bytes.empty() ? "it is a Unix fortune collection, but " + sentence
+                              : "made again by the import from the Unix fortune collection it "
+                                "held, " +
+                                    sentence;
+  } else {
+    const std::string collection(INDEXED_COLLECTION);
+    Original source;
+    if (!open_original(platform, collection, MOST_MENDED_BYTES, source).empty()) {
+      return {
+          "it is the index of a Unix fortune collection, not the collection; make the "
+          "fortune file from the collection with quorlith-import"};
+    }
+    std::string source_bytes;
+    const std::string failure =
+        read_original(platform.files, source, MOST_MENDED_BYTES, source_bytes);
+    platform.files.close(source.handle);
+    if (!failure.empty()) {
+      return {
+          "it is the index of a Unix fortune collection, not the collection; make the "
+          "fortune file from the collection with quorlith-import"};
+    }
+    auto [import_made, sentence] = imported(source_bytes, collection, index_says_rotated(bytes));
+    made_bytes = std::move(import_made);
+    what = made_bytes.empty()
+               ? "it is the index of the collection \"" + collection + "\", but " + sentence
+               : "made again by the import from the collection \"" + collection +
+                     "\" that it was the index of, " + sentence;
+  }
+  if (made_bytes.empty()) {
+    return {what};
+  }
+  if (std::string failure = make_beside(platform, name, access, made); !failure.empty()) {
+    return {failure};
+  }
+  std::uint32_t error = write_all(platform.files, made.handle, made_bytes);
+  if (const int closed = platform.files.close(made.handle); error == 0 && closed != 0) {
+    error = error_number_for_code(closed);
+  }
+  made.handle = -1;
+  if (error != 0) {
+    return {"the mended file cannot be written: " + error_phrase(error)};
+  }
+  return {what, true};
+}
+
+// Mends the open `original` of `name` into `made`.
+Mend mend_file(KitPlatform& platform, const std::string& name, const Original& original,
+               const FileAccess& access, RunModes modes, NewFile& made) {
+  NewFile mended;
+  if (std::string failure = make_beside(platform, name, access, mended); !failure.empty()) {
+    return {failure};
   }
   TextMending done;
-  std::string mended = mend_text(bytes, done);
-  return mended == bytes ? Mend{} : Mend{std::move(mended), text_changes(done)};
+  Seen seen;
+  if (std::string failure = mend_as_read(platform, original, mended, done, seen);
+      !failure.empty()) {
+    drop(platform, mended);
+    return {failure};
+  }
+  const bool fortunes = name == FORTUNE_FILE;
+  if (fortunes &&
+      ((seen.unix_separator && !seen.separator) || is_collection_index(seen.head, seen.size))) {
+    drop(platform, mended);
+    return mend_collection(platform, name, original, access, made);
+  }
+  std::string changes = text_changes(done);
+  if (const auto count =
+          fortunes ? mended_count(platform.files, mended.handle, modes) : std::nullopt) {
+    std::string old;
+    const std::string failure = with_count(platform, name, access, mended, *count, old, made);
+    drop(platform, mended);
+    if (!failure.empty()) {
+      return {failure};
+    }
+    changes += (changes.empty() ? "" : " and ") + std::string("the count line set from ") +
+               quoted(old) + " to " + grouped(*count) + ", the number of entries";
+  } else if (changes.empty()) {
+    drop(platform, mended);
+    return {};
+  } else {
+    made = std::exchange(mended, {});
+  }
+  const int closed = platform.files.close(made.handle);
+  made.handle = -1;
+  if (closed != 0) {
+    return {"the mended file cannot be written: " + error_phrase(error_number_for_code(closed))};
+  }
+  return {changes, true};
 }
 
 // The line for `name`, or "" when it needs none; `changed` is set when the file changed while
 // it was mended.
-std::string fix_file(KitPlatform& platform, const std::string& name, bool& changed) {
+std::string fix_file(KitPlatform& platform, const std::string& name, RunModes modes,
+                     bool& changed) {
   const auto not_mended = [&name](std::string_view why) {
     return name + ": Not mended by --fix: " + std::string(why) + ".";
   };
@@ -530,21 +418,31 @@ std::string fix_file(KitPlatform& platform, const std::string& name, bool& chang
     return {};  // missing, or a FIFO or device, which the check's findings name
   }
   Original original;
-  if (const std::string failure = read_original(platform, name, original); !failure.empty()) {
+  if (const std::string failure = open_original(platform, name, MOST_MENDED_BYTES, original);
+      !failure.empty()) {
     return not_mended(failure);
   }
-  const Mend mend = mend_file(platform, name, original.bytes);
-  if (mend.bytes.empty()) {
+  bool owner_left = false;
+  const FileAccess access = access_for(platform.directory, name, original.facts,
+                                       platform.process.runs_as_superuser(), owner_left);
+  NewFile made;
+  const Mend mend = mend_file(platform, name, original, access, modes, made);
+  Replacement done;
+  if (mend.mended) {
+    done = replace_file(platform, name, original, access, made);
+  }
+  drop(platform, made);
+  platform.files.close(original.handle);
+  changed = changed || done.changed;
+  if (!mend.mended) {
     return mend.what.empty() ? std::string() : not_mended(mend.what);
   }
-  const Replacement done = replace_file(platform, name, original, mend.bytes);
-  changed = changed || done.changed;
   if (!done.failure.empty()) {
     return not_mended(done.failure);
   }
   std::string line =
       name + ": Mended by --fix: " + mend.what + "; the original is kept as " + done.kept + ".";
-  if (done.owner_left) {
+  if (owner_left) {
     line += " " + owner_left_text(name, original.facts) + ".";
   }
   return line;
@@ -553,8 +451,9 @@ std::string fix_file(KitPlatform& platform, const std::string& name, bool& chang
 }  // namespace
 
 FixReport fix_board(KitPlatform& platform) {
+  const BoardCheck board = check_board(platform.files);
   std::vector<bool> has_findings(INPUT_FILES.size(), false);
-  for (const Finding& finding : check_directory(platform.files)) {
+  for (const Finding& finding : board.findings) {
     for (std::size_t i = 0; i < INPUT_FILES.size(); ++i) {
       has_findings[i] = has_findings[i] || finding.file == INPUT_FILES[i];
     }
@@ -564,7 +463,8 @@ FixReport fix_board(KitPlatform& platform) {
     if (!has_findings[i]) {
       continue;
     }
-    if (std::string line = fix_file(platform, std::string(INPUT_FILES[i]), report.changed);
+    if (std::string line =
+            fix_file(platform, std::string(INPUT_FILES[i]), board.modes, report.changed);
         !line.empty()) {
       report.lines.push_back(std::move(line));
     }

@@ -28,39 +28,95 @@ std::uint32_t big_endian_word(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-std::string mend_text(std::string_view bytes, TextMending& done) {
-  const std::size_t text_end = std::min(bytes.find(END_OF_TEXT), bytes.size());
-  std::string_view text = bytes.substr(0, text_end);
-  if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
-    done.byte_order_mark = true;
-    text.remove_prefix(BYTE_ORDER_MARK.size());
+void TextMender::drop_byte_order_mark() {
+  first_line_ = false;
+  if (std::string_view(line_).substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
+    done_.byte_order_mark = true;
+    line_.erase(0, BYTE_ORDER_MARK.size());
   }
+}
+
+void TextMender::add_to_line(std::string_view part) {
+  if (long_line_) {
+    out_ += part;
+    return;
+  }
+  line_ += part;
+  if (line_.size() > MOST_MENDED_LINE) {
+    if (first_line_) {
+      drop_byte_order_mark();
+    }
+    out_ += line_;
+    line_.clear();
+    long_line_ = true;
+  }
+}
+
+void TextMender::end_line() {
+  if (first_line_) {
+    drop_byte_order_mark();
+  }
+  if (!long_line_ && is_utf8_text(line_)) {
+    ++done_.utf8_lines;
+    out_ += cp437_text(line_);
+  } else {
+    out_ += line_;
+  }
+  line_.clear();
+  long_line_ = false;
+}
+
+void TextMender::take(std::string_view piece) {
+  while (!piece.empty()) {
+    if (ended_) {
+      out_ += piece;
+      return;
+    }
+    if (pending_cr_) {
+      pending_cr_ = false;
+      const bool pair = piece[0] == LF;
+      out_ += pair ? LINE_END : std::string_view(&CR, 1);
+      piece.remove_prefix(pair ? 1 : 0);
+      continue;
+    }
+    const std::size_t end = piece.find_first_of("\r\n\x1A");
+    if (end == std::string_view::npos) {
+      add_to_line(piece);
+      return;
+    }
+    add_to_line(piece.substr(0, end));
+    end_line();
+    const char ending = piece[end];
+    piece.remove_prefix(end + 1);
+    if (ending == LF) {
+      ++done_.line_feeds;
+      out_ += LINE_END;
+    } else if (ending == CR) {
+      pending_cr_ = true;
+    } else {
+      ended_ = true;
+      out_ += END_OF_TEXT;
+    }
+  }
+}
+
+void TextMender::finish() {
+  if (pending_cr_) {
+    pending_cr_ = false;
+    out_ += CR;
+    end_line();  // the empty line after a CR at the very end
+  } else if (!ended_) {
+    end_line();
+  }
+}
+
+std::string mend_text(std::string_view bytes, TextMending& done) {
   std::string mended;
   mended.reserve(bytes.size() + bytes.size() / 16);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    if (is_utf8_text(line)) {
-      ++done.utf8_lines;
-      mended += cp437_text(line);
-    } else {
-      mended += line;
-    }
-    if (end == text.size()) {
-      break;
-    }
-    if (text[end] == LF) {
-      ++done.line_feeds;
-      mended += LINE_END;
-      start = end + 1;
-    } else {
-      const bool pair = end + 1 < text.size() && text[end + 1] == LF;
-      mended += pair ? LINE_END : std::string_view(&CR, 1);
-      start = end + (pair ? 2 : 1);
-    }
-  }
-  mended += bytes.substr(text_end);
+  TextMender mender(mended);
+  mender.take(bytes);
+  mender.finish();
+  done = mender.done();
   return mended;
 }
 
@@ -83,12 +139,16 @@ bool is_unix_collection(std::string_view bytes) {
 }
 
 bool is_collection_index(std::string_view bytes) {
-  if (bytes.size() < INDEX_HEADER_SIZE) {
+  return is_collection_index(bytes.substr(0, INDEX_HEADER_SIZE), bytes.size());
+}
+
+bool is_collection_index(std::string_view header, std::uint64_t size) {
+  if (header.size() < INDEX_HEADER_SIZE || size < INDEX_HEADER_SIZE) {
     return false;
   }
-  const std::uint32_t version = big_endian_word(bytes, 0);
-  const std::uint64_t offsets = std::uint64_t{big_endian_word(bytes, 4)} + 1;
-  const std::uint64_t after_header = bytes.size() - INDEX_HEADER_SIZE;
+  const std::uint32_t version = big_endian_word(header, 0);
+  const std::uint64_t offsets = std::uint64_t{big_endian_word(header, 4)} + 1;
+  const std::uint64_t after_header = size - INDEX_HEADER_SIZE;
   // The offsets are 32 bits wide, or 64 where the tools were built so.
   return (version == 1 || version == 2) &&
          (after_header == offsets * 4 || after_header == offsets * 8);

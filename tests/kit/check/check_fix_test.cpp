@@ -67,6 +67,12 @@ TEST(MendText, MendsLineEndsTheByteOrderMarkAndUtf8AndMendsNothingTwice) {
        {false, 1, 0}},
       {"a good file", "1\r\n*\r\n#\r\nx\r\n*\r\n", "1\r\n*\r\n#\r\nx\r\n*\r\n", {false, 0, 0}},
       {"empty", "", "", {false, 0, 0}},
+      {"CR at the end, then 0x1A", "a\r\x1A\n", "a\r\x1A\n", {false, 0, 0}},
+      {"a lone CR before an LF-only line", "a\rb\nc", "a\rb\r\nc", {false, 1, 0}},
+      {"a line too long to mend stays UTF-8",
+       std::string(MOST_MENDED_LINE + 1, 'x') + "\xC3\xA9\n\xC3\xA9",
+       std::string(MOST_MENDED_LINE + 1, 'x') + "\xC3\xA9\r\n\x82",
+       {false, 1, 1}},
   };
   for (const Case& c : cases) {
     TextMending done;
@@ -75,6 +81,24 @@ TEST(MendText, MendsLineEndsTheByteOrderMarkAndUtf8AndMendsNothingTwice) {
     EXPECT_EQ(done.byte_order_mark, c.done.byte_order_mark) << c.what;
     EXPECT_EQ(done.line_feeds, c.done.line_feeds) << c.what;
     EXPECT_EQ(done.utf8_lines, c.done.utf8_lines) << c.what;
+    // Cut into two pieces anywhere, or into single bytes, the stream mends the same.
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      std::string streamed;
+      TextMender mender(streamed);
+      mender.take(std::string_view(c.bytes).substr(0, cut));
+      mender.take(std::string_view(c.bytes).substr(cut));
+      mender.finish();
+      EXPECT_EQ(streamed, c.mended) << c.what << ", cut at " << cut;
+      EXPECT_EQ(mender.done().line_feeds, c.done.line_feeds) << c.what << ", cut at " << cut;
+      EXPECT_EQ(mender.done().utf8_lines, c.done.utf8_lines) << c.what << ", cut at " << cut;
+    }
+    std::string bytewise;
+    TextMender by_byte(bytewise);
+    for (const char byte : c.bytes) {
+      by_byte.take(std::string_view(&byte, 1));
+    }
+    by_byte.finish();
+    EXPECT_EQ(bytewise, c.mended) << c.what;
     TextMending again;
     EXPECT_EQ(mend_text(mended, again), mended) << c.what;
     EXPECT_EQ(again.line_feeds + again.utf8_lines, 0u) << c.what;
@@ -132,20 +156,23 @@ TEST(CheckFix, MendsEachInputKeepsItsOriginalAndChangesNothingTheSecondTime) {
   EXPECT_EQ(tool.fs.contents("fortunes.dat.orig"), fortunes);
   EXPECT_EQ(tool.fs.contents("cookie.asc"), "old\r\n") << "no display file is written";
   // The mended file has the permissions of the file it stands in for; it takes the name's
-  // place in one swap, and the file read itself is kept.
+  // place in one swap, and the file read itself is kept. A count line set anew makes a
+  // second file of the mended one, which takes the name's place.
   EXPECT_EQ(tool.directory.access_given,
-            (std::vector<std::string>{".vpq.txt.1.tmp: 0644", ".fortunes.dat.2.tmp: 0644"}));
+            (std::vector<std::string>{".vpq.txt.1.tmp: 0644", ".fortunes.dat.2.tmp: 0644",
+                                      ".fortunes.dat.3.tmp: 0644"}));
   EXPECT_EQ(
       tool.directory.renamed,
       (std::vector<std::string>{".vpq.txt.1.tmp <-> vpq.txt", ".vpq.txt.1.tmp -> vpq.txt.orig",
-                                ".fortunes.dat.2.tmp <-> fortunes.dat",
-                                ".fortunes.dat.2.tmp -> fortunes.dat.orig"}));
+                                ".fortunes.dat.3.tmp <-> fortunes.dat",
+                                ".fortunes.dat.3.tmp -> fortunes.dat.orig"}));
+  EXPECT_EQ(tool.directory.removed, std::vector<std::string>{".fortunes.dat.2.tmp"});
 
   const std::vector<std::string> names = tool.fs.names();
   EXPECT_EQ(tool.fix(), 0);
   EXPECT_EQ(tool.process.output, "");
   EXPECT_EQ(tool.fs.names(), names);
-  EXPECT_EQ(tool.directory.created.size(), 2u);
+  EXPECT_EQ(tool.directory.created.size(), 3u);
 }
 
 TEST(CheckFix, MakesTheFortuneFileFromACopiedCollectionAsTheImportDoes) {
@@ -398,8 +425,8 @@ TEST(CheckFix, RefusesAFileOverTheLimitBeforeReadingIt) {
   const auto checked = reads_of_vpq(tool);
   EXPECT_EQ(tool.fix(), 1);
   EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')),
-            "vpq.txt: Not mended by --fix: it is larger than 67,108,864 bytes, more than --fix "
-            "takes into memory.");
+            "vpq.txt: Not mended by --fix: it is larger than 67,108,864 bytes, the most --fix "
+            "mends.");
   EXPECT_EQ(reads_of_vpq(tool), 3 * checked);
 }
 
