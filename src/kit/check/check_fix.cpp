@@ -396,8 +396,8 @@ Mend mend_file(KitPlatform& platform, const std::string& name, const Original& o
 
 // The line for `name`, or "" when it needs none; `changed` is set when the file changed while
 // it was mended.
-std::string fix_file(KitPlatform& platform, const std::string& name, RunModes modes,
-                     bool& changed) {
+std::string fix_file(KitPlatform& platform, const std::string& name, RunModes modes, bool& changed,
+                     bool& replaced) {
   const auto not_mended = [&name](std::string_view why) {
     return name + ": Not mended by --fix: " + std::string(why) + ".";
   };
@@ -440,6 +440,7 @@ std::string fix_file(KitPlatform& platform, const std::string& name, RunModes mo
   if (!done.failure.empty()) {
     return not_mended(done.failure);
   }
+  replaced = true;
   std::string line =
       name + ": Mended by --fix: " + mend.what + "; the original is kept as " + done.kept + ".";
   if (owner_left) {
@@ -451,7 +452,7 @@ std::string fix_file(KitPlatform& platform, const std::string& name, RunModes mo
 }  // namespace
 
 FixReport fix_board(KitPlatform& platform) {
-  const BoardCheck board = check_board(platform.files);
+  BoardCheck board = check_board(platform.files);
   std::vector<bool> has_findings(INPUT_FILES.size(), false);
   for (const Finding& finding : board.findings) {
     for (std::size_t i = 0; i < INPUT_FILES.size(); ++i) {
@@ -459,15 +460,19 @@ FixReport fix_board(KitPlatform& platform) {
     }
   }
   FixReport report;
+  bool replaced = false;
   for (std::size_t i = 0; i < INPUT_FILES.size(); ++i) {
     if (!has_findings[i]) {
       continue;
     }
     if (std::string line =
-            fix_file(platform, std::string(INPUT_FILES[i]), board.modes, report.changed);
+            fix_file(platform, std::string(INPUT_FILES[i]), board.modes, report.changed, replaced);
         !line.empty()) {
       report.lines.push_back(std::move(line));
     }
+  }
+  if (!replaced) {
+    report.unmended = std::move(board);
   }
   return report;
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/check/check_fix_text.h"
+#include "kit/check/directory_check.h"
 #include "platform/platform.h"
 
 namespace quorlith {
@@ -26,6 +28,9 @@ inline constexpr std::size_t MOST_MENDED_BYTES = std::size_t{64} << 20;
 struct FixReport {
   std::vector<std::string> lines;
   bool changed = false;
+  // The check of the board that the mends were chosen by, when no file was replaced: it
+  // still tells the board as it is, so it need not be made again.
+  std::optional<BoardCheck> unmended;
 };
 
 // Mends the input files of the board in the current directory of `platform` that the check

@@ -223,16 +223,22 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     platform.files.follow_links_as(account->user);
   }
   bool changed_while_mended = false;
+  std::optional<BoardCheck> unmended;
   if (arguments.fix) {
-    const FixReport fixed = fix_board(platform);
+    FixReport fixed = fix_board(platform);
     std::string mended;
     for (const std::string& line : fixed.lines) {
       mended += line + "\n";
     }
     platform.process.write_output(mended);
     changed_while_mended = fixed.changed;
+    unmended = std::move(fixed.unmended);
   }
-  const BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
+  // A fix that replaced nothing leaves the board as its own check found it, unless the
+  // check judges for another account than the fix's.
+  const BoardCheck board = unmended && !account
+                               ? std::move(*unmended)
+                               : check_board(platform.files, account ? &*account : nullptr);
   std::string report;
   for (const Finding& finding : board.findings) {
     report += finding_text(finding) + "\n";
