@@ -410,8 +410,9 @@ TEST(CheckFix, KeepsEachOriginalUnderTheNextFreeName) {
   EXPECT_EQ(tool.fs.contents("vpq.txt.orig.2"), "3\nHeader\n-=-\n");
 }
 
-// A file over the limit is refused by its size: not a byte of it is read by the mend, which
-// reads only what the two checks of a --fix read, the one before it and the one after.
+// A file over the limit is refused by its size: not a byte of it is read by the mend, and as
+// nothing is replaced, the check that chose the mends is the one reported, so a --fix reads
+// the file as one check does.
 TEST(CheckFix, RefusesAFileOverTheLimitBeforeReadingIt) {
   const auto reads_of_vpq = [](const Tool& tool) {
     const std::vector<CallRecord> calls = tool.fs.calls_on("vpq.txt");
@@ -427,7 +428,7 @@ TEST(CheckFix, RefusesAFileOverTheLimitBeforeReadingIt) {
   EXPECT_EQ(tool.process.output.substr(0, tool.process.output.find('\n')),
             "vpq.txt: Not mended by --fix: it is larger than 67,108,864 bytes, the most --fix "
             "mends.");
-  EXPECT_EQ(reads_of_vpq(tool), 3 * checked);
+  EXPECT_EQ(reads_of_vpq(tool), 2 * checked);
 }
 
 // The built binary mends the same bytes on every platform and keeps the file's permissions.
