@@ -162,6 +162,9 @@ struct Finding {
   std::uint32_t owner = 0;
   std::uint32_t permissions = 0;
   std::uint32_t user = 0;  // the account the check judges for
+  // Why `quorlith-check --fix` would leave the file as it is, for a finding whose remedy is
+  // --fix; "" when --fix mends it (note_fix_refusals).
+  std::string fix_refused;
 };
 
 // A number as the sentences write it: whole numbers in plain digits, others as the shortest

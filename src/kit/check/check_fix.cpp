@@ -451,6 +451,27 @@ std::string fix_file(KitPlatform& platform, const std::string& name, RunModes mo
 
 }  // namespace
 
+void note_fix_refusals(KitPlatform& platform, std::vector<Finding>& findings) {
+  for (const std::string_view input : INPUT_FILES) {
+    const std::string name(input);
+    FileFacts facts;
+    NameFacts kind;
+    std::string refused;
+    if (platform.files.look_up_name(name, kind) == 0 && kind.kind == NameKind::symbolic_link) {
+      refused = "the name is a symbolic link, which it does not follow; mend the file it leads to";
+    } else if (platform.directory.describe_name(name, facts) == 0 &&
+               facts.size > MOST_MENDED_BYTES) {
+      refused =
+          "the file is larger than " + grouped(MOST_MENDED_BYTES) + " bytes, the most it mends";
+    }
+    for (Finding& finding : findings) {
+      if (finding.file == name) {
+        finding.fix_refused = refused;
+      }
+    }
+  }
+}
+
 FixReport fix_board(KitPlatform& platform) {
   BoardCheck board = check_board(platform.files);
   std::vector<bool> has_findings(INPUT_FILES.size(), false);

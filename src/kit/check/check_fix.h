@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/check/check_findings.h"
 #include "kit/check/check_fix_text.h"
 #include "kit/check/directory_check.h"
 #include "platform/platform.h"
@@ -32,6 +33,11 @@ struct FixReport {
   // still tells the board as it is, so it need not be made again.
   std::optional<BoardCheck> unmended;
 };
+
+// Sets Finding::fix_refused of each finding about an input file that --fix would leave as it
+// is whatever its findings: a name that is a symbolic link, or a file larger than
+// MOST_MENDED_BYTES, told from the name itself (DirectoryCalls::describe_name).
+void note_fix_refusals(KitPlatform& platform, std::vector<Finding>& findings);
 
 // Mends the input files of the board in the current directory of `platform` that the check
 // has findings for. A fortune file that is a copied Unix collection, or the index of the

@@ -206,9 +206,16 @@ std::string draw_consequence(const Finding& finding) {
 }
 
 // How to give a file the DOS line ends the program reads.
-std::string line_end_remedy(const std::string& file) {
-  return "`quorlith-check --fix` gives the file CR LF line ends, keeping the original as " + file +
-         ".orig.";
+std::string line_end_remedy(const Finding& finding) {
+  return fix_remedy(finding, "gives the file CR LF line ends, keeping the original as " +
+                                 finding.file + ".orig") +
+         ".";
+}
+
+std::string fix_remedy(const Finding& finding, const std::string& does) {
+  return finding.fix_refused.empty()
+             ? "`quorlith-check --fix` " + does
+             : "`quorlith-check --fix` leaves it as it is, since " + finding.fix_refused;
 }
 
 }  // namespace quorlith

@@ -37,6 +37,10 @@ std::string display_files_of(double mode);
 std::string draw_consequence(const Finding& finding);
 
 // How to give `file` the DOS line ends the program reads.
-std::string line_end_remedy(const std::string& file);
+std::string line_end_remedy(const Finding& finding);
+
+// The remedy "`quorlith-check --fix` " + `does` for a finding that --fix mends, or, where it
+// would leave the file (Finding::fix_refused), that it does not and why.
+std::string fix_remedy(const Finding& finding, const std::string& does);
 
 }  // namespace quorlith

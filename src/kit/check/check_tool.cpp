@@ -236,9 +236,10 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   }
   // A fix that replaced nothing leaves the board as its own check found it, unless the
   // check judges for another account than the fix's.
-  const BoardCheck board = unmended && !account
-                               ? std::move(*unmended)
-                               : check_board(platform.files, account ? &*account : nullptr);
+  BoardCheck board = unmended && !account
+                         ? std::move(*unmended)
+                         : check_board(platform.files, account ? &*account : nullptr);
+  note_fix_refusals(platform, board.findings);
   std::string report;
   for (const Finding& finding : board.findings) {
     report += finding_text(finding) + "\n";

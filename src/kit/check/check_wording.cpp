@@ -44,7 +44,7 @@ std::string line_feeds(const Finding& finding) {
          (finding.later_such_lines == 0
               ? ""
               : ", and so do " + count_of(finding.later_such_lines, "later line", "later lines")) +
-         ". " + line_end_remedy(finding.file);
+         ". " + line_end_remedy(finding);
 }
 
 std::string hidden_by_end_of_text(const Finding& finding) {
@@ -61,9 +61,8 @@ std::string separator_look_alike(const Finding& finding) {
 
 std::string byte_order_mark(const Finding& finding) {
   return "The file begins with a UTF-8 byte order mark (the bytes EF BB BF), which the "
-         "program reads as text at the start of line 1; `quorlith-check --fix` removes it, keeping "
-         "the original as " +
-         finding.file + ".orig.";
+         "program reads as text at the start of line 1; " +
+         fix_remedy(finding, "removes it, keeping the original as " + finding.file + ".orig") + ".";
 }
 
 std::string utf8_text(const Finding& finding) {
@@ -73,9 +72,10 @@ std::string utf8_text(const Finding& finding) {
               : ", and so are " + count_of(finding.later_such_lines, "later line", "later lines")) +
          ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
          "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
-         "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
-         "original as " +
-         finding.file + ".orig.";
+         fix_remedy(finding,
+                    "writes it in CP437 as quorlith-import does, keeping the original as " +
+                        finding.file + ".orig") +
+         ".";
 }
 
 std::string input_not_a_file(const Finding& finding) {
@@ -318,16 +318,21 @@ std::string reading_stops(const Finding& finding) {
 
 std::string unix_separators(const Finding& finding) {
   return "The file has no separator line \"*\" but " + count_of(finding.lines, "line", "lines") +
-         " \"%\", the separator of Unix fortune files; `quorlith-check --fix` makes the fortune "
-         "file from it with quorlith-import's rules, keeping the original as fortunes.dat.orig.";
+         " \"%\", the separator of Unix fortune files; " +
+         fix_remedy(finding,
+                    "makes the fortune file from it with quorlith-import's rules, keeping the "
+                    "original as fortunes.dat.orig") +
+         ".";
 }
 
 std::string unix_fortune_file(const Finding& finding) {
   return "The file is a Unix fortune collection copied as it is: LF-only line ends, " +
          count_of(finding.lines, "line", "lines") +
-         " \"%\" between its entries and no count line, none of which the program reads; "
-         "`quorlith-check --fix` makes the fortune file from it with quorlith-import's rules, "
-         "keeping the collection as fortunes.dat.orig.";
+         " \"%\" between its entries and no count line, none of which the program reads; " +
+         fix_remedy(finding,
+                    "makes the fortune file from it with quorlith-import's rules, keeping the "
+                    "collection as fortunes.dat.orig") +
+         ".";
 }
 
 std::string entry_too_tall(const Finding& finding) {

@@ -393,6 +393,51 @@ TEST(CheckFix, OpensTheInputByTheBoardsRule) {
   }
 }
 
+// No finding advises --fix for a file that --fix leaves as it is.
+TEST(CheckFix, NoFindingAdvisesAFixThatWouldRefuse) {
+  struct Case {
+    const char* what;
+    void (*arrange)(Tool&);
+    std::string remedy;
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [](Tool& tool) {
+         NameFacts link;
+         link.kind = NameKind::symbolic_link;
+         link.leads_to = NameKind::regular_file;
+         tool.fs.set_kind("vpq.txt", link);
+       },
+       "`quorlith-check --fix` leaves it as it is, since the name is a symbolic link, which it "
+       "does not follow; mend the file it leads to."},
+      {"too large",
+       [](Tool& tool) {
+         std::string lines;
+         while (lines.size() <= MOST_MENDED_BYTES) {
+           lines += std::string(998, 'x') + "\r\n";
+         }
+         tool.fs.add_file("vpq.txt", "3\nHeader\n-=-\n" + lines);
+       },
+       "`quorlith-check --fix` leaves it as it is, since the file is larger than 67,108,864 "
+       "bytes, the most it mends."},
+      {"a file it mends", [](Tool&) {},
+       "`quorlith-check --fix` gives the file CR LF line ends, keeping the original as "
+       "vpq.txt.orig."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tool tool;
+    tool.fs.add_file("vpq.txt", "3\nHeader\n-=-\n");
+    tool.fs.add_file("fortunes.dat", fortune_file("1", {{"Tea"}}));
+    c.arrange(tool);
+    tool.process.output.clear();
+    check_tool(tool.platform, {});
+    const std::string& out = tool.process.output;
+    EXPECT_NE(out.find("vpq.txt:1: This line holds"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.remedy), std::string::npos) << out;
+  }
+}
+
 // A later --fix keeps the file it replaces too, under the first free name; no earlier
 // original is replaced.
 TEST(CheckFix, KeepsEachOriginalUnderTheNextFreeName) {
