@@ -484,7 +484,10 @@ TEST_F(Win32Disk, AReplacedFileKeepsItsReadOnlyAttribute) {
     int handle = 0;
     std::string name;
     ASSERT_EQ(calls.create_new(path("fortunes.dat"), handle, name), 0);
-    ASSERT_EQ(calls.copy_access(path("fortunes.dat"), handle), 0);
+    FileFacts old;
+    ASSERT_EQ(calls.describe_name(path("fortunes.dat"), old), 0);
+    EXPECT_EQ(old.permissions, 0444u);
+    ASSERT_EQ(calls.give_access(handle, FileAccess{old.permissions}), 0);
     put_bytes(fs_, handle, "new");
     ASSERT_EQ(fs_.close(handle), 0);
     EXPECT_TRUE(is_read_only(name));
@@ -501,13 +504,27 @@ TEST_F(Win32Disk, AReplacedFileKeepsItsReadOnlyAttribute) {
   EXPECT_TRUE(is_read_only(path("fortunes.dat")));
   EXPECT_EQ(calls.remove_file(path("fortunes.dat")), 0);
 
-  // No old file: the new one stays as it was made.
+  // A writable old file: the new one stays writable, and the handle tells the same facts
+  // as the name.
+  std::ofstream(path("fortunes.dat"), std::ios::binary) << "old";
   int handle = 0;
   std::string name;
   ASSERT_EQ(calls.create_new(path("fortunes.dat"), handle, name), 0);
-  EXPECT_EQ(calls.copy_access(path("fortunes.dat"), handle), 0);
+  FileFacts old;
+  ASSERT_EQ(calls.describe_name(path("fortunes.dat"), old), 0);
+  EXPECT_EQ(old.permissions, 0666u);
+  EXPECT_EQ(old.size, 3u);
+  EXPECT_EQ(calls.give_access(handle, FileAccess{old.permissions}), 0);
+  FileFacts made;
+  ASSERT_EQ(calls.describe_handle(handle, made), 0);
+  FileFacts named;
+  ASSERT_EQ(calls.describe_name(name, named), 0);
+  EXPECT_EQ(made.id, named.id);
+  EXPECT_NE(made.id, old.id);
+  EXPECT_EQ(calls.exchange_files(name, path("fortunes.dat")), FAILED_WITHOUT_CODE);
   EXPECT_EQ(fs_.close(handle), 0);
   EXPECT_FALSE(is_read_only(name));
+  EXPECT_EQ(calls.remove_file(path("fortunes.dat")), 0);
   EXPECT_EQ(calls.remove_file(name), 0);
 }
 

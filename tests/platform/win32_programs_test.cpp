@@ -1,5 +1,5 @@
 // The kit's programs on Windows, started as a sysop starts them: folder and file names outside
-// the ANSI code page, and device names where a folder belongs.
+// the ANSI code page, and device names where a folder or an input belongs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +85,19 @@ TEST_F(Win32Programs, ADeviceGivenForTheBoardIsNoFolder) {
     EXPECT_EQ(got.status, 2) << device;
     EXPECT_EQ(output_lines(got.err).at(0),
               "quorlith-check: cannot enter " + device + ": error 76 (path not found)");
+  }
+}
+
+// A device name given as an input is refused by the name alone, in any folder and in any
+// case, before anything is opened: no serial port holds the tool, and CON reads no console.
+TEST_F(Win32Programs, ADeviceGivenAsAnInputIsRefused) {
+  for (const std::string device : {"COM1", "AUX", "CON", "sub\\com2"}) {
+    const ProcessRun shown = run({QUORLITH_SHOW_BINARY, device});
+    EXPECT_EQ(shown.status, 1) << device;
+    EXPECT_EQ(shown.err, "quorlith-show: " + device + " is a device; it is not shown\n");
+    const ProcessRun imported = run({QUORLITH_IMPORT_BINARY, "-o", "new.dat", device});
+    EXPECT_EQ(imported.status, 1) << device;
+    EXPECT_EQ(imported.err, "quorlith-import: " + device + " is a device; nothing is written\n");
   }
 }
 
