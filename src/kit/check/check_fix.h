@@ -21,7 +21,7 @@ namespace quorlith {
 // What a mended file's original is kept as: its name with this added.
 inline constexpr std::string_view ORIGINAL_SUFFIX = ".orig";
 
-// The largest input file that --fix takes into memory to mend.
+// The largest input file that --fix mends; a larger one is refused by its size, unread.
 inline constexpr std::size_t MOST_MENDED_BYTES = std::size_t{64} << 20;
 
 // What fix_board did: one line for each file mended or left unmended, "NAME: Sentence.", and
