@@ -432,7 +432,9 @@ std::string fix_file(KitPlatform& platform, const std::string& name, RunModes mo
     done = replace_file(platform, name, original, access, made);
   }
   drop(platform, made);
-  platform.files.close(original.handle);
+  if (original.handle >= 0) {
+    platform.files.close(original.handle);
+  }
   changed = changed || done.changed;
   if (!mend.mended) {
     return mend.what.empty() ? std::string() : not_mended(mend.what);

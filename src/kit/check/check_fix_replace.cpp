@@ -103,11 +103,15 @@ std::string copy_original(KitPlatform& platform, const std::string& name, const 
 
 // Where names cannot be swapped: a copy of the original is kept, then the mended file is
 // renamed over the name, each only while the name still holds the file read.
-void replace_by_rename(KitPlatform& platform, const std::string& name, const Original& original,
+void replace_by_rename(KitPlatform& platform, const std::string& name, Original& original,
                        const FileAccess& access, NewFile& mended, Replacement& done) {
   DirectoryCalls& directory = platform.directory;
   NewFile copy;
   done.failure = copy_original(platform, name, original, access, copy);
+  // Closed before the renames: Windows, which cannot swap names, does not replace a file
+  // that is open.
+  platform.files.close(original.handle);
+  original.handle = -1;
   const auto changed = [&] {
     done.changed = !still_the_file_read(directory, name, original.facts);
     if (done.changed) {
@@ -220,7 +224,7 @@ void drop(KitPlatform& platform, NewFile& made) {
   made = NewFile{};
 }
 
-Replacement replace_file(KitPlatform& platform, const std::string& name, const Original& original,
+Replacement replace_file(KitPlatform& platform, const std::string& name, Original& original,
                          const FileAccess& access, NewFile& mended) {
   Replacement done;
   if (!still_the_file_read(platform.directory, name, original.facts)) {

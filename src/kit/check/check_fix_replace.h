@@ -61,8 +61,9 @@ struct Replacement {
 // read, unchanged: the two are swapped in one step and the file taken from the name is the
 // one asked about, or, where names cannot be swapped, a copy of the original (read again
 // through its handle, with `access`) is kept and the name asked before each rename. Whatever
-// fails, nothing the mend made is left but the mended file, which the caller drops.
-Replacement replace_file(KitPlatform& platform, const std::string& name, const Original& original,
+// fails, nothing the mend made is left but the mended file, which the caller drops. Where
+// it renames, the original's handle is closed (and set to -1) before the first rename.
+Replacement replace_file(KitPlatform& platform, const std::string& name, Original& original,
                          const FileAccess& access, NewFile& mended);
 
 }  // namespace quorlith
