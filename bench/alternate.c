@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-enum { MOST_WORDS = 32 };
+enum { MOST_WORDS = 64 }; /* the import of 43 collections takes 47 */
 struct command {
   char* words[MOST_WORDS + 1];
   double* ms;        /* by round: wall time */
