@@ -99,7 +99,8 @@ constexpr std::uint32_t EXPONENT_MASK = 0xFF;
 constexpr std::int32_t LOWEST_BIT_EXPONENT = -149;  // of a subnormal single's lowest bit
 constexpr std::int32_t EXPONENT_BIAS = 150;         // 127 and the 23 bits after the point
 
-// Bands of the index range a sparse tally is counted in: 256 KB of counters each at 2^24.
+// Bands of the index range a sparse tally is counted in, by its top bits: 256 KB of counters
+// each at 2^24.
 constexpr std::size_t SPARSE_BANDS = 16;
 
 // Ticks by index for a count with more indexes than the day has ticks, where nearly every
@@ -170,8 +171,10 @@ void visit_quick_draws(const QuickCount& quick, const DrawVisitor& visit) {
   // The ticks' indexes are counted in bands of the index range, one band after another, so
   // that the counters of the band at work stay in the cache: counted in the ticks' order,
   // each count was a miss in 4 MB. A band's indexes are found once to size it, once to place.
-  const auto band_of = [&quick](std::uint32_t index) {
-    return static_cast<std::size_t>(std::uint64_t{index} * SPARSE_BANDS / quick.span);
+  constexpr int BAND_BITS = static_cast<int>(std::bit_width(SPARSE_BANDS - 1));
+  const int band_shift = std::max(static_cast<int>(std::bit_width(quick.span - 1)) - BAND_BITS, 0);
+  const auto band_of = [band_shift](std::uint32_t index) {
+    return static_cast<std::size_t>(index >> band_shift);
   };
   std::array<std::uint32_t, SPARSE_BANDS + 1> starts{};
   for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
@@ -315,6 +318,11 @@ std::vector<DayDraw> draws_of_day(float count) {
   return draws;
 }
 
+std::size_t most_draws_of_day(float count) {
+  const std::optional<QuickCount> quick = quick_count(count);
+  return quick ? std::min<std::size_t>(quick->span, TICKS_PER_DAY) : TICKS_PER_DAY;
+}
+
 void FailingDrawTally::see(const DayDraw& draw) {
   const DrawFate drawn = fate_(draw.entry);
   if (drawn.error == 0) {
@@ -325,6 +333,9 @@ void FailingDrawTally::see(const DayDraw& draw) {
     last_group_ = &groups_[{drawn.error, drawn.step}];
     last_group_->error = drawn.error;
     last_group_->step = drawn.step;
+    if (groups_.size() == 1) {
+      last_group_->entries.reserve(most_draws_);
+    }
   }
   last_group_->entries.push_back(static_cast<double>(draw.entry));
   last_group_->ticks += draw.ticks;

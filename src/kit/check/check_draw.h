@@ -45,9 +45,15 @@ std::vector<FailingEntries> failing_draws(const std::vector<DayDraw>& draws,
                                           const FateOfEntry& fate);
 
 // failing_draws for draws shown one at a time, lowest first.
+// The most different entry numbers the day draws for `count`: its entries, or the day's ticks.
+std::size_t most_draws_of_day(float count);
+
 class FailingDrawTally {
  public:
-  explicit FailingDrawTally(FateOfEntry fate) : fate_(std::move(fate)) {}
+  // `most_draws` bounds the draws to be seen, so that the first group to fail has its room
+  // once: grown by doubling, a million entries are copied and their pages touched twice over.
+  explicit FailingDrawTally(FateOfEntry fate, std::size_t most_draws = 0)
+      : fate_(std::move(fate)), most_draws_(most_draws) {}
   void see(const DayDraw& draw);
   std::vector<FailingEntries> take();
 
@@ -57,6 +63,7 @@ class FailingDrawTally {
   // The group of the last failing draw: the draws come in order, and a count whose entries
   // nearly all fail sends a million of them in a row to one group.
   FailingEntries* last_group_ = nullptr;
+  std::size_t most_draws_;
 };
 
 // The first value of next_random after seeding from `tick`, times 2^31: the state it leaves,
