@@ -8,6 +8,7 @@
 #   SMALL     the small collection, default FORTUNES/love
 #   RUNS      rounds, default 100
 #   IMPORT    a quorlith-import to measure instead of building one, such as an earlier build's
+#   RESULTS   a file to write the table to as well, such as bench/import-results.md
 # Large: quorlith-import on the collections as separate files, as a sysop gives them, and on
 # their concatenation, the one file strfile reads. Small: one collection of about 20 KB, where
 # a tool's start-up is most of its cost.
@@ -77,28 +78,45 @@ for who in "${large[@]}" "${small_set[@]}"; do
 done
 
 echo "== Timing: $runs interleaved rounds after 3 warm-up rounds"
-echo
-echo "| Who | Input | Wall ms | Processor ms | Peak KiB | Processor / strfile | System calls |"
-echo "|---|---|---:|---:|---:|---:|---:|"
-for set in large small_set; do
-  declare -n names=$set
-  commands=()
-  for who in "${names[@]}"; do commands+=("${command[$who]}"); done
-  "$alternate" "$runs" 3 "${commands[@]}" >"$work/times"
-  i=0
-  while read -r _ _ wall _ cpu kib _ _ _ c_low c_mid c_high; do
-    who=${names[$i]}
-    ratio="1.00"
-    [[ -n ${c_mid:-} ]] && ratio=$(printf '%.2f (%.2f–%.2f)' "$c_mid" "$c_low" "$c_high")
-    name=quorlith-import
-    [[ $who == strfile-* ]] && name=strfile
-    printf '| %s | %s | %.2f | %.2f | %s | %s | %s |\n' "$name" "${input[$who]}" "$wall" "$cpu" \
-      "$kib" "$ratio" "${calls[$who]}"
-    i=$((i + 1))
-  done <"$work/times"
-  unset -n names
-done
-echo
-echo "System calls of quorlith-import on the ${#collections[@]} files, by name:"
-awk 'NR > 2 && $NF != "total" && $NF !~ /^-/ {print $4, $NF}' "$work/import-files.strace" |
-  sort -k1,1nr -k2 | awk '{printf "  %-12s %s\n", $2, $1}'
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+{
+  echo "| Who | Input | Wall ms | Processor ms | Peak KiB | Processor / strfile | System calls |"
+  echo "|---|---|---:|---:|---:|---:|---:|"
+  for set in large small_set; do
+    declare -n names=$set
+    commands=()
+    for who in "${names[@]}"; do commands+=("${command[$who]}"); done
+    "$alternate" "$runs" 3 "${commands[@]}" >"$work/times"
+    i=0
+    while read -r _ _ wall _ cpu kib _ _ _ c_low c_mid c_high; do
+      who=${names[$i]}
+      ratio="1.00"
+      [[ -n ${c_mid:-} ]] && ratio=$(printf '%.2f (%.2f–%.2f)' "$c_mid" "$c_low" "$c_high")
+      name=quorlith-import
+      [[ $who == strfile-* ]] && name=strfile
+      printf '| %s | %s | %.2f | %.2f | %s | %s | %s |\n' "$name" "${input[$who]}" "$wall" "$cpu" \
+        "$kib" "$ratio" "${calls[$who]}"
+      i=$((i + 1))
+    done <"$work/times"
+    unset -n names
+  done
+} >"$work/table.md"
+{
+  echo "# The last run of bench/import.sh"
+  echo
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/import.sh\`: $runs rounds after 3 warm-up"
+  echo "rounds; large: ${#collections[@]} collections of $fortunes, $(wc -c <"$work/all") bytes; small:"
+  echo "$(basename "$small"), $(wc -c <"$work/small") bytes. Load average $load_before before and"
+  echo "$(cut -d' ' -f1-3 /proc/loadavg) after; $(nproc) cores, $(uname -sr)."
+  echo
+  cat "$work/table.md"
+  echo
+  echo "System calls of quorlith-import on the ${#collections[@]} files, by name:"
+  echo
+  awk 'NR > 2 && $NF != "total" && $NF !~ /^-/ {print $4, $NF}' "$work/import-files.strace" |
+    sort -k1,1nr -k2 | awk '{printf "- %s %s\n", $2, $1}'
+} >"$work/results.md"
+cat "$work/results.md"
+if [[ -n ${RESULTS:-} ]]; then
+  cp "$work/results.md" "$RESULTS"
+fi
