@@ -64,7 +64,8 @@ const std::vector<std::uint32_t>& ticks_by_random_value() {
     for (std::size_t i = 1; i < starts.size(); ++i) {
       starts[i] += starts[i - 1];
     }
-    std::vector<std::uint64_t> keyed(TICKS_PER_DAY);
+    // Every place is written before it is read: no zero-fill.
+    const std::unique_ptr<std::uint64_t[]> keyed(new std::uint64_t[TICKS_PER_DAY]);
     {
       std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
       for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
@@ -82,9 +83,10 @@ const std::vector<std::uint32_t>& ticks_by_random_value() {
         keyed[k] = key;
       }
     }
-    std::vector<std::uint32_t> ticks(TICKS_PER_DAY);
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-      ticks[i] = static_cast<std::uint32_t>(keyed[i] & ((std::uint64_t{1} << TICK_BITS) - 1));
+    std::vector<std::uint32_t> ticks;
+    ticks.reserve(TICKS_PER_DAY);
+    for (std::size_t i = 0; i < TICKS_PER_DAY; ++i) {
+      ticks.push_back(static_cast<std::uint32_t>(keyed[i] & ((std::uint64_t{1} << TICK_BITS) - 1)));
     }
     return ticks;
   }();
