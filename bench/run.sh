@@ -279,8 +279,11 @@ cat "$work/same.txt"
 # Instructions of one run, which count the same whatever the load: on the boards whose one
 # entry ends the file, so that floor and program read alike without a pinned clock.
 instructions() { # directory, command...: the instructions callgrind counts
-  (cd "$1" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "${@:2}" 2>&1 >/dev/null) |
-    sed -n 's/.*Collected : //p'
+  local out
+  # A check that fails the board exits with 1: its count stands all the same.
+  out=$(cd "$1" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "${@:2}" 2>&1 >/dev/null) ||
+    true
+  sed -n 's/.*Collected : //p' <<<"$out"
 }
 echo "== Instructions of one run (callgrind)"
 for board in "${boards[@]}"; do
