@@ -372,7 +372,9 @@ value() { echo "${figure[$1]:-}"; }
 tables() {
   echo "# The last run of bench/run.sh"
   echo
-  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh\`: $runs rounds (10 on the 100m board)"
+  local rounds="$runs rounds"
+  wanted 100m && ((runs > 10)) && rounds+=" (10 on the 100m board)"
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh\`: $rounds"
   echo "after 3 warm-up rounds, boards ${boards[*]}; load average $load_before before and" \
     "$(cut -d' ' -f1-3 /proc/loadavg) after. $machine."
   echo
