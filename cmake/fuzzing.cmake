@@ -60,6 +60,11 @@ if(QUORLITH_TESTS)
     add_test(NAME fuzz_replay.${name}
              COMMAND quorlith_replay_${name} ${QUORLITH_FUZZ_ROOT}/fuzz/corpus/${name})
   endforeach()
+  # A replay planted to fail, for tests/scheme/planted_failures.sh: a seed that cannot be read.
+  if(QUORLITH_PLANTED_FAILURE STREQUAL "replay")
+    add_test(NAME fuzz_replay.planted
+             COMMAND quorlith_replay_number ${PROJECT_BINARY_DIR}/no-such-seed)
+  endif()
 endif()
 
 if(QUORLITH_FUZZ)

@@ -4,35 +4,42 @@
 # GTest::gtest and GTest::gtest_main, and GTest_FOUND tells whether there is a GoogleTest.
 
 # The tests that cost more than the quick loop allows: labels "long" and "slow", each turned
-# on by its option and run with its variable set (README.md, Testing, tells them apart).
+# on by its option (README.md, Testing, tells them apart; the configure presets turn both on
+# and the test presets quick, long and slow choose among them).
 option(QUORLITH_LONG_TESTS "Also run the tests labelled long, which take seconds each" OFF)
 option(QUORLITH_SLOW_TESTS "Also run the tests labelled slow, which move 100 MB or more" OFF)
 
 # quorlith_add_costly_test(NAME name TEST Suite.Case LABEL long|slow TIMEOUT seconds
 #                          [ENVIRONMENT VAR=value...])
 # Adds the ctest entry NAME, when the label's option is on, that runs the one GoogleTest case
-# TEST of quorlith_tests with QUORLITH_LONG_TESTS=1 or QUORLITH_SLOW_TESTS=1 set: without it
-# the case skips itself, so that its discovered entry in the quick loop shows as skipped. A
-# GTEST_SKIP here shows as skipped too, and a TEST that names no case fails rather than
-# passing on zero tests.
+# TEST of quorlith_tests with QUORLITH_COSTLY_TESTS=1 set, which the case's guard
+# (tests/support/costly.h) reads. Whatever the options, the case is kept out of the entries
+# discovered from the test binary, so that it is never listed as skipped beside its own entry.
+# One case an entry: the test binary's exit status then tells a pass, a skip and a failure
+# apart (tests/support/test_main.cpp).
 function(quorlith_add_costly_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TEST;LABEL;TIMEOUT" "ENVIRONMENT")
   if(NOT arg_LABEL MATCHES "^(long|slow)$")
     message(FATAL_ERROR "${arg_NAME}: LABEL is long or slow, not '${arg_LABEL}'")
   endif()
+  if(NOT arg_TEST MATCHES "^[A-Za-z0-9_]+\\.[A-Za-z0-9_]+$")
+    message(FATAL_ERROR "${arg_NAME}: TEST names one case as Suite.Case, not '${arg_TEST}'")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUORLITH_COSTLY_CASES ${arg_TEST})
   string(TOUPPER ${arg_LABEL} kind)
   if(NOT QUORLITH_${kind}_TESTS)
     return()
   endif()
   add_test(NAME ${arg_NAME} COMMAND $<TARGET_FILE:quorlith_tests> --gtest_filter=${arg_TEST})
-  set(environment QUORLITH_${kind}_TESTS=1 ${arg_ENVIRONMENT})
   set_tests_properties(${arg_NAME} PROPERTIES
                        LABELS ${arg_LABEL}
                        TIMEOUT ${arg_TIMEOUT}
-                       ENVIRONMENT "${environment}"
-                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-                       FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+                       ENVIRONMENT "QUORLITH_COSTLY_TESTS=1;${arg_ENVIRONMENT}"
+                       SKIP_RETURN_CODE ${QUORLITH_SKIPPED_STATUS})
 endfunction()
+
+# The exit status of the test binary when its one case skipped (tests/support/test_main.cpp).
+set(QUORLITH_SKIPPED_STATUS 77)
 
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(GTest QUIET)
