@@ -3,9 +3,9 @@
 #   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show check
 # It builds in the preset fuzz (CMakePresets.json), whose build directory is build-fuzz/.
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and keeps what it
-# learns in BUILD_DIR/corpus/<target>/, so the committed corpus stays small. An input that
+# learns in build-fuzz/corpus/<target>/, so the committed corpus stays small. An input that
 # breaks an invariant, crashes, hangs or runs out of memory is written to
-# BUILD_DIR/findings/<target>/ and the script fails.
+# build-fuzz/findings/<target>/ and the script fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build-fuzz

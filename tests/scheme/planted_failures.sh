@@ -28,6 +28,16 @@ run_planted() {
     CTEST_ARGS="-R planted|Planted" "$@") >"$scratch/$kind.log" 2>&1
 }
 
+# What the run's log says of each kind's planted entry, so that a run that fails for another
+# reason (a build that breaks) does not pass for the plant's.
+declare -A reported=(
+  [test]='PlantedFailure\.CaseFailsAndThenSkips \(Failed\)'
+  [skip]='tests/skips\.allowed does not allow it.*PlantedFailure\.CaseSkipsUnlisted'
+  [costly]='planted\.costly \(Failed\)'
+  [probe]='layering\.planted \(Failed\)'
+  [replay]='fuzz_replay\.planted \(Failed\)'
+)
+
 failures=0
 if run_planted none scripts/test.sh default long; then
   echo "nothing planted: scripts/test.sh passes"
@@ -41,14 +51,22 @@ for kind in "${kinds[@]}"; do
     echo "FAILED: scripts/test.sh passes with a planted $kind failure (log below)"
     tail -n 30 "$scratch/$kind.log"
     failures=$((failures + 1))
+  elif ! grep -qE "${reported[$kind]}" "$scratch/$kind.log"; then
+    echo "FAILED: scripts/test.sh fails, but not on the planted $kind entry (log below)"
+    tail -n 30 "$scratch/$kind.log"
+    failures=$((failures + 1))
   else
-    echo "planted $kind failure: scripts/test.sh fails"
+    echo "planted $kind failure: scripts/test.sh fails on it"
   fi
 done
 if run_planted test .ci/run; then
   echo "FAILED: .ci/run passes with a planted test failure"
   failures=$((failures + 1))
+elif ! grep -qE "${reported[test]}" "$scratch/test.log"; then
+  echo "FAILED: .ci/run fails, but not on the planted test entry (log below)"
+  tail -n 30 "$scratch/test.log"
+  failures=$((failures + 1))
 else
-  echo "planted test failure: .ci/run fails"
+  echo "planted test failure: .ci/run fails on it"
 fi
 exit $((failures > 0))
