@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while, all at once.
-#   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show check
+#   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show check import
 # It builds in the preset fuzz (CMakePresets.json), whose build directory is build-fuzz/.
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and keeps what it
 # learns in build-fuzz/corpus/<target>/, so the committed corpus stays small. An input that
@@ -13,11 +13,11 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(number read_line program show check)
+  targets=(number read_line program show check import)
 fi
 
 # Inputs large enough for the longest text line and a few read blocks of every file.
-declare -A max_len=([number]=4096 [read_line]=8192 [program]=16384 [show]=4096 [check]=16384)
+declare -A max_len=([number]=4096 [read_line]=8192 [program]=16384 [show]=4096 [check]=16384 [import]=16384)
 
 cd "$root"
 cmake --preset fuzz >/dev/null
