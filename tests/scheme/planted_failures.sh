@@ -39,6 +39,22 @@ declare -A reported=(
 )
 
 failures=0
+# judge KIND LOG WHO STATUS: counts a failure unless WHO (a script) failed (STATUS non-zero)
+# on the planted KIND entry, as its log LOG shows.
+judge() {
+  local kind=$1 log=$2 who=$3 status=$4
+  if ((status == 0)); then
+    echo "FAILED: $who passes with a planted $kind failure (log below)"
+  elif ! grep -qE "${reported[$kind]}" "$log"; then
+    echo "FAILED: $who fails, but not on the planted $kind entry (log below)"
+  else
+    echo "planted $kind failure: $who fails on it"
+    return
+  fi
+  tail -n 30 "$log"
+  failures=$((failures + 1))
+}
+
 if run_planted none scripts/test.sh default long; then
   echo "nothing planted: scripts/test.sh passes"
 else
@@ -47,26 +63,11 @@ else
   exit 1
 fi
 for kind in "${kinds[@]}"; do
-  if run_planted "$kind" scripts/test.sh default long; then
-    echo "FAILED: scripts/test.sh passes with a planted $kind failure (log below)"
-    tail -n 30 "$scratch/$kind.log"
-    failures=$((failures + 1))
-  elif ! grep -qE "${reported[$kind]}" "$scratch/$kind.log"; then
-    echo "FAILED: scripts/test.sh fails, but not on the planted $kind entry (log below)"
-    tail -n 30 "$scratch/$kind.log"
-    failures=$((failures + 1))
-  else
-    echo "planted $kind failure: scripts/test.sh fails on it"
-  fi
+  status=0
+  run_planted "$kind" scripts/test.sh default long || status=$?
+  judge "$kind" "$scratch/$kind.log" scripts/test.sh "$status"
 done
-if run_planted test .ci/run; then
-  echo "FAILED: .ci/run passes with a planted test failure"
-  failures=$((failures + 1))
-elif ! grep -qE "${reported[test]}" "$scratch/test.log"; then
-  echo "FAILED: .ci/run fails, but not on the planted test entry (log below)"
-  tail -n 30 "$scratch/test.log"
-  failures=$((failures + 1))
-else
-  echo "planted test failure: .ci/run fails on it"
-fi
+status=0
+run_planted test .ci/run || status=$?
+judge test "$scratch/test.log" .ci/run "$status"
 exit $((failures > 0))
