@@ -1,7 +1,8 @@
 # GoogleTest for the tests. A native build takes the installed package; a cross build has no
 # GoogleTest for its target installed, so it builds one inside the build tree from the sources
 # that Debian's googletest package puts in /usr/src/googletest. Either way the tests link
-# GTest::gtest and GTest::gtest_main, and GTest_FOUND tells whether there is a GoogleTest.
+# GTest::gtest (their main is tests/support/test_main.cpp), and GTest_FOUND tells whether
+# there is a GoogleTest.
 
 # The tests that cost more than the quick loop allows: labels "long" and "slow", each turned
 # on by its option (README.md, Testing, tells them apart; the configure presets turn both on
@@ -59,11 +60,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "GoogleTest stays in the build tree" FORCE)
 add_subdirectory(${QUORLITH_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
                  EXCLUDE_FROM_ALL SYSTEM)
 # Its own sources are not this project's to keep warning-free.
-foreach(library gtest gtest_main)
-  set_target_properties(${library} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
-  target_compile_options(${library} PRIVATE -w)
-  if(NOT TARGET GTest::${library})
-    add_library(GTest::${library} ALIAS ${library})
-  endif()
-endforeach()
+set_target_properties(gtest PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+target_compile_options(gtest PRIVATE -w)
+if(NOT TARGET GTest::gtest)
+  add_library(GTest::gtest ALIAS gtest)
+endif()
 set(GTest_FOUND TRUE)
