@@ -18,8 +18,8 @@ const std::vector<std::vector<std::string>> TWO_ENTRIES = {{"Haste makes waste."
                                                            {"Look before you leap."}};
 
 struct CountCase {
-  Kind kind;
   std::string count;
+  Kind kind;
   bool mended;  // set to 2, the entries of the file
 };
 
@@ -35,16 +35,16 @@ Kind count_finding_of(MemoryFileSystem& fs) {
 
 TEST(CheckFixCounts, EveryCountThatFailsADrawIsSetToTheEntriesAndNoOtherIsChanged) {
   const CountCase cases[] = {
-      {Kind::count_too_large, "4E38", true},
+      {"4E38", Kind::count_too_large, true},
       // A count that reads as 0 draws entry 1 at every tick, and entry 1 is whole.
-      {Kind::count_empty, "", false},
-      {Kind::count_not_a_number, "two", false},
-      {Kind::count_reads_as_zero, "0", false},
-      {Kind::count_negative, "-2", true},
-      {Kind::count_not_whole, "2.5", true},
-      {Kind::count_differs_from_entries, "5", true},
+      {"", Kind::count_empty, false},
+      {"two", Kind::count_not_a_number, false},
+      {"0", Kind::count_reads_as_zero, false},
+      {"-2", Kind::count_negative, true},
+      {"2.5", Kind::count_not_whole, true},
+      {"5", Kind::count_differs_from_entries, true},
       // Below the entries, every draw is of an entry there is.
-      {Kind::count_differs_from_entries, "1", false},
+      {"1", Kind::count_differs_from_entries, false},
   };
   for (const CountCase& row : cases) {
     SCOPED_TRACE("count line \"" + row.count + "\"");
