@@ -12,13 +12,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/costly.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
 
@@ -90,11 +90,6 @@ class KitHostileBoard : public ::testing::Test {
     return run_process(board_, std::move(words), root_.path("tool"), options);
   }
 
-  // The runs of a race loop: a few in the quick loop, many more with the long tests.
-  static int runs_of(int runs) {
-    return std::getenv("QUORLITH_LONG_TESTS") != nullptr ? runs : runs / 8;
-  }
-
   // Runs `runs` tools while `swap` is done over and over by a thread, as the account would.
   void race(int runs, const std::function<void()>& swap,
             const std::function<void(const ProcessRun&)>& after_each) const {
@@ -104,7 +99,7 @@ class KitHostileBoard : public ::testing::Test {
         swap();
       }
     });
-    for (int run = 0; run < runs_of(runs); ++run) {
+    for (int run = 0; run < runs; ++run) {
       after_each(tool({QUORLITH_CHECK_BINARY, "--fix", "-q"}));
     }
     done.store(true);
@@ -134,9 +129,8 @@ class KitHostileBoard : public ::testing::Test {
   std::string secret_ = root_.path("secret");
 };
 
-// The account's own set-id file comes back as the account's, without the bits; the account's
-// link swapped in for the name while the mend works is never followed, read or copied.
-TEST_F(KitHostileBoard, FixMakesNoSetIdFileAndFollowsNoSwappedLink) {
+// The account's own set-id file comes back as the account's, without the bits.
+TEST_F(KitHostileBoard, FixMakesNoSetIdFile) {
   plain("vpq.txt", MARKED, 06755);
   const ProcessRun fixed = tool({QUORLITH_CHECK_BINARY, "--fix", "-q"});
   EXPECT_EQ(fixed.out.substr(0, fixed.out.find('\n')),
@@ -148,7 +142,11 @@ TEST_F(KitHostileBoard, FixMakesNoSetIdFileAndFollowsNoSwappedLink) {
   EXPECT_EQ(status.st_mode & 07777, 0755u);
   EXPECT_EQ(status.st_uid, NOBODY);
   EXPECT_EQ(read_file(path("vpq.txt")), MARKED.substr(3));
+}
 
+// Each race runs the tools a hundred times or so, some seconds each.
+TEST_F(KitHostileBoard, FixFollowsNoLinkSwappedInWhileItMends) {
+  QUORLITH_COSTLY_CASE();
   race(
       150,
       [&] {
@@ -165,6 +163,7 @@ TEST_F(KitHostileBoard, FixMakesNoSetIdFileAndFollowsNoSwappedLink) {
 
 // A FIFO swapped in for the name never holds the fix.
 TEST_F(KitHostileBoard, FixWaitsOnNoSwappedFifo) {
+  QUORLITH_COSTLY_CASE();
   plain("vpq.txt", MARKED);
   race(
       100,
@@ -181,6 +180,7 @@ TEST_F(KitHostileBoard, FixWaitsOnNoSwappedFifo) {
 
 // Every line the account appends while --fix mends is in the file or in a kept original.
 TEST_F(KitHostileBoard, FixLosesNoEditMadeWhileItMends) {
+  QUORLITH_COSTLY_CASE();
   plain("vpq.txt", "3\nProverb of the day\n~~~~\n");
   std::atomic<int> edits{0};
   race(
