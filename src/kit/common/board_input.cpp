@@ -32,17 +32,20 @@ std::string refusal_text(FileSystem& fs, const std::string& name, int code) {
     }
     return name + " passes through a symbolic link of another account, which is not followed";
   }
-  switch (known ? facts.leads_to : NameKind::other) {
+  switch (known ? facts.leads_to : NameKind::missing) {
     case NameKind::fifo:
       return name + " is a FIFO (named pipe)";
     case NameKind::device:
       return name + " is a device";
     case NameKind::other:
+      return name + " is a socket";
+    case NameKind::missing:
+    case NameKind::regular_file:
+    case NameKind::directory:
+    case NameKind::symbolic_link:
       break;
-    default:
-      return name + " is not a file";  // it changed between the open and this look
   }
-  return name + (known ? " is a socket" : " is not a file");
+  return name + " is not a file";  // it changed between the open and this look
 }
 
 }  // namespace quorlith
