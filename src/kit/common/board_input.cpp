@@ -1,18 +1,33 @@
 #include "kit/common/board_input.h"
 
+#include <new>
+
 #include "platform/board_file_rule.h"
 
 namespace quorlith {
+
+namespace {
+
+// `code` of a seam call, unless memory ran out: the tool's own shortage, which ends it as
+// every other shortage does, with its out-of-memory message.
+int unless_short_of_memory(int code) {
+  if (code == CODE_INSUFFICIENT_MEMORY) {
+    throw std::bad_alloc();
+  }
+  return code;
+}
+
+}  // namespace
 
 int open_input(FileSystem& fs, const std::string& name, int& handle) {
   // A name through links is left to the open, which judges each link for the account whose
   // links the tool follows before it weighs the kind of file at the end.
   NameFacts facts;
-  if (fs.look_up_name(name, facts) == 0 && facts.link_owners.empty() &&
+  if (unless_short_of_memory(fs.look_up_name(name, facts)) == 0 && facts.link_owners.empty() &&
       refusal_of_kind(facts.leads_to, facts.null_device) == CODE_NOT_A_FILE) {
     return CODE_NOT_A_FILE;
   }
-  return fs.open_board_file(name, BoardOpen::read, handle);
+  return unless_short_of_memory(fs.open_board_file(name, BoardOpen::read, handle));
 }
 
 std::string refusal_text(FileSystem& fs, const std::string& name, int code) {
@@ -20,7 +35,7 @@ std::string refusal_text(FileSystem& fs, const std::string& name, int code) {
     return {};
   }
   NameFacts facts;
-  const bool known = fs.look_up_name(name, facts) == 0;
+  const bool known = unless_short_of_memory(fs.look_up_name(name, facts)) == 0;
   if (code == CODE_LINK_REFUSED) {
     std::uint32_t user = 0;
     const bool user_known = fs.running_user(user) == 0;

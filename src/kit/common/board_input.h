@@ -16,7 +16,8 @@ namespace quorlith {
 // tool or feel the open. What the name is, as look_up_name tells it, is weighed by the same
 // rule first, so that a file system whose open takes every name (Windows, where COM1 and CON
 // name devices in any directory) refuses one too. Returns 0 with the handle, or the code:
-// CODE_LINK_REFUSED, CODE_NOT_A_FILE, access denied for a directory, or the open's own.
+// CODE_LINK_REFUSED, CODE_NOT_A_FILE, access denied for a directory, or the open's own. A
+// seam call short of memory throws std::bad_alloc, for the tool's one handler to report.
 int open_input(FileSystem& fs, const std::string& name, int& handle);
 
 // What open_input refused `name` for with `code`, naming what it is: "COM1 is a device",
