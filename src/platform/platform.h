@@ -257,6 +257,9 @@ class Process {
   virtual int look_up_account(const std::string& /*name*/, Account& /*account*/) {
     return FAILED_WITHOUT_CODE;
   }
+  // The name of the account with user id `user`, as a sysop knows it, or "" when the host has
+  // none of that id or no accounts at all (the base).
+  virtual std::string account_name(std::uint32_t /*user*/) { return {}; }
 };
 
 // Everything a tool of the kit works with.

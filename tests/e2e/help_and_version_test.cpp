@@ -61,7 +61,13 @@ TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
   } cases[] = {{"--help",
                 "usage: quorlith\n"
                 "  --help     show this help and exit, when it is the one argument\n"
-                "  --version  show the release and exit, when it is the one argument\n"},
+                "  --version  show the release and exit, when it is the one argument\n"
+                "Run in the board's directory, it reads vpq.txt (the run mode, the header and "
+                "the\nframe line), fortunes.dat (the fortunes) and, for run modes 1 and 4, "
+                "info.bbs (the\nbanner template), and rewrites the display files of the run "
+                "mode: cookie.ans,\ncookie.asc, banner.txt, ren.asc. The console goes to "
+                "standard error; the exit\nstatus is 0, or 1 after an error report. See "
+                "quorlith(1).\n"},
                {"--version", "quorlith 1.0\n"}};
   for (const auto& c : cases) {
     const ProcessRun run = scratch.run({QUORLITH, c.option});

@@ -138,11 +138,20 @@ std::string display_not_identified(const Finding& finding) {
          ends(finding) + ".";
 }
 
+// An account as a sysop knows it: its name, or its user id where the host has no name for it.
+std::string account_words(const std::string& name, std::uint32_t user) {
+  return name.empty() ? "user id " + std::to_string(user) : name;
+}
+
 std::string directory_open_to_others(const Finding& finding) {
-  const std::string checked = "the account checked (user id " + std::to_string(finding.user) + ")";
+  const std::string checked =
+      "the account checked (" + account_words(finding.user_name, finding.user) + ")";
   const std::string who =
       finding.owner != finding.user && finding.owner != 0
-          ? "belongs to user id " + std::to_string(finding.owner) + ", not to " + checked
+          ? "belongs to " +
+                (finding.owner_name.empty() ? "user id " + std::to_string(finding.owner)
+                                            : "the account " + finding.owner_name) +
+                ", not to " + checked
       : (finding.permissions & 02) != 0
           ? "can be written by every account, not only by " + checked
           : "can be written by the accounts of its group, not only by " + checked;
@@ -485,10 +494,18 @@ std::string finding_text(const Finding& finding) {
 }
 
 int check_status(const std::vector<Finding>& findings) {
-  return std::any_of(findings.begin(), findings.end(),
-                     [](const Finding& finding) { return finding.severity == Severity::fails; })
-             ? 1
-             : 0;
+  // A directory that other accounts may write fails the board without failing a run: the
+  // runs work today, but anyone who may write there can swap the screens or the fortunes.
+  const auto unsafe = [](const Finding& finding) {
+    return finding.kind == Kind::directory_open_to_others;
+  };
+  const auto fails = [&unsafe](const Finding& finding) {
+    return finding.severity == Severity::fails && !unsafe(finding);
+  };
+  if (std::any_of(findings.begin(), findings.end(), fails)) {
+    return CHECK_RUN_FAILS;
+  }
+  return std::any_of(findings.begin(), findings.end(), unsafe) ? CHECK_BOARD_UNSAFE : 0;
 }
 
 }  // namespace quorlith

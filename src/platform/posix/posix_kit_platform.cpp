@@ -325,6 +325,21 @@ class PosixProcess : public Process {
     }
     return look_up_groups(name, account);
   }
+
+  std::string account_name(std::uint32_t user) override {
+    std::vector<char> buffer(1024);
+    for (;;) {
+      struct passwd entry {};
+      struct passwd* found = nullptr;
+      const int error =
+          ::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(), &found);
+      if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+        buffer.resize(buffer.size() * 2);
+        continue;
+      }
+      return error == 0 && found != nullptr ? std::string(entry.pw_name) : std::string();
+    }
+  }
 };
 
 }  // namespace

@@ -122,10 +122,20 @@ TEST(CheckWording, NamesThatAreNotPlainFiles) {
       "/srv/bbs: The board's directory can be written by the accounts of its group, not only "
       "by the account checked (user id 0)" +
       remedy;
+  const std::string named =
+      "/srv/bbs: The board's directory belongs to the account bbs, not to the account checked "
+      "(root)" +
+      remedy;
   expect_words("/srv/bbs", 0, Kind::directory_open_to_others,
                {{directory(1001, 0755), belongs.c_str()},
                 {directory(0, 01777), everyone.c_str()},
-                {directory(0, 0775), group.c_str()}});
+                {directory(0, 0775), group.c_str()},
+                {[&directory](Finding& f) {
+                   directory(1001, 0755)(f);
+                   f.owner_name = "bbs";
+                   f.user_name = "root";
+                 },
+                 named.c_str()}});
   expect_words("cookie.ans", 0, Kind::display_is_link,
                {{[](Finding& f) {
                    f.text = "/srv/other/cookie.ans";
@@ -455,6 +465,31 @@ TEST(CheckWording, TheBannerTemplate) {
                {{[](Finding& f) { modes(f, 15, BANNER_RUN_MODES); },
                  "info.bbs:2: This line is longer than 32,750 bytes before the template part has "
                  "ended, so run modes 1 and 4 end with error 15 (line too long)."}});
+}
+
+// A board that others may write works today, so the check tells it from one whose runs fail.
+TEST(CheckStatus, TellsAFailingRunFromABoardOthersMayWrite) {
+  Finding fails;
+  fails.kind = Kind::cannot_open;
+  fails.severity = Severity::fails;
+  Finding warns;
+  warns.kind = Kind::line_feeds;
+  Finding unsafe;
+  unsafe.kind = Kind::directory_open_to_others;
+  unsafe.severity = Severity::fails;
+  const struct {
+    std::vector<Finding> findings;
+    int status;
+  } cases[] = {{{}, 0},
+               {{warns}, 0},
+               {{unsafe}, CHECK_BOARD_UNSAFE},
+               {{warns, unsafe}, CHECK_BOARD_UNSAFE},
+               {{fails}, CHECK_RUN_FAILS},
+               {{unsafe, fails}, CHECK_RUN_FAILS}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_status(c.findings), c.status) << c.findings.size();
+  }
+  EXPECT_EQ(CHECK_BOARD_UNSAFE, 3);
 }
 
 }  // namespace
