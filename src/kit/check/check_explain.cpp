@@ -95,6 +95,14 @@ std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
            " cannot be read by the user the board runs as, or is a directory: give "
            "that user read permission";
   }
+  if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+      action == Action::open_display) {
+    // A run creates a missing display file, so only a name that leads nowhere fails here.
+    return name +
+           " is a symbolic link that leads to a name in a directory that does not exist (a "
+           "dangling link), or the board directory went away during the run: remove the link "
+           "or make it lead to a file of the board";
+  }
   if (error == ERROR_FILE_NOT_FOUND) {
     return name +
            " is missing in the board directory: put it there, or run quorlith in the "

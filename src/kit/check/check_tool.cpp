@@ -1,5 +1,6 @@
 #include "kit/check/check_tool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -60,6 +61,23 @@ void name_accounts(Process& process, Finding& finding) {
   if (finding.kind == Kind::directory_open_to_others) {
     finding.owner_name = process.account_name(finding.owner);
     finding.user_name = process.account_name(finding.user);
+  }
+}
+
+// A missing input whose name in capitals is there, as a DOS board writes it: the finding
+// names it, since this host does not take it for the board's file.
+void name_other_case(FileSystem& files, Finding& finding) {
+  if (finding.kind != Kind::cannot_open || finding.error != ERROR_FILE_NOT_FOUND) {
+    return;
+  }
+  std::string upper = finding.file;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  NameFacts facts;
+  if (upper != finding.file && files.look_up_name(upper, facts) == 0 &&
+      facts.leads_to != NameKind::missing) {
+    finding.text = upper;
   }
 }
 
@@ -246,6 +264,7 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   std::string report;
   for (Finding& finding : board.findings) {
     name_accounts(platform.process, finding);
+    name_other_case(platform.files, finding);
     report += finding_text(finding) + "\n";
   }
   platform.process.write_output(report);

@@ -30,7 +30,17 @@ std::string ends(const Finding& finding) {
 }
 
 std::string cannot_open(const Finding& finding) {
-  return "The file cannot be opened, so " + ends(finding) + ".";
+  if (finding.error != ERROR_FILE_NOT_FOUND) {
+    return "The file cannot be opened, so " + ends(finding) + ".";
+  }
+  // A board brought over from DOS often has its names in capitals, which a host that tells
+  // names apart by case does not take for the board's own.
+  const std::string other_case =
+      finding.text.empty()
+          ? ""
+          : " (there is a " + quoted(finding.text) +
+                ", but names differ by case here: rename it to " + finding.file + ")";
+  return "The file is missing" + other_case + ", so " + ends(finding) + ".";
 }
 
 std::string cannot_open_for_writing(const Finding& finding) {

@@ -41,13 +41,20 @@ void modes(Finding& f, std::uint32_t error, RunModes run_modes) {
 TEST(CheckWording, FilesThatCannotBeOpened) {
   expect_words("vpq.txt", 0, Kind::cannot_open,
                {{[](Finding& f) { modes(f, 53, EVERY_RUN_MODE); },
-                 "vpq.txt: The file cannot be opened, so every run ends with error 53 (file not "
+                 "vpq.txt: The file is missing, so every run ends with error 53 (file not "
+                 "found)."},
+                {[](Finding& f) {
+                   modes(f, 53, EVERY_RUN_MODE);
+                   f.text = "VPQ.TXT";
+                 },
+                 "vpq.txt: The file is missing (there is a \"VPQ.TXT\", but names differ by "
+                 "case here: rename it to vpq.txt), so every run ends with error 53 (file not "
                  "found)."},
                 {[](Finding& f) { modes(f, 75, GENERATOR_RUN_MODES); },
                  "vpq.txt: The file cannot be opened, so run modes 1 to 5 end with error 75 "
                  "(access denied)."},
                 {[](Finding& f) { modes(f, 53, run_mode_bit(1) | run_mode_bit(4)); },
-                 "vpq.txt: The file cannot be opened, so run modes 1 and 4 end with error 53 "
+                 "vpq.txt: The file is missing, so run modes 1 and 4 end with error 53 "
                  "(file not found)."}});
   expect_words("cookie.asc", 0, Kind::cannot_open_for_writing,
                {{[](Finding& f) { modes(f, 75, run_mode_bit(1) | run_mode_bit(3)); },
