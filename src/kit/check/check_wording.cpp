@@ -7,6 +7,7 @@
 
 #include "kit/check/check_findings.h"
 #include "kit/check/check_phrases.h"
+#include "kit/common/cp437.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"
 
@@ -76,13 +77,47 @@ std::string byte_order_mark(const Finding& finding) {
          finding.file + ".orig.";
 }
 
+// The word of `line` that holds its first character beyond ASCII, and that word as a CP437
+// screen draws its bytes: ` ("Café" as "Caf├⌐")`, or "" for a line without one.
+std::string as_cp437_shows(const std::string& line) {
+  const auto high = std::find_if(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == line.end()) {
+    return {};
+  }
+  constexpr std::size_t MOST_BYTES = 24;
+  const std::size_t at = static_cast<std::size_t>(high - line.begin());
+  const std::size_t space = line.rfind(' ', at);
+  std::size_t start = space == std::string::npos ? 0 : space + 1;
+  std::size_t end = std::min(line.find(' ', at), line.size());
+  start = std::max(start, at > MOST_BYTES / 2 ? at - MOST_BYTES / 2 : 0);
+  end = std::min(end, start + MOST_BYTES);
+  // Whole characters only: a cut never falls inside a UTF-8 sequence.
+  const auto continuation = [&line](std::size_t i) {
+    return i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
+  };
+  while (continuation(start)) {
+    ++start;
+  }
+  while (end > at && continuation(end)) {
+    --end;
+  }
+  const std::string word = line.substr(start, end - start);
+  std::string shown;
+  for (const char c : word) {
+    shown += utf8_of(CP437_CHARACTERS[static_cast<unsigned char>(c)]);
+  }
+  // The drawn word is glyphs, never control bytes, and as short as the word: no cut.
+  return " (" + quoted(word) + " as \"" + shown + "\")";
+}
+
 std::string utf8_text(const Finding& finding) {
   return std::string("This line is UTF-8 text") +
          (finding.later_such_lines == 0
               ? ""
               : ", and so are " + count_of(finding.later_such_lines, "later line", "later lines")) +
-         ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
-         "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
+         ", which a caller's CP437 screen shows as other characters" +
+         as_cp437_shows(finding.text) + "; " +
          "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
          "original as " +
          finding.file + ".orig.";

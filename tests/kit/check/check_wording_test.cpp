@@ -282,18 +282,36 @@ TEST(CheckWording, EveryFile) {
                  },
                  "vpq.txt:1: The run mode \"<byte order mark>1\" reads as 0, outside 1 to 6, so "
                  "every run shows \"error in con.fig file\" and writes no display file."}});
+  // The sysop's own word, as the line has it and as a caller's screen draws its bytes.
   expect_words("info.bbs", 2, Kind::utf8_text,
-               {{[](Finding& f) { f.later_such_lines = 3; },
+               {{[](Finding& f) {
+                   f.later_such_lines = 3;
+                   f.text = "Welcome to the Caf\xC3\xA9 board";
+                 },
                  "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
                  "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
                  "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); `quorlith-check --fix` writes it in CP437 "
                  "as quorlith-import does, keeping the original as info.bbs.orig."}});
+  std::string frame;
+  std::string drawn;
+  for (int i = 0; i < 40; ++i) {
+    frame += "\xE2\x95\x90";
+    drawn += i < 8 ? "\xCE\x93\xC3\xB2\xC3\x89" : "";
+  }
   expect_words("fortunes.dat", 7, Kind::utf8_text,
-               {{[](Finding&) {},
+               {{[](Finding& f) { f.text = "A na\xC3\xAFve thought"; },
                  "fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows as "
-                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); "
+                 "other characters (\"na\xC3\xAFve\" as \"na\xE2\x94\x9C\xC2\xBBve\"); "
                  "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
-                 "original as fortunes.dat.orig."}});
+                 "original as fortunes.dat.orig."},
+                // A long word is cut to a few whole characters.
+                {[&frame](Finding& f) { f.text = frame; },
+                 ("fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows "
+                  "as other characters (\"" +
+                  frame.substr(0, 24) + "\" as \"" + drawn +
+                  "\"); `quorlith-check --fix` writes it in CP437 as quorlith-import does, "
+                  "keeping the original as fortunes.dat.orig.")
+                     .c_str()}});
   expect_words("fortunes.dat", 12, Kind::entry_too_tall,
                {{[](Finding& f) {
                    f.entry = 4;
