@@ -248,6 +248,8 @@ class Process {
   virtual int change_directory(const std::string& path) = 0;
   // The process's own number, unique among the processes running now.
   virtual std::uint32_t process_number() = 0;
+  // True when standard input is a terminal, where a person types what the tool reads.
+  virtual bool input_is_terminal() { return false; }
   // True when the process runs as the superuser, whom no permission bit refuses (POSIX: an
   // effective user id of 0). A host that cannot tell says false.
   virtual bool runs_as_superuser() { return false; }

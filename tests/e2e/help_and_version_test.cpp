@@ -200,15 +200,15 @@ TEST(ShowProgram, ShowsTheScreensARunWrote) {
   EXPECT_EQ(plain.out, "Fortune of the day\n───\nA stitch in time\nsaves nine.\n───\n\x1b[0m");
   EXPECT_EQ(plain.err, "");
 
-  // Without names, the four screens in the order the run wrote them.
+  // Without names, the four screens in the order the run wrote them, each under its name.
   const ProcessRun all = scratch.run({SHOW, "--no-clear"});
   EXPECT_EQ(all.status, 0) << all.err;
   std::string each;
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
-    each += scratch.run({SHOW, "--no-clear", name}).out;
+    each += "==> " + std::string(name) + " <==\n" + scratch.run({SHOW, "--no-clear", name}).out;
   }
   EXPECT_EQ(all.out, each);
-  EXPECT_EQ(output_lines(all.out).size(), 6u + 5u + 6u + 7u + 1u) << "and the last reset";
+  EXPECT_EQ(output_lines(all.out).size(), 4u + 6u + 5u + 6u + 7u + 1u) << "and the last reset";
 
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
     std::filesystem::remove(scratch.path(name));

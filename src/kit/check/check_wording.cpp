@@ -36,11 +36,11 @@ std::string cannot_open(const Finding& finding) {
   }
   // A board brought over from DOS often has its names in capitals, which a host that tells
   // names apart by case does not take for the board's own.
-  const std::string other_case =
-      finding.text.empty()
-          ? ""
-          : " (there is a " + quoted(finding.text) +
-                ", but names differ by case here: rename it to " + finding.file + ")";
+  const std::string other_case = finding.text.empty()
+                                     ? ""
+                                     : " (there is a " + quoted(finding.text) +
+                                           ", but names differ by case here: rename it to " +
+                                           finding.file + ")";
   return "The file is missing" + other_case + ", so " + ends(finding) + ".";
 }
 

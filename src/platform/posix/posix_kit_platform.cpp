@@ -316,6 +316,7 @@ class PosixProcess : public Process {
   }
 
   std::uint32_t process_number() override { return static_cast<std::uint32_t>(::getpid()); }
+  bool input_is_terminal() override { return ::isatty(STDIN_FILENO) == 1; }
   bool runs_as_superuser() override { return ::geteuid() == 0; }
 
   int look_up_account(const std::string& name, Account& account) override {

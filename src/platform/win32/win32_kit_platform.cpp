@@ -289,6 +289,9 @@ class Win32Process : public Process {
   }
 
   std::uint32_t process_number() override { return ::GetCurrentProcessId(); }
+  bool input_is_terminal() override {
+    return ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
+  }
 };
 
 }  // namespace

@@ -45,10 +45,12 @@ TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
       {"62 105", "\"vpq.txt\" is empty or begins with a 0x1A byte"},
       {"57 523", "check the disk and the file system"},
       {"7 218", "give the program more memory"},
-      {"53 202", "\"cookie.ans\" is a symbolic link that leads to a name in a directory that "
-                 "does not exist (a dangling link)"},
-      {"76 502", "\"ren.asc\" is a symbolic link that leads to a name in a directory that "
-                 "does not exist (a dangling link)"},
+      {"53 202",
+       "\"cookie.ans\" is a symbolic link that leads to a name in a directory that "
+       "does not exist (a dangling link)"},
+      {"76 502",
+       "\"ren.asc\" is a symbolic link that leads to a name in a directory that "
+       "does not exist (a dangling link)"},
   };
   for (const auto& c : cases) {
     const Explanation explanation = explain_report(c.report);
