@@ -1,6 +1,6 @@
 # The manual pages, the documentation and the example board, installed beside the programs
 # (whose install rules stand with their targets), and the package of it all: a .deb for
-# Linux (amd64, arm64 or armhf, as the build's target is), a .zip for Windows. Debian keeps
+# Linux (amd64, arm64, or armhf and armel, as the build's target is), a .zip for Windows. Debian keeps
 # manual pages and changelogs compressed, so they are installed gzipped (without a time
 # stamp, so that two builds of one source give the same package).
 
@@ -117,6 +117,11 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
   endif()
 endif()
+# The architectures whose packages scripts/package.sh makes from this one build: the target's
+# own (empty for a native build, whose architecture dpkg gives), and any a toolchain file adds
+# for the same programs.
+file(WRITE ${PROJECT_BINARY_DIR}/package-architectures
+     "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${QUORLITH_DEBIAN_ALSO_ARCHITECTURES}\n")
 # The dependencies, with the least versions the programs need, are read by dpkg-shlibdeps
 # from the libraries they load: the host's, or those of the cross tree in /usr/<target>,
 # which Debian's cross packages describe in the host's package database. A program linked
