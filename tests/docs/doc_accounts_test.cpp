@@ -239,6 +239,49 @@ TEST(DocAccounts, HookOfASourceInstallUnderCron) {
   EXPECT_EQ(told[0].status, 0) << told[0].mail;
 }
 
+// The quick start of a fresh source tree, then the install it documents, then the hook of
+// that install from the board account's crontab: the install finds all it takes in the build.
+TEST(DocAccounts, InstallAfterTheQuickStart) {
+  NEEDS_MACHINE();
+  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
+    GTEST_SKIP() << "builds a source tree of its own; set QUORLITH_LONG_TESTS=1 to run it";
+  }
+  if (!cross_emulator().empty()) {
+    GTEST_SKIP() << "the quick start builds for the host, not for the emulated target";
+  }
+  const SysopMachine machine(false);
+  const fs::path tree = machine.path("home/sysop/quorlith");
+  fs::create_directories(tree);
+  for (const auto& entry : fs::directory_iterator(SOURCE)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("build", 0) != 0 && name != "run" && name != ".git") {
+      fs::copy(entry.path(), tree / name, fs::copy_options::recursive);
+    }
+  }
+  const auto [quick_start, developer] =
+      recipe("docs/building.md",
+             "scripts/run-example.sh   # builds the programs and their manual pages, runs "
+             "quorlith on a copy of examples/bbs (in run/)");
+  const ProcessRun built = machine.run(developer, quick_start, "/home/sysop/quorlith");
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  const auto [install, root] =
+      recipe("docs/building.md", "cmake --install build --prefix /usr/local");
+  const ProcessRun installed = machine.run(root, install, "/home/sysop/quorlith");
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  for (const char* name : {"bin/quorlith", "bin/quorlith-check", "share/man/man1/quorlith.1.gz",
+                           "share/doc/quorlith/changelog.gz", "share/quorlith/fresh-screens.sh",
+                           "share/doc/quorlith/examples/systemd/quorlith.timer"}) {
+    EXPECT_TRUE(fs::exists(machine.path("local/") + name)) << name;
+  }
+  machine.board("3");
+  const auto [crontab, board] =
+      recipe("docs/building.md", "# the crontab of the board's account, after a source install");
+  const std::vector<CronJob> jobs = run_crontab(machine, board, crontab);
+  ASSERT_EQ(jobs.size(), 1U);
+  EXPECT_EQ(jobs[0].status, 0) << jobs[0].mail;
+  EXPECT_EQ(file_names(machine.path("srv/bbs/text")), BOARD_FILES);
+}
+
 TEST(DocAccounts, SystemdUnitsVerify) {
   NEEDS_MACHINE();
   if (find_program("systemd-analyze").empty()) {
