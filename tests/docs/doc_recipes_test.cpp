@@ -1,7 +1,7 @@
 // The docs' table of command blocks (docs/doc_blocks.h) against the docs as they stand, and
-// the examples of the kit's manual pages, run by Debian's /bin/sh (dash, which has no $RANDOM)
-// in a scratch directory that stands for the sysop's board; batch files run by cmd under
-// wine. The recipes whose account matters run on a sysop's machine of their own, in
+// the examples of the manual pages, run as written by the account the table names on a
+// sysop's machine of the test's own (docs/sysop_machine.h); the Windows guide's batch files
+// run by cmd under wine. The recipes of scheduling and installing are in
 // doc_accounts_test.cpp.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "docs/doc_blocks.h"
+#include "docs/sysop_machine.h"
 #include "support/board.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
@@ -45,172 +46,67 @@ TEST(DocRecipes, EveryCommandBlockIsRunOrMarked) {
   }
 }
 
-// ---- A sysop's machine in a scratch directory ----
+// ---- The kit's examples, run by the board's account on its board ----
 
-// The recipe's names on a real board, and where they stand in this test.
-using PathMap = std::vector<std::pair<std::string, std::string>>;
-
-std::string mapped(std::string text, const PathMap& paths) {
-  for (const auto& [name, stand_in] : paths) {
-    for (std::size_t at = text.find(name); at != std::string::npos;
-         at = text.find(name, at + stand_in.size())) {
-      text.replace(at, name.size(), stand_in);
-    }
-  }
-  return text;
+// Runs a block as the account the table names, in `directory` of the machine.
+ProcessRun run_block(const SysopMachine& machine, const std::string& doc, const std::string& first,
+                     const std::string& directory, const std::string& before = {}) {
+  const std::string text = block(doc, first);
+  EXPECT_NE(text, "") << doc << ": a block beginning " << first;
+  const std::optional<Who> who = runner(doc, first);
+  EXPECT_TRUE(who.has_value()) << doc << ": no row for " << first;
+  return machine.run(who.value_or(Who::nobody), before + text, directory);
 }
 
-std::string single_quoted(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-// The shell that cron and a "#!/bin/sh" script get on Debian.
-std::string debian_sh() {
-  const std::string dash = find_program("dash");
-  return dash.empty() ? "/bin/sh" : dash;
-}
-
-class SysopMachine {
- public:
-  SysopMachine() : root_("sysop") {
-    fs::create_directories(root_.path() / "bin");
-    fs::create_directories(root_.path() / "home");
-    fs::create_directories(root_.path() / "board");
-    const fs::path build = fs::path(QUORLITH_BINARY).parent_path();
-    for (const char* program : {"quorlith", "quorlith-check", "quorlith-import", "quorlith-show"}) {
-      std::string words;
-      for (const std::string& word : cross_emulator()) {
-        words += single_quoted(word) + " ";
-      }
-      executable(
-          "bin/" + std::string(program),
-          "#!/bin/sh\nexec " + words + single_quoted((build / program).string()) + " \"$@\"\n");
-    }
-    // Nobody waits an hour, or gives a password: the stand-ins write down how they were called.
-    for (const char* program : {"sleep", "sudo"}) {
-      executable("bin/" + std::string(program),
-                 "#!/bin/sh\necho \"$0 $*\" >>" + single_quoted(path("calls")) + "\n");
-    }
-  }
-
-  std::string path(std::string_view name) const { return root_.path(name); }
-  const TemporaryDirectory& root() const { return root_; }
-
-  // The package's files under /usr, the board under /srv, the log under /var/log.
-  PathMap paths() const {
-    return {{"/usr/share/quorlith/", installed_prefix() + "/share/quorlith/"},
-            {"/usr/bin/quorlith", path("bin/quorlith")},
-            {"/srv/bbs/text", path("board")},
-            {"/srv/bbs/display", path("board")},
-            {"/var/log/quorlith.log", path("quorlith.log")},
-            {"/tmp/trial", path("trial")}};
-  }
-
-  // The programs' directory stands for /usr/bin, which comes first as it does in cron's PATH.
-  RunOptions environment(std::string input = {}) const {
-    RunOptions options;
-    options.input = std::move(input);
-    options.environment = {
-        {"PATH", path("bin") + ":/usr/bin:/bin"}, {"HOME", path("home")}, {"SHELL", "/bin/sh"}};
-    return options;
-  }
-
-  void board(const std::string& run_mode) const {
-    write_file(path("board/vpq.txt"), dos_lines({run_mode, "Header", "-=-"}));
-    write_file(path("board/fortunes.dat"), dos_lines({"2", "*", "#1", "Look before you leap.", "*",
-                                                      "#2", "Haste makes waste.", "*"}));
-    write_file(path("board/info.bbs"), dos_lines({"Welcome", "*"}));
-  }
-
-  // Runs a shell recipe, mapped to this machine, in `directory`.
-  ProcessRun shell(const std::string& recipe, const std::string& directory) const {
-    write_file(path("recipe.sh"), mapped(recipe, paths()));
-    return run_host_program(directory, {debian_sh(), path("recipe.sh")}, path("run"),
-                            environment());
-  }
-
-  // The install of this build, once for all tests: the hook as the package places it.
-  static std::string installed_prefix() {
-    static const TemporaryDirectory prefix("prefix");
-    static const bool installed = [] {
-      const ProcessRun install = run_host_program(
-          prefix.path().string(),
-          {QUORLITH_CMAKE_COMMAND, "--install", QUORLITH_BUILD_DIR, "--prefix", prefix.path("usr")},
-          prefix.path("install"));
-      EXPECT_EQ(install.status, 0) << install.out << install.err;
-      return install.status == 0;
-    }();
-    (void)installed;
-    return prefix.path("usr");
-  }
-
- private:
-  void executable(const std::string& name, const std::string& text) const {
-    write_file(root_.path() / name, text);
-    fs::permissions(root_.path() / name, fs::perms::owner_all, fs::perm_options::add);
-  }
-
-  TemporaryDirectory root_;
-};
-
-#ifdef _WIN32
-#define POSIX_ONLY() GTEST_SKIP() << "a POSIX shell recipe; the Windows ones run in their own test"
-#else
-#define POSIX_ONLY() (void)0
-#endif
-
-// ---- Scripts ----
+const std::vector<std::string> BOARD_FILES = {"cookie.asc", "fortunes.dat", "info.bbs", "vpq.txt"};
 
 TEST(DocRecipes, HookTakesARelativeBoardDirectory) {
-  POSIX_ONLY();
+  NEEDS_MACHINE();
   const std::string manual_copy =
       block("quorlith.1", "board=${1:?usage: fresh-screens.sh BOARD_TEXT_DIRECTORY}");
   const std::string script = read_file(SOURCE + "/examples/hooks/fresh-screens.sh");
   struct Case {
     const char* name;
     const std::string* text;
-    const char* directory;  // where the hook starts, in the machine
+    const char* directory;  // where the hook starts
     const char* argument;
   };
-  for (const Case& each :
-       {Case{"manual", &manual_copy, "board", "."}, Case{"manual", &manual_copy, "", "board"},
-        Case{"script", &script, "board", "."}, Case{"script", &script, "", "./board"}}) {
+  for (const Case& each : {Case{"manual", &manual_copy, "/srv/bbs/text", "."},
+                           Case{"manual", &manual_copy, "/srv/bbs", "text"},
+                           Case{"script", &script, "/srv/bbs/text", "."},
+                           Case{"script", &script, "/srv/bbs", "./text"}}) {
     SCOPED_TRACE(std::string(each.name) + " in \"" + each.directory + "\" with " + each.argument);
     const SysopMachine machine;
     machine.board("3");
-    write_file(machine.path("hook.sh"), *each.text);
-    const ProcessRun run = run_host_program(machine.path(each.directory),
-                                            {debian_sh(), machine.path("hook.sh"), each.argument},
-                                            machine.path("run"), machine.environment());
+    write_file(machine.path("tmp/hook.sh"), *each.text);
+    const ProcessRun run = machine.run(
+        Who::board, std::string("/bin/sh /tmp/hook.sh ") + each.argument + "\n", each.directory);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(read_file(machine.path("board/cookie.asc")).substr(0, 13), "Header\r\n-=-\r\n");
-    EXPECT_EQ(file_names(machine.path("board")),
-              (std::vector<std::string>{"cookie.asc", "fortunes.dat", "info.bbs", "vpq.txt"}));
+    EXPECT_EQ(read_file(machine.path("srv/bbs/text/cookie.asc")).substr(0, 13),
+              "Header\r\n-=-\r\n");
+    EXPECT_EQ(file_names(machine.path("srv/bbs/text")), BOARD_FILES);
   }
   // Installed executable where the crontab line starts it.
-  const fs::path installed = SysopMachine::installed_prefix() + "/share/quorlith/fresh-screens.sh";
+  const SysopMachine machine;
+  const fs::path installed = machine.path("usr/share/quorlith/fresh-screens.sh");
   EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(read_file(installed), script);
 }
 
 TEST(DocRecipes, FortuneFileOfTheReadmePassesTheCheck) {
-  POSIX_ONLY();
+  NEEDS_MACHINE();
   const SysopMachine machine;
   machine.board("3");
   std::string dos;
   for (const std::string& line : output_lines(block("README.md", "3"))) {
     dos += line + "\r\n";
   }
-  write_file(machine.path("board/fortunes.dat"), dos);
-  const ProcessRun check = machine.shell("quorlith-check /srv/bbs/text\n", machine.path("home"));
+  write_file(machine.path("srv/bbs/text/fortunes.dat"), dos);
+  const ProcessRun check = machine.run(Who::board, "quorlith-check /srv/bbs/text\n");
   EXPECT_EQ(check.status, 0) << check.out;
-  const ProcessRun run = machine.shell("cd /srv/bbs/text && quorlith\n", machine.path("home"));
+  const ProcessRun run = machine.run(Who::board, "cd /srv/bbs/text && quorlith\n");
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::string screen = read_file(machine.path("board/cookie.asc"));
+  const std::string screen = read_file(machine.path("srv/bbs/text/cookie.asc"));
   EXPECT_TRUE(screen.find("Look before you leap.") != std::string::npos ||
               screen.find("Many hands make light work.") != std::string::npos ||
               screen.find("Still waters run deep.") != std::string::npos)
@@ -221,76 +117,72 @@ TEST(DocRecipes, FortuneFileOfTheReadmePassesTheCheck) {
 const std::string SAYINGS = "A stitch in time saves nine.\n%\nWell begun is half done.\n";
 
 TEST(DocRecipes, ImportExamples) {
-  POSIX_ONLY();
+  NEEDS_MACHINE();
   const SysopMachine machine;
-  machine.board("1");
-  const std::string old_fortunes = read_file(machine.path("board/fortunes.dat"));
-  write_file(machine.path("home/sayings"), SAYINGS);
+  machine.board("1", "display");
+  const std::string fortunes = machine.path("srv/bbs/display/fortunes.dat");
+  const std::string old_fortunes = read_file(fortunes);
+  write_file(machine.path("srv/bbs/sayings"), SAYINGS);
+  machine.hand_to(BOARD, "srv/bbs");
 
   if (fs::exists(WISDOM)) {
     const ProcessRun two =
-        machine.shell(block("quorlith-import.1", "cd /srv/bbs/display"), machine.path("home"));
+        run_block(machine, "quorlith-import.1", "cd /srv/bbs/display", BOARD.home);
     EXPECT_EQ(two.status, 0) << two.out << two.err;
-    EXPECT_NE(read_file(machine.path("board/fortunes.dat")).find("Well begun is half done."),
-              std::string::npos);
+    EXPECT_NE(read_file(fortunes).find("Well begun is half done."), std::string::npos);
   }
 
-  const ProcessRun gzip =
-      run_host_program(machine.path("home"), {"gzip", "-k", "sayings"}, machine.path("gzip"));
-  ASSERT_EQ(gzip.status, 0) << gzip.err;
-  fs::rename(machine.path("home/sayings.gz"), machine.path("home/proverbs.gz"));
-  write_file(machine.path("board/fortunes.dat"), old_fortunes);
-  const ProcessRun piped =
-      machine.shell(block("quorlith-import.1", "zcat proverbs.gz |"), machine.path("home"));
+  write_file(fortunes, old_fortunes);
+  const ProcessRun piped = run_block(machine, "quorlith-import.1", "zcat proverbs.gz |", BOARD.home,
+                                     "gzip -c sayings >proverbs.gz\n");
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(read_file(machine.path("board/fortunes.dat")),
-            dos_lines({"2", "*", "1 stdin", "A stitch in time saves nine.", "*", "2 stdin",
-                       "Well begun is half done.", "*"}));
+  EXPECT_EQ(read_file(fortunes), dos_lines({"2", "*", "1 stdin", "A stitch in time saves nine.",
+                                            "*", "2 stdin", "Well begun is half done.", "*"}));
 
   // Rotated, with a strfile index whose flags word (the fifth) marks it so.
-  fs::create_directories(machine.path("home/off"));
-  write_file(machine.path("home/off/limericks"), "N fgvgpu va gvzr.\n");
-  write_file(machine.path("home/off/limericks.dat"),
+  fs::create_directories(machine.path("srv/bbs/off"));
+  write_file(machine.path("srv/bbs/off/limericks"), "N fgvgpu va gvzr.\n");
+  write_file(machine.path("srv/bbs/off/limericks.dat"),
              std::string("\0\0\0\2\0\0\0\1\0\0\0\x13\0\0\0\x13\0\0\0\4%\0\0\0", 24));
-  const ProcessRun rotated = machine.shell(
-      block("quorlith-import.1", "quorlith-import --force ~/off/limericks"), machine.path("home"));
+  machine.hand_to(BOARD, "srv/bbs");
+  const ProcessRun rotated = run_block(machine, "quorlith-import.1",
+                                       "quorlith-import --force ~/off/limericks", BOARD.home);
   EXPECT_EQ(rotated.status, 0) << rotated.err;
-  EXPECT_NE(read_file(machine.path("home/fortunes.dat")).find("A stitch in time."),
+  EXPECT_NE(read_file(machine.path("srv/bbs/fortunes.dat")).find("A stitch in time."),
             std::string::npos);
   EXPECT_NE(rotated.err.find("limericks"), std::string::npos) << rotated.err;
 }
 
 TEST(DocRecipes, CheckExamples) {
-  POSIX_ONLY();
+  NEEDS_MACHINE();
   const SysopMachine machine;
-  machine.board("1");
-  const ProcessRun ready =
-      machine.shell(block("quorlith-check.1", "quorlith-check /srv/bbs/display && echo ready"),
-                    machine.path("home"));
+  machine.board("1", "display");
+  const ProcessRun ready = run_block(machine, "quorlith-check.1",
+                                     "quorlith-check /srv/bbs/display && echo ready", BOARD.home);
   EXPECT_EQ(ready.status, 0);
   EXPECT_EQ(ready.out.substr(ready.out.size() - std::min<std::size_t>(ready.out.size(), 6)),
             "ready\n");
-  EXPECT_EQ(
-      machine.shell(block("quorlith.1", "quorlith-check /srv/bbs/display"), machine.path("home"))
-          .status,
-      0);
+  EXPECT_EQ(run_block(machine, "quorlith.1", "quorlith-check /srv/bbs/display", BOARD.home).status,
+            0);
 
   // A new fortune file goes in only when the check passes on it.
-  const std::string trial = block("quorlith-check.1", "mkdir /tmp/trial");
-  write_file(machine.path("home/new.dat"), dos_lines({"1", "*", "#1", "New.", "*"}));
-  EXPECT_EQ(machine.shell(trial, machine.path("home")).status, 0);
-  EXPECT_EQ(read_file(machine.path("board/fortunes.dat")), read_file(machine.path("home/new.dat")));
-  fs::remove_all(machine.path("trial"));
-  const std::string board_before = read_file(machine.path("board/fortunes.dat"));
-  write_file(machine.path("home/new.dat"), dos_lines({"5", "*", "#1", "Too few.", "*"}));
-  EXPECT_NE(machine.shell(trial, machine.path("home")).status, 0);
-  EXPECT_EQ(read_file(machine.path("board/fortunes.dat")), board_before);
+  const std::string fortunes = machine.path("srv/bbs/display/fortunes.dat");
+  write_file(machine.path("srv/bbs/new.dat"), dos_lines({"1", "*", "#1", "New.", "*"}));
+  machine.hand_to(BOARD, "srv/bbs");
+  EXPECT_EQ(run_block(machine, "quorlith-check.1", "mkdir /tmp/trial", BOARD.home).status, 0);
+  EXPECT_EQ(read_file(fortunes), read_file(machine.path("srv/bbs/new.dat")));
+  fs::remove_all(machine.path("tmp/trial"));
+  const std::string board_before = read_file(fortunes);
+  write_file(machine.path("srv/bbs/new.dat"), dos_lines({"5", "*", "#1", "Too few.", "*"}));
+  machine.hand_to(BOARD, "srv/bbs");
+  EXPECT_NE(run_block(machine, "quorlith-check.1", "mkdir /tmp/trial", BOARD.home).status, 0);
+  EXPECT_EQ(read_file(fortunes), board_before);
 
   // The transcript: the command after "$ ", and what it prints, however the page wraps it.
   const std::string transcript =
       block("quorlith-check.1", "$ quorlith-check --explain \"Error 75 at pgm-ctr: 202\"");
   const ProcessRun explain =
-      machine.shell(first_line(transcript).substr(2) + "\n", machine.path("home"));
+      machine.run(Who::sysop, first_line(transcript).substr(2) + "\n", SYSOP.home);
   const auto words = [](const std::string& text) {
     std::string joined;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -307,22 +199,20 @@ TEST(DocRecipes, CheckExamples) {
 }
 
 TEST(DocRecipes, ShowExamples) {
-  POSIX_ONLY();
+  NEEDS_MACHINE();
   const SysopMachine machine;
-  machine.board("1");
-  ASSERT_EQ(machine.shell("cd /srv/bbs/text && quorlith\n", machine.path("home")).status, 0);
-  const ProcessRun one = machine.shell(
-      block("quorlith-show.1", "cd /srv/bbs/display && quorlith-show --width 80 cookie.ans"),
-      machine.path("home"));
+  machine.board("1", "display");
+  ASSERT_EQ(machine.run(Who::board, "cd /srv/bbs/display && quorlith\n").status, 0);
+  const ProcessRun one =
+      run_block(machine, "quorlith-show.1",
+                "cd /srv/bbs/display && quorlith-show --width 80 cookie.ans", BOARD.home);
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.out.find("Header"), std::string::npos);
   // A caller's screen on the standard input shows as the same screen read by name.
   const ProcessRun by_name =
-      machine.shell("cd /srv/bbs/display && quorlith-show cookie.asc\n", machine.path("home"));
-  const ProcessRun piped =
-      machine.shell("cd /srv/bbs/display && cp cookie.asc submitted.ans\n" +
-                        block("quorlith-show.1", "quorlith-show - < submitted.ans"),
-                    machine.path("home"));
+      machine.run(Who::board, "cd /srv/bbs/display && quorlith-show cookie.asc\n");
+  const ProcessRun piped = run_block(machine, "quorlith-show.1", "quorlith-show - < submitted.ans",
+                                     BOARD.home, "cp /srv/bbs/display/cookie.asc submitted.ans\n");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, by_name.out);
   EXPECT_NE(piped.out.find("Header"), std::string::npos);
@@ -330,11 +220,11 @@ TEST(DocRecipes, ShowExamples) {
     GTEST_SKIP() << "less is not installed";
   }
   // less, writing to no terminal, passes the preview through as it stands.
-  const ProcessRun paged = machine.shell(
-      "cd /srv/bbs/text\n" + block("quorlith-show.1", "quorlith-show --no-clear | less -R"),
-      machine.path("home"));
+  const ProcessRun paged = run_block(machine, "quorlith-show.1",
+                                     "quorlith-show --no-clear | less -R", "/srv/bbs/display");
   EXPECT_EQ(paged.status, 0) << paged.err;
   EXPECT_NE(paged.out.find("Welcome"), std::string::npos);
+  EXPECT_NE(paged.out.find("==> ren.asc <=="), std::string::npos);
 }
 
 // ---- Windows ----
