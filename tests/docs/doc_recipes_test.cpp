@@ -237,9 +237,21 @@ TEST(DocRecipes, WindowsRecipesRunUnderCmd) {
 #else
   const fs::path zip = "C:\\quorlith";
   const fs::path bbs = "C:\\bbs";
-  if (fs::exists(zip) || fs::exists(bbs)) {
-    FAIL() << "C:\\quorlith or C:\\bbs is there already: not a drive for these tests";
+  const fs::path mystic = "C:\\mystic";
+  if (fs::exists(zip) || fs::exists(bbs) || fs::exists(mystic)) {
+    FAIL() << "C:\\quorlith, C:\\bbs or C:\\mystic is there already: not a drive for "
+              "these tests";
   }
+  // The drive's folders go when the test ends, however it ends.
+  struct Removed {
+    std::vector<fs::path> folders;
+    ~Removed() {
+      for (const fs::path& folder : folders) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+      }
+    }
+  } removed{{zip, bbs, mystic}};
   const TemporaryDirectory scratch("windows");
   fs::create_directories(zip / "bin");
   for (const char* program : {"quorlith", "quorlith-check", "quorlith-import", "quorlith-show"}) {
@@ -302,13 +314,23 @@ TEST(DocRecipes, WindowsRecipesRunUnderCmd) {
   EXPECT_EQ(file_names(bbs / "text"),
             (std::vector<std::string>{"cookie.asc", "fortunes.dat", "vpq.txt"}));
 
+  // Mystic's event line, from the guide's text, runs the program in the theme's folder.
+  const std::string guide = read_file(SOURCE + "/docs/windows.md");
+  const std::size_t event = guide.find("`cmd /c \"cd /d C:\\mystic");
+  ASSERT_NE(event, std::string::npos);
+  const std::string event_line = guide.substr(event + 1, guide.find('`', event + 1) - event - 1);
+  const fs::path theme = mystic / "themes\\default\\text";
+  fs::create_directories(theme);
+  write_file(theme / "vpq.txt", dos_lines({"3", "Header", "-=-"}));
+  write_file(theme / "fortunes.dat", dos_lines({"1", "*", "#1", "Look before you leap.", "*"}));
+  EXPECT_EQ(cmd(event_line + "\n").status, 0);
+  EXPECT_EQ(read_file(theme / "cookie.asc"), screen);
+
   const ProcessRun explain =
       cmd(block("docs/windows.md",
                 "C:\\quorlith\\bin\\quorlith-check.exe --explain \"Error 53 at pgm-ctr: 301\""));
   EXPECT_EQ(explain.status, 0) << explain.err;
   EXPECT_NE(explain.out.find("What: error 53"), std::string::npos) << explain.out;
-  fs::remove_all(zip);
-  fs::remove_all(bbs);
 #endif
 }
 
