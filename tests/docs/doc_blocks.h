@@ -36,7 +36,8 @@ inline std::string key(const std::string& text) {
 inline std::vector<Block> markdown_blocks(const std::string& doc) {
   std::vector<Block> blocks;
   std::optional<std::string> open;
-  for (const std::string& line : output_lines(read_file(SOURCE + "/" + doc))) {
+  for (const std::string& line :
+       output_lines(read_file(std::string(SOURCE).append("/").append(doc)))) {
     if (line.rfind("```", 0) == 0) {
       if (open) {
         blocks.push_back({doc, *open});
@@ -79,7 +80,8 @@ inline std::string unescape_roff(const std::string& line) {
 inline std::vector<Block> manual_blocks(const std::string& page) {
   std::vector<Block> blocks;
   std::optional<std::string> open;
-  for (const std::string& line : output_lines(read_file(SOURCE + "/docs/man/" + page))) {
+  for (const std::string& line :
+       output_lines(read_file(std::string(SOURCE).append("/docs/man/").append(page)))) {
     if (line == ".nf") {
       open = std::string();
     } else if (line == ".fi" && open) {

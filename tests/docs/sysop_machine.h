@@ -105,7 +105,8 @@ class SysopMachine {
       for (const std::string& word : cross_emulator()) {
         words += single_quoted(word) + " ";
       }
-      executable(prefix + "/bin/" + program, "#!/bin/sh\nexec " + words + real + " \"$@\"\n");
+      executable(prefix + "/bin/" + program,
+                 std::string("#!/bin/sh\nexec ").append(words).append(real).append(" \"$@\"\n"));
     }
   }
 
@@ -136,7 +137,7 @@ class SysopMachine {
                  const std::string& input = {}, const std::string& shell = "/bin/sh",
                  const std::vector<std::string>& variables = {}) const {
     write_file(path("tmp/command.sh"), command);
-    std::string as = "";
+    std::string as;
     std::string home = "/root";
     std::string name = "root";
     std::string search = "/usr/bin:/bin";
@@ -189,9 +190,9 @@ class SysopMachine {
     std::string group = read_file("/etc/group");
     for (const Account& account : {BOARD, SYSOP}) {
       const std::string id = std::to_string(account.id);
-      passwd +=
-          std::string(account.name) + ":x:" + id + ":" + id + "::" + account.home + ":/bin/sh\n";
-      group += std::string(account.name) + ":x:" + id + ":\n";
+      passwd.append(account.name).append(":x:").append(id).append(":").append(id);
+      passwd.append("::").append(account.home).append(":/bin/sh\n");
+      group.append(account.name).append(":x:").append(id).append(":\n");
     }
     write_file(root_.path() / "etc/passwd", passwd);
     write_file(root_.path() / "etc/group", group);
