@@ -13,6 +13,7 @@
 #include "docs/doc_blocks.h"
 #include "docs/sysop_machine.h"
 #include "support/board.h"
+#include "support/costly.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
 
@@ -242,10 +243,8 @@ TEST(DocAccounts, HookOfASourceInstallUnderCron) {
 // The quick start of a fresh source tree, then the install it documents, then the hook of
 // that install from the board account's crontab: the install finds all it takes in the build.
 TEST(DocAccounts, InstallAfterTheQuickStart) {
+  QUORLITH_COSTLY_CASE();
   NEEDS_MACHINE();
-  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
-    GTEST_SKIP() << "builds a source tree of its own; set QUORLITH_LONG_TESTS=1 to run it";
-  }
   if (!cross_emulator().empty()) {
     GTEST_SKIP() << "the quick start builds for the host, not for the emulated target";
   }
