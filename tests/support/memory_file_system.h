@@ -228,8 +228,10 @@ class MemoryProcess : public Process {
   int change_directory(const std::string& path) override;
   std::uint32_t process_number() override { return number; }
   bool runs_as_superuser() override { return superuser; }
+  bool input_is_terminal() override { return terminal; }
 
   std::string input;
+  bool terminal = false;  // standard input is a terminal
   std::size_t input_read = 0;
   std::string output;
   std::string directory = ".";
