@@ -174,7 +174,8 @@ TEST_F(KitHostileBoard, FixWaitsOnNoSwappedFifo) {
         std::this_thread::sleep_for(std::chrono::microseconds(300));
       },
       [&](const ProcessRun& run) {
-        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
+        // The directory is open to other accounts (3), or the file changed as it was mended (1).
+        EXPECT_TRUE(run.status == 1 || run.status == 3) << run.status << run.err;
       });
 }
 
@@ -198,7 +199,8 @@ TEST_F(KitHostileBoard, FixLosesNoEditMadeWhileItMends) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       },
       [](const ProcessRun& run) {
-        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
+        // The directory is open to other accounts (3), or the file changed as it was mended (1).
+        EXPECT_TRUE(run.status == 1 || run.status == 3) << run.status << run.err;
       });
   std::string everything;
   for (const auto& entry : std::filesystem::directory_iterator(board_)) {

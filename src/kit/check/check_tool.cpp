@@ -292,8 +292,7 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
   }
   // A file that another program changed while --fix worked fails the check as a finding
   // would: the sysop must look at it again.
-  const int status = check_status(board.findings);
-  return status == 0 && changed_while_mended ? 1 : status;
+  return changed_while_mended ? CHECK_RUN_FAILS : check_status(board.findings);
 }
 
 }  // namespace
