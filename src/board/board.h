@@ -13,6 +13,7 @@
 
 #include "board/clock.h"
 #include "board/limits.h"
+#include "board/single.h"
 
 namespace quorlith {
 
@@ -99,9 +100,9 @@ constexpr bool writes_display_files(int run_mode) {
 // True when the driver refuses the stored run mode `value` with the configuration message:
 // below LOWEST_RUN_MODE or above HIGHEST_RUN_MODE. Two comparisons, as the driver makes them,
 // so a value that is not a number, which neither holds for, is not refused.
-constexpr bool run_mode_refused(float value) {
-  return static_cast<float>(LOWEST_RUN_MODE) > value ||
-         static_cast<float>(HIGHEST_RUN_MODE) < value;
+constexpr bool run_mode_refused(Single value) {
+  return single_less(value, single_of_whole(LOWEST_RUN_MODE)) ||
+         single_less(single_of_whole(HIGHEST_RUN_MODE), value);
 }
 
 // ---- Colour and display codes ------------------------------------------------------------
@@ -161,18 +162,29 @@ inline constexpr std::uint32_t ERROR_MEMORY_DAMAGED = 242;
 
 // The numbers above, lowest first.
 inline constexpr std::array<std::uint32_t, 23> ERROR_NUMBERS = {
-    ERROR_OVERFLOW,           ERROR_OUT_OF_MEMORY,
-    ERROR_LINE_TOO_LONG,      ERROR_OUT_OF_PAPER,
-    ERROR_INTERNAL,           ERROR_BAD_FILE_NUMBER,
-    ERROR_FILE_NOT_FOUND,     ERROR_BAD_FILE_MODE,
-    ERROR_FILE_ALREADY_OPEN,  ERROR_GENERAL_FAILURE,
-    ERROR_DISK_FULL,          ERROR_READ_PAST_END,
-    ERROR_BAD_FILE_NAME,      ERROR_LINK_REFUSED,
+    ERROR_OVERFLOW,
+    ERROR_OUT_OF_MEMORY,
+    ERROR_LINE_TOO_LONG,
+    ERROR_OUT_OF_PAPER,
+    ERROR_INTERNAL,
+    ERROR_BAD_FILE_NUMBER,
+    ERROR_FILE_NOT_FOUND,
+    ERROR_BAD_FILE_MODE,
+    ERROR_FILE_ALREADY_OPEN,
+    ERROR_GENERAL_FAILURE,
+    ERROR_DISK_FULL,
+    ERROR_READ_PAST_END,
+    ERROR_BAD_FILE_NAME,
+    ERROR_LINK_REFUSED,
     ERROR_TOO_MANY_FILES,
-    ERROR_DEVICE_UNAVAILABLE, ERROR_PROTECTED_OR_IN_USE,
-    ERROR_DISK_NOT_READY,     ERROR_DEVICE_IO,
-    ERROR_NOT_SAME_DISK,      ERROR_ACCESS_DENIED,
-    ERROR_PATH_NOT_FOUND,     ERROR_MEMORY_DAMAGED,
+    ERROR_DEVICE_UNAVAILABLE,
+    ERROR_PROTECTED_OR_IN_USE,
+    ERROR_DISK_NOT_READY,
+    ERROR_DEVICE_IO,
+    ERROR_NOT_SAME_DISK,
+    ERROR_ACCESS_DENIED,
+    ERROR_PATH_NOT_FOUND,
+    ERROR_MEMORY_DAMAGED,
 };
 static_assert(std::is_sorted(ERROR_NUMBERS.begin(), ERROR_NUMBERS.end()));
 
