@@ -70,6 +70,43 @@ void raise_shortage_here() {
   raise_shortage(shortage_location);
 }
 
+void raise_internal_error_here() {
+  raise_error(ERROR_INTERNAL, shortage_location);
+}
+
 #endif
 
 }  // namespace quorlith
+
+#if !defined(__cpp_exceptions)
+// Where the C++ library would throw, without exceptions: a request for more memory than can
+// be had is a shortage, raised at the innermost with_memory's place; the others cannot happen
+// in the program (an index out of range, a call of an empty function), and are its own fault.
+namespace std {
+void __throw_bad_alloc() __attribute__((__noreturn__));
+void __throw_bad_array_new_length() __attribute__((__noreturn__));
+void __throw_length_error(const char*) __attribute__((__noreturn__));
+void __throw_logic_error(const char*) __attribute__((__noreturn__));
+void __throw_out_of_range_fmt(const char*, ...) __attribute__((__noreturn__));
+void __throw_bad_function_call() __attribute__((__noreturn__));
+
+void __throw_bad_alloc() {
+  quorlith::raise_shortage_here();
+}
+void __throw_bad_array_new_length() {
+  quorlith::raise_shortage_here();
+}
+void __throw_length_error(const char*) {
+  quorlith::raise_shortage_here();
+}
+void __throw_logic_error(const char*) {
+  quorlith::raise_internal_error_here();
+}
+void __throw_out_of_range_fmt(const char*, ...) {
+  quorlith::raise_internal_error_here();
+}
+void __throw_bad_function_call() {
+  quorlith::raise_internal_error_here();
+}
+}  // namespace std
+#endif

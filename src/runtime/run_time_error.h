@@ -70,6 +70,8 @@ auto with_memory(Location where, Step&& step) -> decltype(step()) {
 Location shortage_place(Location where);
 // Raises 7 at the innermost with_memory's place: what operator new does when memory runs out.
 [[noreturn]] void raise_shortage_here();
+// Raises 51, the program's own fault, at the same place: what the C++ library's checks do.
+[[noreturn]] void raise_internal_error_here();
 
 // Runs `step` and returns its result; an allocation in it that fails raises 7 at `where`.
 template <class Step>
