@@ -1,14 +1,14 @@
 // DOSCASE.EXE, the DOS half of the end-to-end tests: runs one case of the DOS program at a
 // pinned tick and records what it left.
 //
-//   DOSCASE tick program [arguments]
+//   DOSCASE tick columns program [arguments]
 //
-// Clears the screen, stops the timer interrupt at the interrupt controller and writes `tick`
-// (decimal) to the BIOS count at 0040:006C, so every read of the clock in the run gives it;
-// runs `program` (int 21h, 4B00h), starts the timer again, then writes SCREEN.TXT, the 25
-// rows of the text screen as characters (trailing blanks dropped, CR LF after each), and
-// STATUS.TXT, the program's exit status (4Dh) in decimal. A tick of "-" leaves the clock
-// running. Its own exit status is 0, or 1 when the program could not be run.
+// Sets the colour text mode of 40 or 80 columns, which clears the screen, stops the timer interrupt
+// at the interrupt controller and writes `tick` (decimal) to the BIOS count at 0040:006C, so every
+// read of the clock in the run gives it; runs `program` (int 21h, 4B00h), starts the timer again,
+// then writes SCREEN.TXT, the 25 rows of the text screen as characters (trailing blanks dropped, CR
+// LF after each), and STATUS.TXT, the program's exit status (4Dh) in decimal. A tick of "-" leaves
+// the clock running. Its own exit status is 0, or 1 when the program could not be run.
 #include <cstdint>
 #include <string_view>
 
@@ -74,16 +74,11 @@ saved_ss: .word 0
 saved_sp: .word 0
 )");
 
-void clear_screen() {
-  Registers scroll;
-  scroll.ax = 0x0600;
-  scroll.bx = 0x0700;
-  scroll.cx = 0;
-  scroll.dx = 0x184F;
-  call_video(scroll);
-  Registers cursor;
-  cursor.ax = 0x0200;
-  call_video(cursor);
+// Modes 1 and 3: colour text of 40 or 80 columns and 25 rows.
+void set_text_mode(std::uint32_t columns) {
+  Registers mode;
+  mode.ax = columns == 40 ? 0x0001 : 0x0003;
+  call_video(mode);
 }
 
 void set_timer_interrupt(bool enabled) {
@@ -172,13 +167,13 @@ void write_status(std::uint8_t status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  if (argc < 4) {
     return 1;
   }
   // The command tail: a count byte, the arguments after the program's name, CR.
   static char tail[128];
   std::size_t length = 0;
-  for (int i = 3; i < argc && length < 120; ++i) {
+  for (int i = 4; i < argc && length < 120; ++i) {
     tail[1 + length++] = ' ';
     for (const char* c = argv[i]; *c != '\0' && length < 120; ++c) {
       tail[1 + length++] = *c;
@@ -191,12 +186,12 @@ int main(int argc, char** argv) {
   static ExecBlock block;
   block = ExecBlock{0, offset_of(tail), segment, offset_of(fcb), segment, offset_of(fcb), segment};
 
-  clear_screen();
+  set_text_mode(decimal_value(argv[2]));
   const std::string_view tick = argv[1];
   if (tick != "-") {
     pin_tick(decimal_value(tick));
   }
-  doscase_exec(offset_of(argv[2]), offset_of(&block));
+  doscase_exec(offset_of(argv[3]), offset_of(&block));
   set_timer_interrupt(true);
   if (doscase_exec_failed != 0) {
     return 1;

@@ -8,8 +8,8 @@ extern "C" std::uint16_t quorlith_psp_segment;
 void call_dos(Registers& r) {
   std::uint8_t carry = 0;
   asm volatile("int $0x21\n\tsetc %[carry]"
-               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
-                 [carry] "=m"(carry)
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
+                 "+D"(r.di), [carry] "=m"(carry)
                :
                : "memory", "cc");
   r.carry = carry != 0;

@@ -35,8 +35,7 @@ std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset);
 std::uint32_t peek_dword(std::uint16_t segment, std::uint16_t offset);
 void poke_dword(std::uint16_t segment, std::uint16_t offset, std::uint32_t value);
 void copy_from_far(void* to, std::uint16_t segment, std::uint16_t offset, std::uint16_t size);
-void copy_to_far(std::uint16_t segment, std::uint16_t offset, const void* from,
-                 std::uint16_t size);
+void copy_to_far(std::uint16_t segment, std::uint16_t offset, const void* from, std::uint16_t size);
 
 // The BIOS count of timer ticks since midnight at 0040:006C, in one read: a 32-bit load is
 // one instruction, which the timer interrupt cannot split.

@@ -172,8 +172,7 @@ class DosFileSystem : public FileSystem {
     if (const int code = canonical_name(name, canonical); code != 0) {
       return code;
     }
-    id = FileId{static_cast<unsigned char>(canonical.empty() ? 0 : canonical[0]),
-                fnv1a(canonical)};
+    id = FileId{static_cast<unsigned char>(canonical.empty() ? 0 : canonical[0]), fnv1a(canonical)};
     return 0;
   }
 

@@ -14,7 +14,8 @@ int main(int argc, char** argv);
 
 extern "C" {
 std::uint16_t quorlith_psp_segment = 1;  // in the load image, so set before the clearing
-unsigned char quorlith_start_stack[quorlith::dos::START_STACK_SIZE] __attribute__((aligned(16))) = {1};
+unsigned char quorlith_start_stack[quorlith::dos::START_STACK_SIZE]
+    __attribute__((aligned(16))) = {1};
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
 extern unsigned char __bss_end[];

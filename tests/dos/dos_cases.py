@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""The DOS program against the host program, case by case, byte for byte.
+
+Each case is a board (the files of a fresh directory), a pinned tick and a screen width. The
+host program runs it under faketime; the DOS program runs it in one DOSBox session through
+DOSCASE.EXE, which pins the BIOS tick count and records the screen and the exit status. The
+display files, the screen's 25 rows and the exit status must agree. The host's console lines
+become screen rows by the console's own rules: a line break moves to column 1 of the next
+row, a full row wraps, and the text window of rows 1 to 24 scrolls.
+
+    dos_cases.py HOST_PROGRAM DOS_BUILD_DIR WORK_DIR
+
+Prints one line a case and "N passed, N failed"; exits 1 when any case failed.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+CR_LF = b"\r\n"
+SCREEN_ROWS = 25
+WINDOW_ROWS = 24
+TIMER_HZ = 1193180
+TIMER_DIVISOR = 65536
+WORKED_TICKS = [0, 1, 18, 1000, 786432, 1573039]
+RECORDS = {"SCREEN.TXT", "STATUS.TXT"}
+
+
+def dos_lines(*lines):
+    return b"".join(line + CR_LF for line in lines)
+
+
+def example_board(root):
+    board = {}
+    for name in ("vpq.txt", "fortunes.dat", "info.bbs"):
+        with open(os.path.join(root, "examples", "bbs", name), "rb") as f:
+            board[name] = f.read()
+    return board
+
+
+def with_run_mode(board, mode):
+    changed = dict(board)
+    rest = board["vpq.txt"].split(CR_LF, 1)[1]
+    changed["vpq.txt"] = mode + CR_LF + rest
+    return changed
+
+
+def fortunes(count, *entries):
+    lines = [count]
+    for entry in entries:
+        lines.append(b"*")
+        lines.extend(entry)
+    lines.append(b"*")
+    return dos_lines(*lines)
+
+
+def cases(root):
+    example = example_board(root)
+    header = example["vpq.txt"]
+    table = []
+    for tick in WORKED_TICKS:
+        table.append(("example board at tick %d" % tick, example, tick, 80))
+    for mode in (b"1", b"2", b"3", b"4", b"5", b"6", b"7", b"0", b"2.5", b"-1", b"&H3", b"1e39"):
+        table.append(("run mode " + mode.decode(), with_run_mode(example, mode), 1000, 80))
+    missing_template = dict(with_run_mode(example, b"4"))
+    del missing_template["info.bbs"]
+    table.append(("banner without its template", missing_template, 1000, 80))
+    no_fortunes = dict(example)
+    del no_fortunes["fortunes.dat"]
+    table.append(("no fortune file", no_fortunes, 18, 80))
+    table.append(("no configuration file", {"fortunes.dat": example["fortunes.dat"]}, 18, 80))
+    table.append(("empty fortune file", dict(example, **{"fortunes.dat": b""}), 18, 80))
+    table.append(("count too large", dict(example, **{"fortunes.dat": fortunes(b"1e39", [b"x"])}),
+                  18, 80))
+    far_past = fortunes(b"1000000", [b"one"], [b"two"], [b"three"])
+    table.append(("count far past the entries", dict(example, **{"fortunes.dat": far_past}),
+                  786432, 80))
+    for count in (b"0", b"-5", b"2.5"):
+        board = dict(example, **{"fortunes.dat": fortunes(count, [b"#", b"a"], [b"#", b"b"],
+                                                          [b"#", b"c"])})
+        table.append(("count " + count.decode(), board, 1573039, 80))
+    # A CR as the last byte of the first read block and its LF as the first of the next.
+    first = b"2\r\n*\r\n#\r\n"
+    padded = first + b"x" * (127 - len(first)) + b"\r\n" + b"after\r\n*\r\n#\r\nlast\r\n*\r\n"
+    table.append(("CR at offset 127, LF at 128", dict(example, **{"fortunes.dat": padded}), 1, 80))
+    stopped = b"2\r\n*\r\n#\r\nbefore\x1aafter\r\n*\r\n#\r\nnever\r\n*\r\n"
+    table.append(("0x1A ends the file", dict(example, **{"fortunes.dat": stopped}), 1, 80))
+    lf_only = b"1\n*\n#\nline\n*\n" + b"z" * 180
+    table.append(("LF-only line ends", dict(example, **{"fortunes.dat": lf_only}), 1000, 80))
+    wide = fortunes(b"1", [b"#", b"w" * 300], [b"#", b"x"])
+    table.append(("a line of 300 bytes", dict(example, **{"fortunes.dat": wide}), 0, 80))
+    table.append(("40 columns", example, 1000, 40))
+    long_banner = dict(with_run_mode(example, b"9"))
+    table.append(("40 columns with the configuration message", long_banner, 1000, 40))
+    assert header
+    return table
+
+
+def seconds_of_tick(tick):
+    # The middle of the tick, so the host's rounding of the time cannot reach a neighbour.
+    seconds = (tick + 0.5) * TIMER_DIVISOR / TIMER_HZ
+    whole = int(seconds)
+    micro = int(round((seconds - whole) * 1e6))
+    return "2026-12-22 %02d:%02d:%02d.%06d" % (whole // 3600, whole // 60 % 60, whole % 60, micro)
+
+
+def write_board(directory, board):
+    os.makedirs(directory)
+    for name, content in board.items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(content)
+
+
+def screen_of(console, width):
+    rows = [[" "] * width for _ in range(SCREEN_ROWS)]
+    row = column = 0
+
+    def next_row():
+        nonlocal row, column
+        column = 0
+        if row < WINDOW_ROWS - 1:
+            row += 1
+        else:
+            del rows[0]
+            rows.insert(WINDOW_ROWS - 1, [" "] * width)
+
+    for byte in console:
+        if byte == 0x0A:
+            next_row()
+            continue
+        rows[row][column] = chr(byte)
+        column += 1
+        if column == width:
+            next_row()
+    return "".join("".join(r).rstrip(" ") + "\r\n" for r in rows).encode("latin-1")
+
+
+def run_host(program, directory, tick, width):
+    environment = dict(os.environ, TZ="UTC")
+    result = subprocess.run(["faketime", "-f", seconds_of_tick(tick), program], cwd=directory,
+                            env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=60, check=False)
+    return screen_of(result.stderr, width), result.returncode
+
+
+def files_of(directory):
+    found = {}
+    for name in os.listdir(directory):
+        if name.upper() in RECORDS:
+            continue
+        with open(os.path.join(directory, name), "rb") as f:
+            found[name.lower()] = f.read()
+    return found
+
+
+def run_dosbox(work, batch_lines):
+    with open(os.path.join(work, "RUNALL.BAT"), "wb") as f:
+        f.write(dos_lines(b"@ECHO OFF", *batch_lines, b"EXIT"))
+    config = os.path.join(work, "dosbox.conf")
+    with open(config, "w") as f:
+        f.write("[sdl]\noutput=surface\n[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n"
+                "[speaker]\npcspeaker=false\n[dos]\nxms=false\nems=false\numb=false\n")
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    started = time.monotonic()
+    subprocess.run(["dosbox", "-conf", config, "-c", "mount c " + work, "-c", "c:",
+                    "-c", "RUNALL.BAT"], env=environment, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600, check=False)
+    return time.monotonic() - started
+
+
+def main():
+    host_program, dos_build, work = sys.argv[1:4]
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shutil.copy(os.path.join(dos_build, "quorlith.exe"), os.path.join(work, "QUORLITH.EXE"))
+    shutil.copy(os.path.join(dos_build, "doscase.exe"), os.path.join(work, "DOSCASE.EXE"))
+    table = cases(root)
+    expected = []
+    batch = []
+    for number, (name, board, tick, width) in enumerate(table, 1):
+        case_dir = "C%03d" % number
+        host_dir = os.path.join(work, "host", case_dir)
+        write_board(host_dir, board)
+        screen, status = run_host(host_program, host_dir, tick, width)
+        expected.append((name, files_of(host_dir), screen, status))
+        write_board(os.path.join(work, case_dir), board)
+        batch += [b"CD \\" + case_dir.encode(),
+                  b"\\DOSCASE.EXE %d %d \\QUORLITH.EXE" % (tick, width), b"CD \\"]
+    # Standard output captures nothing of a run: the console is the screen.
+    write_board(os.path.join(work, "REDIR"), example_board(root))
+    batch += [b"CD \\REDIR", b"\\QUORLITH.EXE > OUT.TXT", b"CD \\"]
+    seconds = run_dosbox(work, batch)
+
+    passed = failed = 0
+    for number, (name, files, screen, status) in enumerate(expected, 1):
+        case_dir = os.path.join(work, "C%03d" % number)
+        problems = []
+        got_files = files_of(case_dir)
+        for file_name in sorted(set(files) | set(got_files)):
+            if file_name not in board_names(table[number - 1][1]) and \
+                    files.get(file_name) != got_files.get(file_name):
+                problems.append("file %s differs" % file_name)
+        got_screen = read_or_none(os.path.join(case_dir, "SCREEN.TXT"))
+        if got_screen != screen:
+            problems.append("screen differs:\n%s\nexpected:\n%s" % (got_screen, screen))
+        got_status = read_or_none(os.path.join(case_dir, "STATUS.TXT"))
+        if got_status != str(status).encode():
+            problems.append("exit status %s, expected %d" % (got_status, status))
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
+        else:
+            passed += 1
+            print("ok   %s" % name)
+    redirected = read_or_none(os.path.join(work, "REDIR", "OUT.TXT"))
+    if redirected == b"":
+        passed += 1
+        print("ok   a redirect of standard output captures nothing")
+    else:
+        failed += 1
+        print("FAIL a redirect of standard output captured %r" % redirected)
+    print("DOSBox ran %d cases in %.1f s" % (len(expected) + 1, seconds))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+def board_names(board):
+    return {name.lower() for name in board}
+
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+if __name__ == "__main__":
+    sys.exit(main())
