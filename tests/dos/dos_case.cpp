@@ -1,8 +1,10 @@
 // DOSCASE.EXE, the DOS half of the end-to-end tests: runs one case of the DOS program at a
 // pinned tick and records what it left.
 //
-//   DOSCASE tick columns program [arguments]
+//   DOSCASE [/K kilobytes] tick columns program [arguments]
 //
+// With /K, all of DOS's free memory but `kilobytes` is held for the length of the run, which
+// leaves the program less than it needs.
 // Sets the colour text mode of 40 or 80 columns, which clears the screen, stops the timer interrupt
 // at the interrupt controller and writes `tick` (decimal) to the BIOS count at 0040:006C, so every
 // read of the clock in the run gives it; runs `program` (int 21h, 4B00h), starts the timer again,
@@ -166,7 +168,27 @@ void write_status(std::uint8_t status) {
 
 }  // namespace
 
+// Takes all free memory but `kilobytes` (48h): a first call learns the largest block.
+void hold_memory_but(std::uint32_t kilobytes) {
+  Registers largest;
+  largest.ax = 0x4800;
+  largest.bx = 0xFFFF;
+  call_dos(largest);
+  const std::uint32_t keep = kilobytes * 64;  // paragraphs
+  if (largest.bx > keep) {
+    Registers take;
+    take.ax = 0x4800;
+    take.bx = static_cast<std::uint16_t>(largest.bx - keep);
+    call_dos(take);
+  }
+}
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == "/K") {
+    hold_memory_but(decimal_value(argv[2]));
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
     return 1;
   }

@@ -95,7 +95,16 @@ def cases(root):
     long_banner = dict(with_run_mode(example, b"9"))
     table.append(("40 columns with the configuration message", long_banner, 1000, 40))
     assert header
-    return table
+    return [{"name": n, "board": b, "tick": t, "width": w} for n, b, t, w in table] + [
+        # DOS 2 has no extended error codes, TRUENAME or sharing modes: the same screens.
+        {"name": "DOS 2", "board": example, "tick": 1000, "width": 80,
+         "before": [b"VER SET 2 0"], "after": [b"VER SET 5 0"]},
+        {"name": "DOS 2, no fortune file", "board": no_fortunes, "tick": 1000, "width": 80,
+         "before": [b"VER SET 2 0"], "after": [b"VER SET 5 0"]},
+        # Too little memory is refused on standard output, here the screen, before the banner.
+        {"name": "too little memory", "board": example, "tick": 1000, "width": 80,
+         "hold": 60, "expected": ({}, screen_of(b"Program too big", 80), 1)},
+    ]
 
 
 def seconds_of_tick(tick):
@@ -180,18 +189,29 @@ def main():
     table = cases(root)
     expected = []
     batch = []
-    for number, (name, board, tick, width) in enumerate(table, 1):
+    for number, case in enumerate(table, 1):
         case_dir = "C%03d" % number
-        host_dir = os.path.join(work, "host", case_dir)
-        write_board(host_dir, board)
-        screen, status = run_host(host_program, host_dir, tick, width)
-        expected.append((name, files_of(host_dir), screen, status))
-        write_board(os.path.join(work, case_dir), board)
-        batch += [b"CD \\" + case_dir.encode(),
-                  b"\\DOSCASE.EXE %d %d \\QUORLITH.EXE" % (tick, width), b"CD \\"]
+        if "expected" in case:
+            files, screen, status = case["expected"]
+        else:
+            host_dir = os.path.join(work, "host", case_dir)
+            write_board(host_dir, case["board"])
+            screen, status = run_host(host_program, host_dir, case["tick"], case["width"])
+            files = files_of(host_dir)
+        expected.append((case["name"], files, screen, status))
+        write_board(os.path.join(work, case_dir), case["board"])
+        hold = b"/K %d " % case["hold"] if "hold" in case else b""
+        batch += case.get("before", []) + [
+            b"CD \\" + case_dir.encode(),
+            b"\\DOSCASE.EXE %s%d %d \\QUORLITH.EXE" % (hold, case["tick"], case["width"]),
+            b"CD \\"] + case.get("after", [])
     # Standard output captures nothing of a run: the console is the screen.
     write_board(os.path.join(work, "REDIR"), example_board(root))
     batch += [b"CD \\REDIR", b"\\QUORLITH.EXE > OUT.TXT", b"CD \\"]
+    # DOS 1 is refused on standard output; the program ends through int 20h.
+    write_board(os.path.join(work, "DOS1"), example_board(root))
+    batch += [b"CD \\DOS1", b"VER SET 1 0", b"\\QUORLITH.EXE > OUT.TXT", b"VER SET 5 0",
+              b"CD \\"]
     seconds = run_dosbox(work, batch)
 
     passed = failed = 0
@@ -200,7 +220,7 @@ def main():
         problems = []
         got_files = files_of(case_dir)
         for file_name in sorted(set(files) | set(got_files)):
-            if file_name not in board_names(table[number - 1][1]) and \
+            if file_name not in board_names(table[number - 1]["board"]) and \
                     files.get(file_name) != got_files.get(file_name):
                 problems.append("file %s differs" % file_name)
         got_screen = read_or_none(os.path.join(case_dir, "SCREEN.TXT"))
@@ -222,7 +242,15 @@ def main():
     else:
         failed += 1
         print("FAIL a redirect of standard output captured %r" % redirected)
-    print("DOSBox ran %d cases in %.1f s" % (len(expected) + 1, seconds))
+    dos_1 = read_or_none(os.path.join(work, "DOS1", "OUT.TXT"))
+    written = set(files_of(os.path.join(work, "DOS1"))) - board_names(example_board(root))
+    if dos_1 == b"Requires DOS 2/3.XX" and written == {"out.txt"}:
+        passed += 1
+        print("ok   DOS 1 is refused and nothing is written")
+    else:
+        failed += 1
+        print("FAIL DOS 1: %r, files %s" % (dos_1, sorted(written)))
+    print("DOSBox ran %d cases in %.1f s" % (len(expected) + 2, seconds))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
