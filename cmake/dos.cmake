@@ -32,6 +32,13 @@ add_subdirectory(src/platform)
 add_subdirectory(src/runtime)
 add_subdirectory(src/program)
 set_target_properties(quorlith PROPERTIES LINK_DEPENDS ${QUORLITH_DOS_LINKER_SCRIPT})
+# A measuring build leaves its stack depth and free-store peak for DOSCASE /M to read.
+option(QUORLITH_DOS_MEASURE "Measure the DOS program's stack and free store" OFF)
+if(QUORLITH_DOS_MEASURE)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/dos/dos_start.cpp
+                              DIRECTORY ${PROJECT_SOURCE_DIR}/src/platform
+                              PROPERTIES COMPILE_DEFINITIONS QUORLITH_DOS_MEASURE)
+endif()
 
 # The DOS half of the end-to-end tests (scripts/dos-test.sh): pins the tick, runs the program
 # and records its screen and exit status.

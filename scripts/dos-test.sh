@@ -4,6 +4,7 @@
 #   NATIVE_BUILD  the host build to compare with, default build/ (built if missing)
 #   DOS_BUILD     the DOS build directory, default build-dos/
 #   DOS_WORK      where the cases run, default DOS_BUILD/cases
+# A measuring build beside it (DOS_BUILD-measure) gives the stack's and free store's figures.
 # Needs dosbox and faketime; runs headless.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,5 +19,8 @@ fi
 cmake -S "$root" -B "$dos" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/dos.cmake" \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$dos" --parallel
+cmake -S "$root" -B "$dos-measure" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/dos.cmake" \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQUORLITH_DOS_MEASURE=ON
+cmake --build "$dos-measure" --parallel --target quorlith
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-python3 "$root/tests/dos/dos_cases.py" "$native/quorlith" "$dos" "$work"
+python3 "$root/tests/dos/dos_cases.py" "$native/quorlith" "$dos" "$work" "$dos-measure"

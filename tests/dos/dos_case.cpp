@@ -1,8 +1,10 @@
 // DOSCASE.EXE, the DOS half of the end-to-end tests: runs one case of the DOS program at a
 // pinned tick and records what it left.
 //
-//   DOSCASE [/K kilobytes] tick columns program [arguments]
+//   DOSCASE [/M] [/K kilobytes] tick columns program [arguments]
 //
+// With /M, the figures that a measuring build of the program leaves at 0040:00F0 (its deepest
+// stack and its free store's peak, in bytes) are written to MEASURE.TXT.
 // With /K, all of DOS's free memory but `kilobytes` is held for the length of the run, which
 // leaves the program less than it needs.
 // Sets the colour text mode of 40 or 80 columns, which clears the screen, stops the timer interrupt
@@ -183,7 +185,33 @@ void hold_memory_but(std::uint32_t kilobytes) {
   }
 }
 
+void write_decimal(int handle, std::uint32_t value) {
+  char digits[12];
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  write_bytes(handle, digits + start, sizeof digits - start);
+}
+
+void write_measures() {
+  const int handle = create_file("MEASURE.TXT");
+  write_bytes(handle, "stack ", 6);
+  write_decimal(handle, quorlith::dos::peek_dword(0x0040, 0x00F0));
+  write_bytes(handle, "\r\nheap ", 7);
+  write_decimal(handle, quorlith::dos::peek_dword(0x0040, 0x00F4));
+  write_bytes(handle, "\r\n", 2);
+  close_file(handle);
+}
+
 int main(int argc, char** argv) {
+  bool measure = false;
+  if (argc > 1 && std::string_view(argv[1]) == "/M") {
+    measure = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 2 && std::string_view(argv[1]) == "/K") {
     hold_memory_but(decimal_value(argv[2]));
     argc -= 2;
@@ -223,5 +251,8 @@ int main(int argc, char** argv) {
   call_dos(status);
   write_screen();
   write_status(static_cast<std::uint8_t>(status.ax & 0xFF));
+  if (measure) {
+    write_measures();
+  }
   return 0;
 }

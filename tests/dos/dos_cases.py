@@ -8,7 +8,10 @@ display files, the screen's 25 rows and the exit status must agree. The host's c
 become screen rows by the console's own rules: a line break moves to column 1 of the next
 row, a full row wraps, and the text window of rows 1 to 24 scrolls.
 
-    dos_cases.py HOST_PROGRAM DOS_BUILD_DIR WORK_DIR
+    dos_cases.py HOST_PROGRAM DOS_BUILD_DIR WORK_DIR [MEASURING_BUILD_DIR]
+
+With a measuring build (QUORLITH_DOS_MEASURE), its deepest stack and its free store's peak
+are printed for the example board and for the longest line the program holds.
 
 Prints one line a case and "N passed, N failed"; exits 1 when any case failed.
 """
@@ -25,7 +28,11 @@ WINDOW_ROWS = 24
 TIMER_HZ = 1193180
 TIMER_DIVISOR = 65536
 WORKED_TICKS = [0, 1, 18, 1000, 786432, 1573039]
-RECORDS = {"SCREEN.TXT", "STATUS.TXT"}
+RECORDS = {"SCREEN.TXT", "STATUS.TXT", "MEASURE.TXT"}
+# A line the DOS program holds in its data segment beside the banner's other files: a line's
+# buffer grows by doubling, and the old buffer is still held while the next is taken, so a
+# line that needs the step past 15,360 bytes does not fit beside the rest (docs/dos.md).
+LONGEST_HELD_LINE = 15360
 
 
 def dos_lines(*lines):
@@ -181,6 +188,7 @@ def run_dosbox(work, batch_lines):
 
 def main():
     host_program, dos_build, work = sys.argv[1:4]
+    measuring = sys.argv[4] if len(sys.argv) > 4 else None
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -212,6 +220,17 @@ def main():
     write_board(os.path.join(work, "DOS1"), example_board(root))
     batch += [b"CD \\DOS1", b"VER SET 1 0", b"\\QUORLITH.EXE > OUT.TXT", b"VER SET 5 0",
               b"CD \\"]
+    measures = []
+    if measuring:
+        shutil.copy(os.path.join(measuring, "quorlith.exe"), os.path.join(work, "MEASURE.EXE"))
+        longest = with_run_mode(example_board(root), b"4")
+        longest["fortunes.dat"] = fortunes(b"1", [b"#", b"w" * LONGEST_HELD_LINE])
+        for number, (name, board) in enumerate(
+                [("the example board, run mode 1", example_board(root)),
+                 ("a line of %d bytes in the banner" % LONGEST_HELD_LINE, longest)], 1):
+            write_board(os.path.join(work, "M%d" % number), board)
+            batch += [b"CD \\M%d" % number, b"\\DOSCASE.EXE /M 1000 80 \\MEASURE.EXE", b"CD \\"]
+            measures.append((name, os.path.join(work, "M%d" % number)))
     seconds = run_dosbox(work, batch)
 
     passed = failed = 0
@@ -250,7 +269,16 @@ def main():
     else:
         failed += 1
         print("FAIL DOS 1: %r, files %s" % (dos_1, sorted(written)))
-    print("DOSBox ran %d cases in %.1f s" % (len(expected) + 2, seconds))
+    for name, directory in measures:
+        status = read_or_none(os.path.join(directory, "STATUS.TXT"))
+        figures = read_or_none(os.path.join(directory, "MEASURE.TXT")) or b""
+        if status == b"0":
+            passed += 1
+            print("ok   measured, %s: %s" % (name, figures.decode().replace("\r\n", " ").strip()))
+        else:
+            failed += 1
+            print("FAIL measuring, %s: exit status %r" % (name, status))
+    print("DOSBox ran %d cases in %.1f s" % (len(expected) + 2 + len(measures), seconds))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -98,6 +98,38 @@ void keep_only_what_is_needed() {
   asm volatile("movw %w0, %%es" : : "r"(data_segment()) : "memory");
 }
 
+#if defined(QUORLITH_DOS_MEASURE)
+// A measuring build (QUORLITH_DOS_MEASURE) fills the unused stack with a pattern and, at the
+// end, leaves the deepest use of the stack and the most of the free store in use at once in
+// the BIOS's intra-application area, 0040:00F0, where DOSCASE /M reads them.
+constexpr unsigned char STACK_PATTERN = 0xA5;
+constexpr std::uint16_t MEASURE_OFFSET = 0x00F0;
+
+unsigned char* stack_bottom() {
+  return reinterpret_cast<unsigned char*>(STACK_TOP - STACK_SIZE);
+}
+
+void mark_stack() {
+  unsigned char here = 0;
+  for (unsigned char* byte = stack_bottom(); byte + 64 < &here; ++byte) {
+    *byte = STACK_PATTERN;
+  }
+}
+
+void report_measures() {
+  const unsigned char* byte = stack_bottom();
+  while (*byte == STACK_PATTERN) {
+    ++byte;
+  }
+  const auto depth = static_cast<std::uint32_t>(STACK_TOP - reinterpret_cast<std::uintptr_t>(byte));
+  poke_dword(0x0040, MEASURE_OFFSET, depth);
+  poke_dword(0x0040, MEASURE_OFFSET + 4, static_cast<std::uint32_t>(heap().high_water()));
+}
+#else
+void mark_stack() {}
+void report_measures() {}
+#endif
+
 }  // namespace
 }  // namespace quorlith::dos
 
@@ -119,10 +151,13 @@ extern "C" int quorlith_start() {
   using namespace quorlith::dos;
   keep_only_what_is_needed();
   start_heap();
+  mark_stack();
   for (void (**constructor)() = __init_array_start; constructor != __init_array_end;
        ++constructor) {
     (*constructor)();
   }
   const int count = split_command_tail();
-  return main(count, arguments);
+  const int status = main(count, arguments);
+  report_measures();
+  return status;
 }
