@@ -28,6 +28,7 @@ WINDOW_ROWS = 24
 TIMER_HZ = 1193180
 TIMER_DIVISOR = 65536
 WORKED_TICKS = [0, 1, 18, 1000, 786432, 1573039]
+MAX_LINE_LENGTH = 32750
 RECORDS = {"SCREEN.TXT", "STATUS.TXT", "MEASURE.TXT"}
 # A line the DOS program holds in its data segment beside the banner's other files: a line's
 # buffer grows by doubling, and the old buffer is still held while the next is taken, so a
@@ -111,6 +112,15 @@ def cases(root):
         # Too little memory is refused on standard output, here the screen, before the banner.
         {"name": "too little memory", "board": example, "tick": 1000, "width": 80,
          "hold": 60, "expected": ({}, screen_of(b"Program too big", 80), 1)},
+        # A line longer than the data segment holds: the run ends with error 7 at the read
+        # that needed the memory, the plain generator's read of an entry line (3 x 100 + 18),
+        # after the header and the frame line; the host shows the line.
+        {"name": "a line of %d bytes ends with error 7 at its read" % MAX_LINE_LENGTH,
+         "board": dict(with_run_mode(example, b"3"),
+                       **{"fortunes.dat": fortunes(b"1", [b"#", b"w" * MAX_LINE_LENGTH])}),
+         "tick": 0, "width": 80, "shortage_at": b"318",
+         "like": dict(with_run_mode(example, b"3"),
+                      **{"fortunes.dat": fortunes(b"1", [b"#", b"w"])})},
     ]
 
 
@@ -153,12 +163,20 @@ def screen_of(console, width):
     return "".join("".join(r).rstrip(" ") + "\r\n" for r in rows).encode("latin-1")
 
 
-def run_host(program, directory, tick, width):
+def run_host_program(program, directory, tick):
     environment = dict(os.environ, TZ="UTC")
-    result = subprocess.run(["faketime", "-f", seconds_of_tick(tick), program], cwd=directory,
-                            env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            timeout=60, check=False)
+    return subprocess.run(["faketime", "-f", seconds_of_tick(tick), program], cwd=directory,
+                          env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=60, check=False)
+
+
+def run_host(program, directory, tick, width):
+    result = run_host_program(program, directory, tick)
     return screen_of(result.stderr, width), result.returncode
+
+
+def run_host_console(program, directory, tick):
+    return run_host_program(program, directory, tick).stderr
 
 
 def files_of(directory):
@@ -201,6 +219,15 @@ def main():
         case_dir = "C%03d" % number
         if "expected" in case:
             files, screen, status = case["expected"]
+        elif "shortage_at" in case:
+            host_dir = os.path.join(work, "host", case_dir)
+            write_board(host_dir, case["like"])
+            console = run_host_console(host_program, host_dir, case["tick"])
+            screen = screen_of(console + b"\nError 7 at pgm-ctr: " + case["shortage_at"], 80)
+            status = 1
+            written = files_of(host_dir)
+            files = {"cookie.asc": b"".join(written["cookie.asc"].split(CR_LF)[i] + CR_LF
+                                            for i in range(2))}
         else:
             host_dir = os.path.join(work, "host", case_dir)
             write_board(host_dir, case["board"])
