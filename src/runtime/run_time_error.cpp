@@ -2,6 +2,10 @@
 
 #include "board/board.h"
 
+#if !defined(__cpp_exceptions)
+#include <string>  // declares the C++ library's throw points, defined below
+#endif
+
 namespace quorlith {
 
 void raise_shortage(Location where) {
@@ -83,13 +87,6 @@ void raise_internal_error_here() {
 // be had is a shortage, raised at the innermost with_memory's place; the others cannot happen
 // in the program (an index out of range, a call of an empty function), and are its own fault.
 namespace std {
-void __throw_bad_alloc() __attribute__((__noreturn__));
-void __throw_bad_array_new_length() __attribute__((__noreturn__));
-void __throw_length_error(const char*) __attribute__((__noreturn__));
-void __throw_logic_error(const char*) __attribute__((__noreturn__));
-void __throw_out_of_range_fmt(const char*, ...) __attribute__((__noreturn__));
-void __throw_bad_function_call() __attribute__((__noreturn__));
-
 void __throw_bad_alloc() {
   quorlith::raise_shortage_here();
 }

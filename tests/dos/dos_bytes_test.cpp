@@ -12,7 +12,8 @@ TEST(DosBytes, MoveKeepsEveryByteOfOverlappingRanges) {
     std::string text = "0123456789abcdef";
     std::string expected = text;
     const std::size_t from = shift < 0 ? 4 : 2;
-    const auto to = static_cast<std::size_t>(static_cast<int>(from) + shift);
+    const std::size_t to = shift < 0 ? from - static_cast<std::size_t>(-shift)
+                                     : from + static_cast<std::size_t>(shift);
     expected.replace(to, 8, text.substr(from, 8));
     move_bytes(text.data() + to, text.data() + from, 8);
     EXPECT_EQ(text, expected) << shift;

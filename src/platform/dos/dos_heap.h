@@ -15,7 +15,7 @@ class Heap {
   // A block of at least `size` bytes aligned to 4, or nullptr when none is free.
   void* take(std::size_t size);
   // Gives back a block that take returned; nullptr is ignored.
-  void give(void* block);
+  void give(void* memory);
 
   // The most bytes that were ever in use at once, headers included.
   std::size_t high_water() const { return high_water_; }
