@@ -148,6 +148,9 @@ class DosFileSystem : public FileSystem {
   }
 
   int close(int handle) override {
+    for (Opened& opened : opened_) {
+      opened.in_use = opened.in_use && opened.handle != handle;
+    }
     Registers r;
     r.ax = 0x3E00;
     r.bx = static_cast<std::uint16_t>(handle);
