@@ -49,7 +49,9 @@ constexpr Single single_of_whole(std::int32_t n) {
     return Single{sign};
   }
   const auto top = static_cast<std::uint32_t>(std::bit_width(magnitude) - 1);
-  const std::uint32_t fraction = (magnitude << (23 - top)) & 0x7FFFFF;
+  // Only 2^24 itself has its top bit above the 23 bits of the fraction.
+  const std::uint32_t fraction =
+      (top <= 23 ? magnitude << (23 - top) : magnitude >> (top - 23)) & 0x7FFFFF;
   return Single{sign | ((127 + top) << 23) | fraction};
 }
 

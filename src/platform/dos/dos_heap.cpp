@@ -12,7 +12,8 @@ struct Heap::Header {
 
 namespace {
 
-constexpr std::size_t ALIGNMENT = 4;
+// The alignment of the headers themselves: 4 bytes on DOS, 8 on a 64-bit host.
+constexpr std::size_t ALIGNMENT = sizeof(std::size_t);
 constexpr std::size_t HEADER = sizeof(std::size_t) * 2;
 
 std::size_t rounded_up(std::size_t size) {

@@ -9,10 +9,10 @@ namespace quorlith::dos {
 
 class Heap {
  public:
-  // Manages the `size` bytes from `base`, which must be aligned to 4.
+  // Manages the `size` bytes from `base`, which must be aligned to the size of a size_t.
   Heap(unsigned char* base, std::size_t size);
 
-  // A block of at least `size` bytes aligned to 4, or nullptr when none is free.
+  // A block of at least `size` bytes aligned as `base`, or nullptr when none is free.
   void* take(std::size_t size);
   // Gives back a block that take returned; nullptr is ignored.
   void give(void* memory);
