@@ -19,13 +19,13 @@ void copy_fortune(TextReader& fortunes, Single entry, Stage stage, const Fortune
   // 2^24, so an entry number beyond that is never reached and the scan reads to the end.
   std::int32_t separators = 0;
   do {
-    if (lines_equal(fortunes.read_line(at(stage, Step::scan_for_entry)), SEPARATOR_LINE) &&
+    if (fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::scan_for_entry)) &&
         separators < static_cast<std::int32_t>(LAST_EXACT_WHOLE_SINGLE)) {
       ++separators;
     }
   } while (!singles_equal(single_of_whole(separators), entry));
   // The skipped line is never shown, even when it is a separator.
-  fortunes.read_line(at(stage, Step::read_skipped_line));
+  fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::read_skipped_line));
   for (;;) {
     const std::string& line = fortunes.read_line(at(stage, Step::read_entry_line));
     if (lines_equal(line, SEPARATOR_LINE)) {
@@ -56,7 +56,7 @@ GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display
     banner_template = &files.open_input(TEMPLATE_FILE_NUMBER, BANNER_TEMPLATE_FILE,
                                         at(Stage::banner, Step::open_template));
   }
-  configuration.read_line(at(stage, Step::read_run_mode));  // already read and checked
+  configuration.skip_line({}, at(stage, Step::read_run_mode));  // already read and checked
   const Single entry = draw_fortune(runtime, fortunes, stage);
   return GeneratorFiles{fortunes, output, configuration, banner_template, entry};
 }
