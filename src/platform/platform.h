@@ -75,6 +75,9 @@ struct NameFacts {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint32_t permissions = 0;
+  // How many names (hard links) the file it leads to has; 0 where the file system does not
+  // tell.
+  std::uint64_t names = 0;
 };
 
 // An account of the host, as its permission bits judge it: its user id, its primary group and

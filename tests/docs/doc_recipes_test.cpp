@@ -420,9 +420,14 @@ TEST(DocRecipes, CrontabsRunThroughCronsRules) {
     ASSERT_EQ(worked.size(), 1U);
     EXPECT_EQ(worked[0].status, 0) << worked[0].mail;
     EXPECT_NE(read_file(machine.path("board/cookie.asc")).find("-=-\r\n"), std::string::npos);
-    // Nothing of a run is left in the board's directory: no scratch directory, no log.
-    EXPECT_EQ(file_names(machine.path("board")),
-              (std::vector<std::string>{"cookie.asc", "fortunes.dat", "info.bbs", "vpq.txt"}));
+    // Nothing of a run is left in the board's directory: no scratch directory, no log; a run
+    // in the board itself leaves the screens' lock file, the hook's run leaves it in its
+    // scratch directory.
+    std::vector<std::string> left{"cookie.asc", "fortunes.dat", "info.bbs", "vpq.txt"};
+    if (each.first != hook) {
+      left.insert(left.begin() + 3, "quorlith.lck");
+    }
+    EXPECT_EQ(file_names(machine.path("board")), left);
     if (each.first == nightly) {
       // The delay is a whole number of seconds below an hour, under a shell without $RANDOM.
       const std::string calls = read_file(machine.path("calls"));
@@ -522,7 +527,7 @@ TEST(DocRecipes, FirstBoardOfTheReadme) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(file_names(machine.path("home/myboard")),
             (std::vector<std::string>{"banner.txt", "cookie.ans", "cookie.asc", "fortunes.dat",
-                                      "info.bbs", "ren.asc", "vpq.txt"}))
+                                      "info.bbs", "quorlith.lck", "ren.asc", "vpq.txt"}))
       << run.out << run.err;
 }
 

@@ -177,6 +177,9 @@ TEST_F(EndToEnd, EachRunModeWritesItsFilesAndNoOthers) {
       EXPECT_EQ(read(name), DISPLAY_FILES.at(name)) << name;
       expected_files.insert(name);
     }
+    // The screens' lock file, which holds nothing.
+    EXPECT_EQ(read("quorlith.lck"), "");
+    expected_files.insert("quorlith.lck");
     EXPECT_EQ(files(), expected_files);
   }
 }
