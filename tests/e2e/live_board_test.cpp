@@ -286,7 +286,7 @@ TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
   }
 }
 
-// Holds the write lock a run takes on a display file, as a run on another node would.
+// Holds the write lock a run takes on a file, as a run on another node would.
 class LockHolder {
  public:
   explicit LockHolder(const std::string& path)
@@ -313,22 +313,27 @@ class LockHolder {
 
 const std::string HOLDERS_OUTPUT = "written by the run on another node\r\n";
 
+// A run of another node holds the screens' lock file; one that reached the same screen by a
+// hard link from a directory of its own, or a run of an earlier release, holds the screen.
 TEST_F(LiveBoard, RunWaitsForTheRunThatHasTheDisplayFile) {
-  const std::string board = node("node1", 3, SHORT_FORTUNES);
-  const std::string cookie = board + "/cookie.asc";
-  write(cookie, HOLDERS_OUTPUT);
-  LockHolder holder(cookie);
-  const Running running = start(program(board));
-  // However long this pause, the run may not touch the file before the holder lets go; on a
-  // slow machine the run may not even have reached the file yet, which passes just as well.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(read_file(cookie), HOLDERS_OUTPUT);
-  int wait_status = 0;
-  EXPECT_EQ(::waitpid(running.pid, &wait_status, WNOHANG), 0) << "the run did not wait";
-  holder.release();
-  const Ended ended = finish(running, RUN_LIMIT_SECONDS);
-  EXPECT_EQ(ended.status, EXIT_NORMAL) << ended.captured;
-  EXPECT_EQ(read_file(cookie), SHORT_COOKIE);
+  for (const char* held : {"quorlith.lck", "cookie.asc"}) {
+    SCOPED_TRACE(held);
+    const std::string board = node("node1", 3, SHORT_FORTUNES);
+    const std::string cookie = board + "/cookie.asc";
+    write(cookie, HOLDERS_OUTPUT);
+    LockHolder holder(board + "/" + held);
+    const Running running = start(program(board));
+    // However long this pause, the run may not touch the file before the holder lets go; on
+    // a slow machine the run may not even have reached the file yet, which passes as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_file(cookie), HOLDERS_OUTPUT);
+    int wait_status = 0;
+    EXPECT_EQ(::waitpid(running.pid, &wait_status, WNOHANG), 0) << "the run did not wait";
+    holder.release();
+    const Ended ended = finish(running, RUN_LIMIT_SECONDS);
+    EXPECT_EQ(ended.status, EXIT_NORMAL) << ended.captured;
+    EXPECT_EQ(read_file(cookie), SHORT_COOKIE);
+  }
 }
 
 // Waits out the whole limit, so it runs only with the long tests.
@@ -339,7 +344,7 @@ TEST_F(LiveBoard, RunThatCannotGetTheDisplayFileInTimeReports70) {
   const std::string board = node("node1", 3, SHORT_FORTUNES);
   const std::string cookie = board + "/cookie.asc";
   write(cookie, HOLDERS_OUTPUT);
-  LockHolder holder(cookie);
+  LockHolder holder(board + "/quorlith.lck");
   const auto before = std::chrono::steady_clock::now();
   const Ended ended = run(program(board));
   const auto waited = std::chrono::steady_clock::now() - before;

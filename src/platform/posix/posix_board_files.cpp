@@ -123,8 +123,9 @@ bool open_to_others(int directory, std::uint32_t user) {
 
 // Opens the last part, `part` in `directory`, which was looked at as `seen` (nullptr when it
 // did not exist and `how` creates it).
+// A file it creates gets `create_mode`, less the umask.
 int open_last(int directory, const std::string& part, BoardOpen how, const struct stat* seen,
-              std::uint32_t user, int& handle) {
+              std::uint32_t user, int& handle, mode_t create_mode) {
   int flags = how == BoardOpen::read ? O_RDONLY : O_WRONLY;
   if (seen == nullptr) {
     flags |= O_CREAT | O_EXCL;
@@ -132,7 +133,7 @@ int open_last(int directory, const std::string& part, BoardOpen how, const struc
   int fd = -1;
   do {
     fd = ::openat(directory, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                  0666);
+                  create_mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A link or a file that took the name's place after the look: look again.
@@ -201,7 +202,7 @@ struct Place {
 
 // Opens `name`, read from the directory `start` when relative, and tells where it was found.
 int resolve_board_file(int start, const std::string& name, BoardOpen how, std::uint32_t user,
-                       int& handle, Place& place) {
+                       int& handle, Place& place, mode_t create_mode = 0666) {
   std::vector<std::string> pending;
   push_parts(name, pending);
   Descriptor directory;
@@ -218,7 +219,7 @@ int resolve_board_file(int start, const std::string& name, BoardOpen how, std::u
     if (node.get() < 0) {
       const int error = errno;
       if (error == ENOENT && last && how == BoardOpen::create) {
-        const int code = open_last(directory.get(), part, how, nullptr, user, handle);
+        const int code = open_last(directory.get(), part, how, nullptr, user, handle, create_mode);
         if (code == 0) {
           place = Place{std::move(directory), part};
         }
@@ -277,7 +278,7 @@ int resolve_board_file(int start, const std::string& name, BoardOpen how, std::u
     if (const int refused = refuse_kind(status); refused != 0) {
       return refused;
     }
-    const int code = open_last(directory.get(), part, how, &status, user, handle);
+    const int code = open_last(directory.get(), part, how, &status, user, handle, create_mode);
     if (code == 0) {
       place = Place{std::move(directory), part};
     }
@@ -322,10 +323,16 @@ std::uint32_t PosixFileSystem::links_user() const {
 
 namespace {
 
-// Gives a lock file that a run has just made the owner, group and permission bits of its
-// screen, so that every account that may write the screen may take the lock, and no other.
-// Root gives the owner too; any other account keeps its own, and the screen's group where it
-// belongs to that group. Failures leave what the file got when it was made.
+// A lock file is made writable by its maker alone, so that no other account opens it before it
+// has its screen's access; it never gets a read bit, since an account that could open it for
+// reading could take an fcntl read lock on it, which would hold every run.
+constexpr mode_t LOCK_FILE_MADE = 0200;
+constexpr mode_t WRITE_BITS = 0222;
+
+// Gives a lock file that a run has just made the owner and group of its screen, and the
+// screen's write bits alone, so that every account that may write the screen may take the
+// lock, and no other. Root gives the owner too; any other account keeps its own, and the
+// screen's group where it belongs to that group. Failures leave what the file got when made.
 void take_access_of(int lock, int screen) {
   struct stat status {};
   if (::fstat(screen, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -334,7 +341,7 @@ void take_access_of(int lock, int screen) {
   if (::fchown(lock, status.st_uid, status.st_gid) != 0) {
     [[maybe_unused]] const int ignored = ::fchown(lock, static_cast<uid_t>(-1), status.st_gid);
   }
-  [[maybe_unused]] const int ignored = ::fchmod(lock, status.st_mode & 0666);
+  [[maybe_unused]] const int ignored = ::fchmod(lock, status.st_mode & WRITE_BITS);
 }
 
 // True when the last name of `place` still leads to the file open under `screen`.
@@ -365,7 +372,8 @@ int PosixFileSystem::open_lock_file(const WritePlace& place, int screen, int& lo
     Place ignored;
     code = resolve_board_file(place.directory, name, BoardOpen::write, user, lock, ignored);
     if (code == CODE_FILE_NOT_FOUND) {
-      code = resolve_board_file(place.directory, name, BoardOpen::create, user, lock, ignored);
+      code = resolve_board_file(place.directory, name, BoardOpen::create, user, lock, ignored,
+                                LOCK_FILE_MADE);
       if (code == 0) {
         take_access_of(lock, screen);
       } else if (code == CODE_ACCESS_DENIED || code == CODE_WRITE_PROTECTED) {
