@@ -119,6 +119,38 @@ TEST_F(ForeignLinks, PlantedLinkEndsTheRunBeforeAnythingIsEmptied) {
 #endif
 }
 
+// A screen with a second name, in a directory another account may write, is refused before
+// anything is written, whoever owns the file: root's own file that the other account linked
+// there, or one of that account's. Only the kernel's fs.protected_hardlinks would otherwise
+// keep the first from being made.
+TEST_F(ForeignLinks, HardLinkedScreenIsRefusedWhoeverOwnsIt) {
+#ifndef _WIN32
+  for (const bool roots : {true, false}) {
+    SCOPED_TRACE(roots ? "root's file" : "nobody's file");
+    std::filesystem::remove_all(board_);
+    SetUp();
+    set_up_board("3");
+    const std::string target = roots ? secret_ : root_.path("nobodys");
+    if (!roots) {
+      write_file(target, SECRET);
+      ASSERT_EQ(::chown(target.c_str(), NOBODY, NOBODY), 0);
+    }
+    std::filesystem::create_hard_link(target, path("cookie.asc"));
+    const testing::ProcessRun outcome = run();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(ends_with(outcome.err, report("65 at pgm-ctr: 302"))) << outcome.err;
+    EXPECT_EQ(read_file(target), SECRET);
+    EXPECT_EQ(std::filesystem::hard_link_count(target), 2U);
+    // The check foresees it.
+    const testing::ProcessRun checked =
+        testing::run_process(board_, {QUORLITH_CHECK_BINARY}, root_.path("check"));
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("cookie.asc: "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("65"), std::string::npos) << checked.out;
+  }
+#endif
+}
+
 // The links a run may follow: its own account's, as the scratch-directory hook makes them.
 TEST_F(ForeignLinks, OwnLinksAreFollowed) {
 #ifndef _WIN32

@@ -472,6 +472,7 @@ int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
       facts.owner = static_cast<std::uint32_t>(status.st_uid);
       facts.group = static_cast<std::uint32_t>(status.st_gid);
       facts.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
+      facts.names = static_cast<std::uint64_t>(status.st_nlink);
     }
     return 0;
   } catch (const std::bad_alloc&) {
