@@ -250,7 +250,9 @@ class LiveBoard : public ::testing::Test {
 // Two nodes share one screen: node 2's cookie.asc is a link to node 1's. Node 1 writes a
 // one-line proverb and node 2 a 200-line one, so every round mixes a short and a long writer
 // whatever the clock draws. Without one writer at a time the short run empties the file
-// while the long one goes on at its own offset, which leaves a hole of NUL bytes.
+// while the long one goes on at its own offset, which leaves a hole of NUL bytes. In the
+// later rounds a reader holds a read lock on the screen, which the runs pass by: they still
+// take turns, by the lock file.
 TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
   constexpr int ROUNDS = 8;
   constexpr int RUNS = 30;
@@ -259,8 +261,17 @@ TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
   const std::string long_node = node("node2", 3, long_fortunes(LONG_LINES));
   std::filesystem::create_symlink(short_node + "/cookie.asc", long_node + "/cookie.asc");
   const std::string long_output = long_cookie(LONG_LINES);
+  write(short_node + "/cookie.asc", "");
+  const int reader = ::open((short_node + "/cookie.asc").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   for (int round = 0; round < ROUNDS; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    if (round == ROUNDS / 2) {
+      struct flock read_lock {};
+      read_lock.l_type = F_RDLCK;
+      read_lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &read_lock), 0);
+    }
     int barrier[2] = {-1, -1};
     ASSERT_EQ(::pipe2(barrier, O_CLOEXEC), 0);
     std::vector<Running> runs;
@@ -284,6 +295,7 @@ TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
     EXPECT_TRUE(screen == SHORT_COOKIE || screen == long_output)
         << screen.size() << " bytes, neither run's output";
   }
+  ::close(reader);
 }
 
 // Holds the write lock a run takes on a file, as a run on another node would.
