@@ -4,7 +4,9 @@
    spawn to the end of the wait, its processor time (user and system) and peak resident memory
    from wait4. On a loaded machine the processor time holds where the wall time does not: a run
    that waits for a core spends no processor time waiting.
-     alternate ROUNDS WARMUP COMMAND...   each COMMAND one word list, split at spaces
+     alternate [-s] ROUNDS WARMUP COMMAND...   each COMMAND one word list, split at spaces
+   A run that fails ends the timing, unless -s is given: then any exit status is taken, as
+   that of a check that reports a failing board.
    Prints one line per command: its label (the first word's file name); the minimum, median and
    maximum wall time in ms; the median processor time in ms; the median peak in KiB; and, for
    every command after the first, the minimum, median and maximum of its wall time over the
@@ -21,7 +23,7 @@
 
 extern char** environ;
 
-enum { MOST_WORDS = 32 };
+enum { MOST_WORDS = 64 }; /* the import of 43 collections takes 47 */
 struct command {
   char* words[MOST_WORDS + 1];
   double* ms;        /* by round: wall time */
@@ -48,6 +50,8 @@ static double seconds_ms(struct timeval t) {
   return (double)t.tv_sec * 1e3 + (double)t.tv_usec / 1e3;
 }
 
+static int any_status = 0;
+
 static void run(const struct command* c, double* ms, double* cpu, long* kib) {
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
@@ -66,7 +70,7 @@ static void run(const struct command* c, double* ms, double* cpu, long* kib) {
   *cpu = seconds_ms(usage.ru_utime) + seconds_ms(usage.ru_stime);
   *kib = usage.ru_maxrss;
   posix_spawn_file_actions_destroy(&quiet);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !any_status)) {
     fprintf(stderr, "%s failed\n", c->words[0]);
     exit(1);
   }
@@ -86,8 +90,13 @@ static double median(double* v, int n) {
 }
 
 int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "-s") == 0) {
+    any_status = 1;
+    ++argv;
+    --argc;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: alternate ROUNDS WARMUP COMMAND...\n");
+    fprintf(stderr, "usage: alternate [-s] ROUNDS WARMUP COMMAND...\n");
     return 2;
   }
   int rounds = atoi(argv[1]), warmup = atoi(argv[2]), count = argc - 3;

@@ -1,5 +1,6 @@
-// Micro-benchmarks of the two inner loops of a run: reading lines through the 128-byte read
-// block, and converting the leading number of a line. The file is served from memory, so the
+// Micro-benchmarks of the inner loops of a run: reading lines through the 128-byte read block,
+// skipping them there as the scan for the drawn entry does, and converting the leading number
+// of a line. The file is served from memory, so the
 // figures are the program's own work per line, without the cost of the system calls.
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,9 @@ std::string lines_of(std::size_t length) {
   return text;
 }
 
-void read_line_through_file(benchmark::State& state) {
+// Reads every line of the file with read_line, or passes it with skip_line as the scan for the
+// drawn entry does.
+void lines_through_file(benchmark::State& state, bool skipping) {
   MemoryFile file(lines_of(static_cast<std::size_t>(state.range(0))));
   FileTable files(file);
   std::int64_t lines = 0;
@@ -76,7 +79,11 @@ void read_line_through_file(benchmark::State& state) {
     TextReader& reader = files.open_input(1, "lines.txt", UNREPORTED);
     try {
       for (;;) {
-        benchmark::DoNotOptimize(reader.read_line(UNREPORTED));
+        if (skipping) {
+          benchmark::DoNotOptimize(reader.skip_line("*", UNREPORTED));
+        } else {
+          benchmark::DoNotOptimize(reader.read_line(UNREPORTED));
+        }
         ++lines;
       }
     } catch (const RunTimeError&) {
@@ -89,7 +96,8 @@ void read_line_through_file(benchmark::State& state) {
 }
 // Short lines as in a count line or a separator, typical fortune lines, and a long one that
 // spans many read blocks.
-BENCHMARK(read_line_through_file)->Arg(1)->Arg(60)->Arg(1000);
+BENCHMARK_CAPTURE(lines_through_file, read_line, false)->Arg(1)->Arg(60)->Arg(1000);
+BENCHMARK_CAPTURE(lines_through_file, skip_line, true)->Arg(1)->Arg(60)->Arg(1000);
 
 const std::vector<std::string> NUMBER_TEXTS = {
     "3",                       // a run mode

@@ -9,15 +9,23 @@
 #     floor, peer, ...), with the program's time over the floor's in each round: min/median/max;
 #   - the system calls of one run of each, by name, and the program's calls beyond the floor's;
 #   - checks that fail the script: the floor writes the program's display files byte for byte,
-#     and the program makes the floor's calls on the board's files, call for call.
+#     and the program makes the floor's calls on the board's files, call for call;
+#   - the instructions of one run of floor and program (valgrind's callgrind) on the boards
+#     whose entry ends the file, up to 8 MB;
+#   - quorlith-check beside a run of the program, in interleaved rounds: on the example board,
+#     on it with a count one beyond its entries, with a count of 2^24, and with an event at
+#     04:00 and a delay of up to a day;
+#   - at the end, every figure above in the tables of bench/README.md's form, which RESULTS
+#     names a file to write to as well (bench/results.md holds the last run's).
 #   bench/run.sh [work directory]     default: a fresh temporary directory, removed at the end
 #   RUNS       rounds of the small boards, default 300 (the 100 MB one takes 10)
 #   BOARDS     the boards to measure, default "example typical 250k 1m 100m"
 #   QUICK=1    the quick form that CI runs: the example board, 5 rounds, the micro-benchmarks
 #              for a moment each
+#   RESULTS    a file to write the tables to, such as bench/results.md
 #   OLD_FLOOR  a C file of another floor to time beside the floor, such as an earlier one:
 #              git show REV:bench/floor.c >/tmp/floor-REV.c; OLD_FLOOR=/tmp/floor-REV.c ...
-# Needs cmake, a C and C++ compiler, strace, faketime, fortune and strfile. Run it on an idle
+# Needs cmake, a C and C++ compiler, strace, faketime, valgrind, fortune and strfile. Run it on an idle
 # machine: other load shows in every time, though alike in both of a round's runs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,21 +40,23 @@ if [[ ${QUICK:-} == 1 ]]; then
 fi
 runs=${RUNS:-300}
 fortune=$(command -v fortune || echo /usr/games/fortune)
-for tool in cmake cc strace faketime "$fortune" strfile; do
+for tool in cmake cc strace faketime valgrind "$fortune" strfile; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "== Building a release binary, the floor and the timer"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 {
   cmake -S "$root" -B "$work/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUORLITH_TESTS=OFF
-  cmake --build "$work/build" --target quorlith
+  cmake --build "$work/build" --target quorlith quorlith-check
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 # The build puts every program at the top of its tree.
 program=$work/build/quorlith
-[[ -x $program ]] || { echo "the build made no $program" >&2; exit 1; }
+check=$work/build/quorlith-check
+[[ -x $program && -x $check ]] || { echo "the build made no $program or $check" >&2; exit 1; }
 floor=$work/floor
 alternate=$work/alternate
 cc -O2 -o "$floor" "$root/bench/floor.c"
@@ -208,6 +218,7 @@ extra_calls() { # the program's calls beyond the floor's, by name
     awk '$3 != $2 { printf "%s %+d, ", $1, $3 - $2 }' | sed 's/, $//'
 }
 
+declare -A figure=()  # board.mode.who.what: the figures the tables at the end give
 : >"$work/calls.txt"
 : >"$work/same.txt"
 echo "== Measuring: interleaved rounds of one run each: wall ms (min/median/max), processor ms"
@@ -238,6 +249,12 @@ for board in "${boards[@]}"; do
       fi
       printf '%-8s %-4s %-10s %27s %9s %8s %20s %20s %8s\n' "$board" "$mode" "$who" \
         "$low/$mid/$high" "$cpu" "$kib" "$ratio" "$cpu_ratio" "${calls[$who]}"
+      figure[$board.$mode.$who.cpu]=$cpu figure[$board.$mode.$who.kib]=$kib
+      figure[$board.$mode.$who.calls]=${calls[$who]}
+      if [[ -n ${r_mid:-} ]]; then
+        figure[$board.$mode.$who.wall_ratio]=$r_mid
+        figure[$board.$mode.$who.cpu_ratio]="$c_mid ($c_low–$c_high)"
+      fi
     done <"$work/times"
     {
       echo "   $board mode $mode, floor: $(tr ' \n' '= ' <"$work/names.floor")"
@@ -259,6 +276,79 @@ echo "== System calls of one run, by name"
 cat "$work/calls.txt"
 echo "== The program and the floor on the board's files (open, read, seek, write, cut, close)"
 cat "$work/same.txt"
+# Instructions of one run, which count the same whatever the load: on the boards whose one
+# entry ends the file, so that floor and program read alike without a pinned clock.
+instructions() { # directory, command...: the instructions callgrind counts
+  local out
+  # A check that fails the board exits with 1: its count stands all the same.
+  out=$(cd "$1" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "${@:2}" 2>&1 >/dev/null) ||
+    true
+  sed -n 's/.*Collected : //p' <<<"$out"
+}
+echo "== Instructions of one run (callgrind)"
+for board in "${boards[@]}"; do
+  [[ " ${drawn[*]} " == *" $board "* ]] && continue
+  traced_in_full "$board" || continue
+  for mode in 1 3; do
+    configure "$board" "$mode"
+    for exe in "$floor" "$program"; do
+      who=$(basename "$exe")
+      figure[$board.$mode.$who.instructions]=$(instructions "$work/$board" "$exe")
+      echo "   $board mode $mode, $who: ${figure[$board.$mode.$who.instructions]}"
+    done
+  done
+done
+
+# The check of a board beside a run of the program on the example board, in the same rounds:
+# the example board itself, the same with a count one beyond its entries (the draws of the day
+# that fail), a count of 2^24 (an entry number for nearly every tick) and an event at 04:00
+# with a delay of up to a day.
+echo "== The check beside a run of the program"
+checks=$work/checks
+mkdir -p "$checks/failing" "$checks/2to24"
+cp -r "$root/examples/bbs" "$checks/example"
+cp "$root/examples/bbs/"* "$checks/failing/"
+cp "$root/examples/bbs/"* "$checks/2to24/"
+entries=$(head -1 "$root/examples/bbs/fortunes.dat" | tr -d '\r')
+{
+  printf '%s\r\n' $((entries + 1))
+  tail -n +2 "$root/examples/bbs/fortunes.dat"
+} >"$checks/failing/fortunes.dat"
+printf '16777216\r\n*\r\n#1\r\nA count of every entry a single holds.\r\n*\r\n' >"$checks/2to24/fortunes.dat"
+check_cases=("example" "failing" "2to24" "at")
+declare -A check_command=(
+  [example]="$check -q"
+  [failing]="$check -q ../failing"
+  [2to24]="$check -q ../2to24"
+  [at]="$check -q --at 04:00 --jitter 86400"
+)
+declare -A check_name=(
+  [example]="example (\`examples/bbs\`)"
+  [failing]="example, count $((entries + 1)): failing draws"
+  [2to24]="count 2^24, a one-entry file"
+  [at]="example, \`--at 04:00 --jitter 86400\`"
+)
+commands=("$program")
+for case in "${check_cases[@]}"; do commands+=("${check_command[$case]}"); done
+(cd "$checks/example" && "$alternate" -s "$runs" 3 "${commands[@]}") >"$work/times"
+{
+  read -r _ _ _ _ cpu kib
+  figure[check.program.cpu]=$cpu figure[check.program.kib]=$kib
+  for case in "${check_cases[@]}"; do
+    read -r _ _ _ _ cpu kib _ _ _ c_low c_mid c_high
+    figure[check.$case.cpu]=$cpu figure[check.$case.kib]=$kib
+    figure[check.$case.cpu_ratio]="$c_mid ($c_low–$c_high)"
+    echo "   $case: $cpu processor ms, $kib KiB, $c_mid times the program's processor time"
+  done
+} <"$work/times"
+if [[ ${QUICK:-} != 1 ]]; then
+  figure[check.program.instructions]=$(instructions "$checks/example" "$program")
+  for case in "${check_cases[@]}"; do
+    # shellcheck disable=SC2086  # each command is a list of words without blanks inside
+    figure[check.$case.instructions]=$(instructions "$checks/example" ${check_command[$case]})
+  done
+fi
+
 # The build has the micro-benchmarks exactly when it found Google Benchmark.
 benchmark_dir=$(sed -n 's/^benchmark_DIR:PATH=//p' "$work/build/CMakeCache.txt")
 if [[ -n $benchmark_dir && $benchmark_dir != *NOTFOUND ]]; then
@@ -271,7 +361,90 @@ if [[ -n $benchmark_dir && $benchmark_dir != *NOTFOUND ]]; then
 else
   echo "== No micro-benchmarks: Google Benchmark is not installed"
 fi
+machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo),"
+machine+=" Linux $(uname -r), $(ldd --version | head -1 | sed 's/.* //') C library,"
+machine+=" $(c++ --version | head -1)"
 echo "== Machine"
-echo "$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
-  "Linux $(uname -r), $(ldd --version | head -1 | sed 's/.* //') C library," \
-  "$(c++ --version | head -1)"
+echo "$machine"
+
+# The figures in the tables that bench/README.md explains.
+value() { echo "${figure[$1]:-}"; }
+tables() {
+  echo "# The last run of bench/run.sh"
+  echo
+  local rounds="$runs rounds"
+  wanted 100m && ((runs > 10)) && rounds+=" (10 on the 100m board)"
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh\`: $rounds"
+  echo "after 3 warm-up rounds, boards ${boards[*]}; load average $load_before before and" \
+    "$(cut -d' ' -f1-3 /proc/loadavg) after. $machine."
+  echo
+  echo "## A run"
+  echo
+  echo "Median processor ms of a run; the program's wall and processor time over the floor's in"
+  echo "the same round (median, and min–max of the processor ratio); median peak KiB."
+  echo
+  echo "| Board | Mode | Floor | Program | Peer | Program / floor, wall | Program / floor, processor | Peak KiB, floor / program |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|"
+  for board in "${boards[@]}"; do
+    for mode in 1 3; do
+      echo "| $board | $mode | $(value "$board.$mode.floor.cpu") | $(value "$board.$mode.quorlith.cpu")" \
+        "| $(value "$board.$mode.fortune.cpu") | $(value "$board.$mode.quorlith.wall_ratio")" \
+        "| $(value "$board.$mode.quorlith.cpu_ratio")" \
+        "| $(value "$board.$mode.floor.kib") / $(value "$board.$mode.quorlith.kib") |"
+    done
+  done
+  echo
+  echo "Instructions of one run (callgrind), on the boards whose entry ends the file:"
+  echo
+  echo "| Board, mode | Floor | Program | Program / floor |"
+  echo "|---|---:|---:|---:|"
+  for board in "${boards[@]}"; do
+    for mode in 1 3; do
+      local floor_i program_i
+      floor_i=$(value "$board.$mode.floor.instructions")
+      program_i=$(value "$board.$mode.quorlith.instructions")
+      [[ -n $floor_i ]] || continue
+      echo "| $board, $mode | $floor_i | $program_i |" \
+        "$(awk -v p="${program_i//,/}" -v f="${floor_i//,/}" 'BEGIN { printf "%.2f", p / f }') |"
+    done
+  done
+  echo
+  echo "System calls of one run:"
+  echo
+  echo "| Board | Mode | Floor | Program | Beyond the floor | Peer |"
+  echo "|---|---|---:|---:|---:|---:|"
+  for board in "${boards[@]}"; do
+    for mode in 1 3; do
+      local floor_c program_c
+      floor_c=$(value "$board.$mode.floor.calls") program_c=$(value "$board.$mode.quorlith.calls")
+      echo "| $board | $mode | $floor_c | $program_c | $((program_c - floor_c)) |" \
+        "$(value "$board.$mode.fortune.calls") |"
+    done
+  done
+  echo
+  echo "The program's calls beyond the floor's, by name, and the calls on the board's files:"
+  echo
+  sed -n 's/^   \(.*program beyond the floor: .*\)/- \1/p' "$work/calls.txt"
+  sed 's/^   /- /' "$work/same.txt"
+  echo
+  echo "## The check"
+  echo
+  echo "\`quorlith-check -q\` in the same rounds as a run of the program on the example board"
+  echo "(run mode 1): median processor ms, the check's processor time over the program's in the"
+  echo "same round (median, min–max), median peak KiB, and the instructions of one run."
+  echo
+  echo "| Board | Processor ms | Check / program, processor | Peak KiB | Instructions |"
+  echo "|---|---:|---:|---:|---:|"
+  echo "| a run of the program, example | $(value check.program.cpu) | 1.00 |" \
+    "$(value check.program.kib) | $(value check.program.instructions) |"
+  for case in "${check_cases[@]}"; do
+    echo "| ${check_name[$case]} | $(value "check.$case.cpu") | $(value "check.$case.cpu_ratio") |" \
+      "$(value "check.$case.kib") | $(value "check.$case.instructions") |"
+  done
+}
+echo "== Tables"
+if [[ -n ${RESULTS:-} ]]; then
+  tables | tee "$RESULTS"
+else
+  tables
+fi

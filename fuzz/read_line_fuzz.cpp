@@ -2,7 +2,9 @@
 // system of its own serves the file, in short reads when the input asks for them, and checks
 // the reader's calls: every read asks for one block, every refill first sets the position
 // to the byte after the old block, and nothing is read once the file has ended. The lines
-// are compared with a reference split of the whole file made here by the line rules.
+// are compared with a reference split of the whole file made here by the line rules, and a
+// second reader skips every line instead, which must find the same separators, fail alike
+// and make the same calls.
 //
 // Input: five control bytes, then the file's bytes.
 //   0     bits 0-6, short reads: 0 serves every read whole, any other value cuts reads to
@@ -178,5 +180,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file.calls == calls);
   }
   files.close_file(1, UNREPORTED);
+
+  CheckingFile skipped_file(bytes, data[0] & 0x7F);
+  FileTable skipping(skipped_file);
+  TextReader& skipper = skipping.open_input(1, "fuzz.txt", UNREPORTED);
+  std::size_t skipped = 0;
+  std::uint32_t skip_error = 0;
+  try {
+    for (;; ++skipped) {
+      const bool separator = skipper.skip_line(SEPARATOR_LINE, UNREPORTED);
+      FUZZ_CHECK(skipped < expected.lines.size());
+      FUZZ_CHECK(separator == (expected.lines[skipped] == SEPARATOR_LINE));
+    }
+  } catch (const RunTimeError& failure) {
+    skip_error = failure.number;
+  }
+  FUZZ_CHECK(skipped == count);
+  FUZZ_CHECK(skip_error == error);
+  FUZZ_CHECK(skipped_file.calls == file.calls);
+  skipping.close_file(1, UNREPORTED);
   return 0;
 }

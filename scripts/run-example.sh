@@ -6,12 +6,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
 
+# A build directory of one's own is kept as it is; build/ is the preset default's.
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  generator=()
-  if command -v ninja >/dev/null; then
-    generator=(-G Ninja)
+  if [[ -n ${BUILD_DIR:-} ]]; then
+    (cd "$root" && cmake --preset default -B "$build")
+  else
+    (cd "$root" && cmake --preset default)
   fi
-  cmake -S "$root" -B "$build" "${generator[@]}"
 fi
 cmake --build "$build" --target quorlith quorlith-check quorlith-import quorlith-show
 

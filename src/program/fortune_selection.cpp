@@ -18,12 +18,12 @@ void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneS
   // 2^24, so an entry number beyond that is never reached and the scan reads to the end.
   float separators = 0.0F;
   do {
-    if (lines_equal(fortunes.read_line(at(stage, Step::scan_for_entry)), SEPARATOR_LINE)) {
+    if (fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::scan_for_entry))) {
       separators = separators + 1.0F;
     }
   } while (separators != entry);
   // The skipped line is never shown, even when it is a separator.
-  fortunes.read_line(at(stage, Step::read_skipped_line));
+  fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::read_skipped_line));
   for (;;) {
     const std::string& line = fortunes.read_line(at(stage, Step::read_entry_line));
     if (lines_equal(line, SEPARATOR_LINE)) {
@@ -54,7 +54,7 @@ GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display
     banner_template = &files.open_input(TEMPLATE_FILE_NUMBER, BANNER_TEMPLATE_FILE,
                                         at(Stage::banner, Step::open_template));
   }
-  configuration.read_line(at(stage, Step::read_run_mode));  // already read and checked
+  configuration.skip_line({}, at(stage, Step::read_run_mode));  // already read and checked
   const float entry = draw_fortune(runtime, fortunes, stage);
   return GeneratorFiles{fortunes, output, configuration, banner_template, entry};
 }

@@ -111,47 +111,71 @@ std::size_t TextReader::offset_in_block(const void* byte) const {
   return static_cast<std::size_t>(static_cast<const unsigned char*>(byte) - block_.data());
 }
 
+template <typename Take>
+TextReader::LineEnd TextReader::scan_line(Take&& take, Location where) {
+  std::size_t length = 0;
+  for (;;) {
+    if (block_position_ == block_length_ && !next_block(where)) {
+      return LineEnd::end_of_data;
+    }
+    if (block_position_ == block_text_end_) {
+      return LineEnd::end_of_data;  // on the 0x1A, which stays unread
+    }
+    // The line's bytes in this block: up to its next CR, or all of the text left in it.
+    const unsigned char* const start = block_.data() + block_position_;
+    const std::size_t text_left = block_text_end_ - block_position_;
+    const void* const cr = std::memchr(start, CR, text_left);
+    const std::size_t run = cr == nullptr ? text_left : offset_in_block(cr) - block_position_;
+    const std::size_t room = MAX_LINE_LENGTH - length;
+    if (run > room) {
+      // The line is refused when its first byte past the limit arrives, with that byte
+      // taken, before any further block is read.
+      block_position_ += room + 1;
+      raise_error(ERROR_LINE_TOO_LONG, where);
+    }
+    take(std::string_view(reinterpret_cast<const char*>(start), run));
+    length += run;
+    block_position_ += run;
+    if (cr == nullptr) {
+      continue;
+    }
+    // The CR ends the line and takes one LF after it, refilling the block to look at it.
+    ++block_position_;
+    if ((block_position_ < block_length_ || next_block(where)) && block_[block_position_] == LF) {
+      ++block_position_;
+    }
+    return LineEnd::carriage_return;
+  }
+}
+
 const std::string& TextReader::read_line(Location where) {
   try {
     line_.clear();
-    for (;;) {
-      if (block_position_ == block_length_ && !next_block(where)) {
-        break;
-      }
-      if (block_position_ == block_text_end_) {
-        break;  // on the 0x1A, which stays unread
-      }
-      // The line's bytes in this block: up to its next CR, or all of the text left in it.
-      const unsigned char* const start = block_.data() + block_position_;
-      const std::size_t text_left = block_text_end_ - block_position_;
-      const void* const cr = std::memchr(start, CR, text_left);
-      const std::size_t run = cr == nullptr ? text_left : offset_in_block(cr) - block_position_;
-      const std::size_t room = MAX_LINE_LENGTH - line_.size();
-      if (run > room) {
-        // The line is refused when its first byte past the limit arrives, with that byte
-        // taken, before any further block is read.
-        block_position_ += room + 1;
-        raise_error(ERROR_LINE_TOO_LONG, where);
-      }
-      line_.append(reinterpret_cast<const char*>(start), run);
-      block_position_ += run;
-      if (cr == nullptr) {
-        continue;
-      }
-      // The CR ends the line and takes one LF after it, refilling the block to look at it.
-      ++block_position_;
-      if ((block_position_ < block_length_ || next_block(where)) && block_[block_position_] == LF) {
-        ++block_position_;
-      }
-      return line_;
-    }
-    if (line_.empty()) {
+    const LineEnd end = scan_line([this](std::string_view piece) { line_.append(piece); }, where);
+    if (end == LineEnd::end_of_data && line_.empty()) {
       raise_error(ERROR_READ_PAST_END, where);
     }
     return line_;
   } catch (const std::bad_alloc&) {
     raise_error(ERROR_OUT_OF_MEMORY, where);
   }
+}
+
+bool TextReader::skip_line(std::string_view line, Location where) {
+  std::size_t length = 0;
+  bool same = true;
+  const LineEnd end = scan_line(
+      [&](std::string_view piece) {
+        // While the line is the same so far, `length` is within `line`.
+        same = same && piece.size() <= line.size() - length &&
+               std::equal(piece.begin(), piece.end(), line.begin() + length);
+        length += piece.size();
+      },
+      where);
+  if (end == LineEnd::end_of_data && length == 0) {
+    raise_error(ERROR_READ_PAST_END, where);
+  }
+  return same && length == line.size();
 }
 
 // ---- Writing ------------------------------------------------------------------------

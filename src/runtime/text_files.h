@@ -35,8 +35,20 @@ class TextReader {
   // either copies it.
   const std::string& read_line(Location where);
 
+  // Reads past the next text line under exactly the rules of read_line, raising what it
+  // raises but 7, and keeps none of its bytes: true when the line holds `line`'s bytes. A
+  // line that is only compared or skipped costs no copy.
+  bool skip_line(std::string_view line, Location where);
+
  private:
   friend class FileTable;
+  // How a scanned line ended: at a CR (taken with one LF after it), or at the end of the data
+  // or the 0x1A, which leave the line without its end.
+  enum class LineEnd { carriage_return, end_of_data };
+  // Walks the next line under the line rules, handing `take` its bytes within each block in
+  // one piece each; read_line and skip_line differ only in what they do with the pieces.
+  template <typename Take>
+  LineEnd scan_line(Take&& take, Location where);
   bool next_block(Location where);
   bool fill_block(std::uint64_t offset, Location where);
   std::size_t offset_in_block(const void* byte) const;

@@ -155,7 +155,9 @@ const Recipe RECIPES[] = {
      "scripts/package.sh aarch64-linux-gnu     # "
      "build-package-aarch64-linux-gnu/quorlith_1.0_arm64.deb",
      "not runnable here: cross builds of their own, minutes long; .ci/run runs them"},
-    {"README.md", "cmake -S . -B build -G Ninja",
+    {"README.md",
+     "cmake --preset default           # build/, with g++; `cmake --list-presets` lists the "
+     "others",
      "not runnable here: it is the build these tests come from"},
     {"quorlith.1", "board=${1:?usage: fresh-screens.sh BOARD_TEXT_DIRECTORY}",
      "DocRecipes.HookTakesARelativeBoardDirectory"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -154,6 +156,69 @@ TEST(ReadLine, ReadsInBlocksWithASeekBeforeEachRefill) {
       {Call::seek, 256},    {Call::read, 128}, {Call::seek, 302}, {Call::read, 128},
   };
   EXPECT_EQ(seen, expected);
+}
+
+// What a reader does over a whole file, by read_line or by skip_line against `wanted`: whether
+// each line is `wanted`, the error that ends the file, and the reads and seeks it made.
+struct ScanOutcome {
+  std::vector<bool> matches;
+  std::uint32_t error = 0;
+  std::vector<std::pair<Call, std::size_t>> calls;
+};
+
+ScanOutcome scan_all(const std::string& content, std::string_view wanted, bool skipping) {
+  MemoryFileSystem fs;
+  fs.add_file("in", content);
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
+  ScanOutcome outcome;
+  try {
+    for (;;) {
+      outcome.matches.push_back(skipping ? reader.skip_line(wanted, TEST_HERE)
+                                         : reader.read_line(TEST_HERE) == wanted);
+    }
+  } catch (const RunTimeError& error) {
+    outcome.error = error.number;
+  }
+  for (const auto& record : fs.calls()) {
+    outcome.calls.emplace_back(record.call, record.size);
+  }
+  return outcome;
+}
+
+// Skipping a line keeps no bytes but must end it, fail and refill exactly where reading it
+// does: across block ends, at CR LF split between blocks, at 0x1A and at the longest line.
+TEST(SkipLine, EndsEveryLineWhereReadLineDoes) {
+  const std::string long_line(MAX_LINE_LENGTH, 'q');
+  const std::string contents[] = {
+      "*\r\nA\r\n*\r\n",
+      "*\r*\n\r**\r\r\n",
+      "A\r\n*",
+      "*\x1a*\r\n",
+      "\r\n*\r\n\x1a",
+      std::string(127, 'x') + "\r\n*\r\n",
+      std::string(127, 'x') + "\r\n\n*",
+      std::string(300, '*') + "\r\n*\r\n",
+      std::string(126, 'x') + "\r\n*\r\n" + std::string(200, 'y'),
+      long_line + "\r\n*\r\n",
+      long_line + "*\r\n*\r\n",
+      "*\r\n" + long_line + "q\r\n*\r\n",
+  };
+  for (const std::string& content : contents) {
+    for (const std::string_view wanted : {"*", "", "**"}) {
+      const ScanOutcome read = scan_all(content, wanted, false);
+      const ScanOutcome skipped = scan_all(content, wanted, true);
+      EXPECT_EQ(skipped.matches, read.matches) << content.size() << " bytes, " << wanted;
+      EXPECT_EQ(skipped.error, read.error) << content.size() << " bytes, " << wanted;
+      EXPECT_EQ(skipped.calls, read.calls) << content.size() << " bytes, " << wanted;
+    }
+  }
+  // The cases reach what they are for: separators found, and both errors raised.
+  EXPECT_EQ(scan_all(contents[1], "*", true).matches,
+            (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(scan_all(contents[9], "*", true).error, 62u);
+  EXPECT_EQ(scan_all(contents[10], "*", true).error, 15u);
+  EXPECT_EQ(scan_all(contents[11], "*", true).error, 15u);
 }
 
 TEST(ReadLine, ReadFailureRaisesMappedNumber) {

@@ -1,17 +1,24 @@
 // A tick's draw is floor(r x count) + 1, with r the first value of the generator seeded from
-// the tick, and every step of that is monotone in r: the product is exact, the floor and the
-// sum with 1 keep order, and so does rounding to a single. So over the ticks sorted by their
-// r once, the entry numbers for any count come in runs, rising for a positive count and
-// falling for a negative one. A count with few entry numbers has few runs, and their ends are
-// found by galloping and bisection with the program's own draw at single ticks; a count with
-// many is drawn at every tick in that order, which needs no sort.
+// the tick. For a count of at most 2^24 in size that is integer arithmetic on the 31-bit value
+// behind r (quick_count and quick_index, held to the program's draw at every tick by the
+// tests), so the day is tallied in one pass over its ticks: by entry in an array of counters
+// when the count has no more entries than the day has ticks, else sparsely. Any other count is
+// drawn with the program's own draw over the ticks sorted by r once: every step of the draw is
+// monotone in r (the product is exact, the floor and the sum with 1 keep order, and so does
+// rounding to a single), so its entry numbers come in runs, rising for a positive count and
+// falling for a negative one.
 #include "kit/check/check_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "board/board.h"
 #include "runtime/random_draw.h"
@@ -57,7 +64,8 @@ const std::vector<std::uint32_t>& ticks_by_random_value() {
     for (std::size_t i = 1; i < starts.size(); ++i) {
       starts[i] += starts[i - 1];
     }
-    std::vector<std::uint64_t> keyed(TICKS_PER_DAY);
+    // Every place is written before it is read: no zero-fill.
+    const std::unique_ptr<std::uint64_t[]> keyed(new std::uint64_t[TICKS_PER_DAY]);
     {
       std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
       for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
@@ -75,36 +83,123 @@ const std::vector<std::uint32_t>& ticks_by_random_value() {
         keyed[k] = key;
       }
     }
-    std::vector<std::uint32_t> ticks(TICKS_PER_DAY);
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-      ticks[i] = static_cast<std::uint32_t>(keyed[i] & ((std::uint64_t{1} << TICK_BITS) - 1));
+    std::vector<std::uint32_t> ticks;
+    ticks.reserve(TICKS_PER_DAY);
+    for (std::size_t i = 0; i < TICKS_PER_DAY; ++i) {
+      ticks.push_back(static_cast<std::uint32_t>(keyed[i] & ((std::uint64_t{1} << TICK_BITS) - 1)));
     }
     return ticks;
   }();
   return order;
 }
 
-}  // namespace
+// The largest count in size that the quick form draws: below it every entry number and the
+// product of the random value with the count's significand are exact in integers.
+constexpr float QUICK_MOST = 16777216.0F;  // 2^24
+constexpr std::uint32_t SIGNIFICAND_BITS = 23;
+constexpr std::uint32_t EXPONENT_MASK = 0xFF;
+constexpr std::int32_t LOWEST_BIT_EXPONENT = -149;  // of a subnormal single's lowest bit
+constexpr std::int32_t EXPONENT_BIAS = 150;         // 127 and the 23 bits after the point
 
-std::uint32_t day_first_random_value(std::uint32_t tick) {
-  // The seed is the single nearest to tick x SECONDS_PER_TICK; for every tick of a day the
-  // binary64 product rounded to single is that single (the tests hold this against the
-  // program's clock_seconds and seed_random at every tick). It costs a few instructions
-  // where the program's extended product costs a hundred, and the order is built from all
-  // 1,573,040 of them on every check.
-  const auto seed = static_cast<float>(static_cast<double>(tick) * SECONDS_PER_TICK);
-  std::uint32_t state = std::bit_cast<std::uint32_t>(seed);
-  state = state * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
-  return state >> 1;
+// Bands of the index range a sparse tally is counted in, by its top bits: 256 KB of counters
+// each at 2^24.
+constexpr std::size_t SPARSE_BANDS = 16;
+
+// Ticks by index for a count with more indexes than the day has ticks, where nearly every
+// index is drawn at most twice: two bits an index, 4 MB at a count of 2^24, and the exact
+// number in a table for the few drawn three times or more. An array of full counters would
+// take 64 MB; sorting the ticks' indexes, 12 MB and several passes.
+class SparseTally {
+ public:
+  explicit SparseTally(std::size_t span) : words_((span + PER_WORD - 1) / PER_WORD, 0) {}
+
+  void add(std::uint32_t index) {
+    std::uint64_t& word = words_[index / PER_WORD];
+    const std::uint32_t place = index % PER_WORD * 2;
+    const std::uint64_t seen = word >> place & 3;
+    if (seen == 3) {
+      ++many_[index];
+      return;
+    }
+    word += std::uint64_t{1} << place;
+    if (seen == 2) {
+      many_[index] = 3;
+    }
+  }
+
+  // Calls `take(index, ticks)` for every drawn index, ascending or descending.
+  template <typename Take>
+  void each(bool descending, Take&& take) const {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      const std::size_t w = descending ? words_.size() - 1 - i : i;
+      std::uint64_t word = words_[w];
+      while (word != 0) {
+        const int bit = descending ? 63 - std::countl_zero(word) : std::countr_zero(word);
+        const std::uint32_t place = static_cast<std::uint32_t>(bit) / 2 * 2;
+        const auto index = static_cast<std::uint32_t>(w * PER_WORD + place / 2);
+        const std::uint64_t seen = word >> place & 3;
+        take(index, seen == 3 ? many_.at(index) : seen);
+        word &= ~(std::uint64_t{3} << place);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t PER_WORD = 32;
+  std::vector<std::uint64_t> words_;
+  std::unordered_map<std::uint32_t, std::uint64_t> many_;
+};
+
+// The draws of a count in the quick form's reach, lowest entry first: tallied by index in an
+// array of counters when there are no more indexes than ticks, else sparsely.
+void visit_quick_draws(const QuickCount& quick, const DrawVisitor& visit) {
+  const auto visit_index = [&](std::uint32_t index, std::uint64_t ticks) {
+    visit(DayDraw{quick_entry(quick, index), ticks});
+  };
+  if (quick.span <= TICKS_PER_DAY) {
+    std::vector<std::uint32_t> ticks(quick.span, 0);
+    for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+      ++ticks[quick_index(quick, day_first_random_value(tick))];
+    }
+    for (std::size_t i = 0; i < quick.span; ++i) {
+      // A negative count's entry numbers fall as the index rises.
+      const auto index = static_cast<std::uint32_t>(quick.negative ? quick.span - 1 - i : i);
+      if (ticks[index] != 0) {
+        visit_index(index, ticks[index]);
+      }
+    }
+    return;
+  }
+  // The ticks' indexes are counted in bands of the index range, one band after another, so
+  // that the counters of the band at work stay in the cache: counted in the ticks' order,
+  // each count was a miss in 4 MB. A band's indexes are found once to size it, once to place.
+  constexpr int BAND_BITS = static_cast<int>(std::bit_width(SPARSE_BANDS - 1));
+  const int band_shift = std::max(static_cast<int>(std::bit_width(quick.span - 1)) - BAND_BITS, 0);
+  const auto band_of = [band_shift](std::uint32_t index) {
+    return static_cast<std::size_t>(index >> band_shift);
+  };
+  std::array<std::uint32_t, SPARSE_BANDS + 1> starts{};
+  for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+    ++starts[band_of(quick_index(quick, day_first_random_value(tick))) + 1];
+  }
+  for (std::size_t band = 1; band <= SPARSE_BANDS; ++band) {
+    starts[band] += starts[band - 1];
+  }
+  // Every place is written before it is read: no zero-fill.
+  const std::unique_ptr<std::uint32_t[]> banded(new std::uint32_t[TICKS_PER_DAY]);
+  for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+    const std::uint32_t index = quick_index(quick, day_first_random_value(tick));
+    banded[starts[band_of(index)]++] = index;
+  }
+  SparseTally tally(quick.span);
+  for (std::uint32_t i = 0; i < TICKS_PER_DAY; ++i) {
+    tally.add(banded[i]);
+  }
+  tally.each(quick.negative, visit_index);
 }
 
-float draw_at_tick(float count, std::uint32_t tick) {
-  SettableClock clock(tick);
-  std::uint32_t random_state = 0;
-  return draw_entry_number(clock, random_state, count, UNREPORTED);
-}
-
-void visit_draws_of_day(float count, const DrawVisitor& visit) {
+// The draws of any count, from the day's ticks in the order of their random values.
+void visit_ordered_draws(float count, const DrawVisitor& visit) {
   const std::vector<std::uint32_t>& order = ticks_by_random_value();
   const std::size_t size = order.size();
   if (std::fabs(static_cast<double>(count)) > MOST_RUNS_SOUGHT) {
@@ -120,7 +215,7 @@ void visit_draws_of_day(float count, const DrawVisitor& visit) {
         run.ticks = 0;
       }
       if (run.ticks == 0) {
-        run = DayDraw{entry, 0, tick};
+        run = DayDraw{entry, 0};
       }
       ++run.ticks;
     }
@@ -144,7 +239,7 @@ void visit_draws_of_day(float count, const DrawVisitor& visit) {
       const std::size_t middle = last + (beyond - last) / 2;
       (draw(middle) == entry ? last : beyond) = middle;
     }
-    draws.push_back(DayDraw{entry, last - start + 1, order[start]});
+    draws.push_back(DayDraw{entry, last - start + 1});
     start = last + 1;
   }
   if (count < 0.0F) {
@@ -155,10 +250,79 @@ void visit_draws_of_day(float count, const DrawVisitor& visit) {
   }
 }
 
+}  // namespace
+
+std::uint32_t day_first_random_value(std::uint32_t tick) {
+  // The seed is the single nearest to tick x SECONDS_PER_TICK; for every tick of a day the
+  // binary64 product rounded to single is that single (the tests hold this against the
+  // program's clock_seconds and seed_random at every tick). It costs a few instructions
+  // where the program's extended product costs a hundred, and the order is built from all
+  // 1,573,040 of them on every check.
+  const auto seed = static_cast<float>(static_cast<double>(tick) * SECONDS_PER_TICK);
+  std::uint32_t state = std::bit_cast<std::uint32_t>(seed);
+  state = state * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
+  return state >> 1;
+}
+
+float draw_at_tick(float count, std::uint32_t tick) {
+  SettableClock clock(tick);
+  std::uint32_t random_state = 0;
+  return draw_entry_number(clock, random_state, count, UNREPORTED);
+}
+
+std::optional<QuickCount> quick_count(float count) {
+  if (!(std::fabs(count) <= QUICK_MOST)) {
+    return std::nullopt;  // beyond 2^24, or not a number
+  }
+  const auto bits = std::bit_cast<std::uint32_t>(count);
+  const std::uint32_t biased = bits >> SIGNIFICAND_BITS & EXPONENT_MASK;
+  std::uint64_t significand = bits & ((std::uint32_t{1} << SIGNIFICAND_BITS) - 1);
+  std::int32_t exponent = LOWEST_BIT_EXPONENT;
+  if (biased != 0) {
+    significand |= std::uint32_t{1} << SIGNIFICAND_BITS;
+    exponent = static_cast<std::int32_t>(biased) - EXPONENT_BIAS;
+  }
+  QuickCount quick{};
+  quick.negative = std::signbit(count);
+  quick.significand = significand;
+  quick.shift = static_cast<std::uint32_t>(31 - exponent);
+  quick.span = static_cast<std::size_t>(std::ceil(std::fabs(count))) + 1;
+  return quick;
+}
+
+std::uint32_t quick_index(const QuickCount& quick, std::uint32_t value) {
+  // Below 2^55: the significand has 24 bits and the value 31.
+  const std::uint64_t product = quick.significand * value;
+  if (quick.shift >= 64) {
+    return quick.negative && product != 0 ? 1 : 0;
+  }
+  const std::uint64_t whole = product >> quick.shift;
+  const bool fraction = (product & ((std::uint64_t{1} << quick.shift) - 1)) != 0;
+  return static_cast<std::uint32_t>(whole) + (quick.negative && fraction ? 1 : 0);
+}
+
+float quick_entry(const QuickCount& quick, std::uint32_t index) {
+  const float whole = static_cast<float>(index);
+  return quick.negative ? 1.0F - whole : whole + 1.0F;
+}
+
+void visit_draws_of_day(float count, const DrawVisitor& visit) {
+  if (const std::optional<QuickCount> quick = quick_count(count)) {
+    visit_quick_draws(*quick, visit);
+  } else {
+    visit_ordered_draws(count, visit);
+  }
+}
+
 std::vector<DayDraw> draws_of_day(float count) {
   std::vector<DayDraw> draws;
   visit_draws_of_day(count, [&draws](const DayDraw& draw) { draws.push_back(draw); });
   return draws;
+}
+
+std::size_t most_draws_of_day(float count) {
+  const std::optional<QuickCount> quick = quick_count(count);
+  return quick ? std::min<std::size_t>(quick->span, TICKS_PER_DAY) : TICKS_PER_DAY;
 }
 
 void FailingDrawTally::see(const DayDraw& draw) {
@@ -166,11 +330,17 @@ void FailingDrawTally::see(const DayDraw& draw) {
   if (drawn.error == 0) {
     return;
   }
-  FailingEntries& group = groups_[{drawn.error, drawn.step}];
-  group.error = drawn.error;
-  group.step = drawn.step;
-  group.entries.push_back(static_cast<double>(draw.entry));
-  group.ticks += draw.ticks;
+  if (last_group_ == nullptr || last_group_->error != drawn.error ||
+      last_group_->step != drawn.step) {
+    last_group_ = &groups_[{drawn.error, drawn.step}];
+    last_group_->error = drawn.error;
+    last_group_->step = drawn.step;
+    if (groups_.size() == 1) {
+      last_group_->entries.reserve(most_draws_);
+    }
+  }
+  last_group_->entries.push_back(static_cast<double>(draw.entry));
+  last_group_->ticks += draw.ticks;
 }
 
 std::vector<FailingEntries> FailingDrawTally::take() {
@@ -180,6 +350,7 @@ std::vector<FailingEntries> FailingDrawTally::take() {
     failing.push_back(std::move(group));
   }
   groups_.clear();
+  last_group_ = nullptr;
   return failing;
 }
 

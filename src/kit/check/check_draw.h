@@ -3,9 +3,11 @@
 // end a run. Pure: nothing here reads a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,7 @@ namespace quorlith {
 // One entry number that the draw gives over the day.
 struct DayDraw {
   float entry;
-  std::uint64_t ticks;     // the ticks of the day that draw it
-  std::uint32_t one_tick;  // one of those ticks
+  std::uint64_t ticks;  // the ticks of the day that draw it
 };
 
 // Every entry number that the program's draw_entry_number gives for `count` at some tick of
@@ -44,15 +45,25 @@ std::vector<FailingEntries> failing_draws(const std::vector<DayDraw>& draws,
                                           const FateOfEntry& fate);
 
 // failing_draws for draws shown one at a time, lowest first.
+// The most different entry numbers the day draws for `count`: its entries, or the day's ticks.
+std::size_t most_draws_of_day(float count);
+
 class FailingDrawTally {
  public:
-  explicit FailingDrawTally(FateOfEntry fate) : fate_(std::move(fate)) {}
+  // `most_draws` bounds the draws to be seen, so that the first group to fail has its room
+  // once: grown by doubling, a million entries are copied and their pages touched twice over.
+  explicit FailingDrawTally(FateOfEntry fate, std::size_t most_draws = 0)
+      : fate_(std::move(fate)), most_draws_(most_draws) {}
   void see(const DayDraw& draw);
   std::vector<FailingEntries> take();
 
  private:
   FateOfEntry fate_;
   std::map<std::pair<std::uint32_t, Step>, FailingEntries> groups_;
+  // The group of the last failing draw: the draws come in order, and a count whose entries
+  // nearly all fail sends a million of them in a row to one group.
+  FailingEntries* last_group_ = nullptr;
+  std::size_t most_draws_;
 };
 
 // The first value of next_random after seeding from `tick`, times 2^31: the state it leaves,
@@ -62,5 +73,19 @@ std::uint32_t day_first_random_value(std::uint32_t tick);
 
 // The entry number that the program's draw gives for `count` at `tick`.
 float draw_at_tick(float count, std::uint32_t tick);
+
+// The draw in integers, for a count of at most 2^24 in size: |count| = significand x 2^-shift,
+// and a random value v draws the index floor(v x |count| / 2^31), rounded up for a negative
+// count, whose entry number quick_entry gives. Equal to draw_at_tick at every tick.
+struct QuickCount {
+  bool negative;
+  std::uint64_t significand;  // at most 2^24
+  std::uint32_t shift;        // at least 30
+  std::size_t span;           // every index lies below it: at most 2^24 + 1
+};
+// Nothing for a count beyond 2^24 in size or not a number.
+std::optional<QuickCount> quick_count(float count);
+std::uint32_t quick_index(const QuickCount& quick, std::uint32_t value);
+float quick_entry(const QuickCount& quick, std::uint32_t index);
 
 }  // namespace quorlith

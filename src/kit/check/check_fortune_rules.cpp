@@ -86,10 +86,12 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
     return;
   }
   const std::uint32_t end_error = fortunes.file.end_error;
-  FailingDrawTally tally([&fortunes, end_error](float entry) {
-    const FortuneStop stop = fortunes.layout.stop_of(entry);
-    return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
-  });
+  FailingDrawTally tally(
+      [&fortunes, end_error](float entry) {
+        const FortuneStop stop = fortunes.layout.stop_of(entry);
+        return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
+      },
+      most_draws_of_day(count));
   UndrawnEntries undrawn(entries);
   EntryRange drawn{};
   bool first = true;

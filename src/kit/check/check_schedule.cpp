@@ -57,6 +57,40 @@ std::string grouped_whole(float value) {
   return text;
 }
 
+// How many different entry numbers the ticks of `ranges` draw. The whole day's are counted as
+// the check counts them; a shorter window's are marked off by index, or sorted for a count
+// beyond the quick draw's reach.
+std::uint64_t different_draws(float count, const std::vector<TickRange>& ranges,
+                              std::uint64_t ticks) {
+  std::uint64_t different = 0;
+  if (ticks == TICKS_PER_DAY) {
+    visit_draws_of_day(count, [&different](const DayDraw&) { ++different; });
+    return different;
+  }
+  if (const std::optional<QuickCount> quick = quick_count(count)) {
+    std::vector<bool> drawn(quick->span, false);
+    for (const TickRange& range : ranges) {
+      for (std::uint32_t tick = range.first; tick <= range.last; ++tick) {
+        const std::uint32_t index = quick_index(*quick, day_first_random_value(tick));
+        if (!drawn[index]) {
+          drawn[index] = true;
+          ++different;
+        }
+      }
+    }
+    return different;
+  }
+  std::vector<float> entries;
+  entries.reserve(static_cast<std::size_t>(ticks));  // at most the ticks of a day
+  for (const TickRange& range : ranges) {
+    for (std::uint32_t tick = range.first; tick <= range.last; ++tick) {
+      entries.push_back(draw_at_tick(count, tick));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return static_cast<std::uint64_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> parse_time_of_day(std::string_view text) {
@@ -109,20 +143,7 @@ ScheduleDraws schedule_draws(float count, const Schedule& schedule) {
     ticks += std::uint64_t{range.last} - range.first + 1;
   }
   const std::uint32_t first = ticks_of_day(schedule.second_of_day, 0);
-  if (ticks == TICKS_PER_DAY) {
-    return ScheduleDraws{first, ticks, draws_of_day(count).size()};
-  }
-  std::vector<float> entries;
-  entries.reserve(static_cast<std::size_t>(ticks));  // at most the ticks of a day
-  for (const TickRange& range : ranges) {
-    for (std::uint32_t tick = range.first; tick <= range.last; ++tick) {
-      entries.push_back(draw_at_tick(count, tick));
-    }
-  }
-  std::sort(entries.begin(), entries.end());
-  const auto different =
-      static_cast<std::uint64_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
-  return ScheduleDraws{first, ticks, different};
+  return ScheduleDraws{first, ticks, different_draws(count, ranges, ticks)};
 }
 
 std::string schedule_sentence(const Schedule& schedule, const ScheduleDraws& draws, float count) {

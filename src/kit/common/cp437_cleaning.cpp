@@ -145,13 +145,14 @@ CleanedLine clean_line(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     // Nearly every byte of a collection is printable ASCII, which is its own CP437 form: a
-    // run of them printed at the end of the row is appended whole.
+    // run of them printed at or past the end of the row (after a tab) is appended whole.
     std::size_t run_end = at;
     while (run_end < text.size() && is_printable_ascii(text[run_end])) {
       ++run_end;
     }
     if (run_end > at) {
-      if (cursor == cells.size()) {
+      if (cursor >= cells.size()) {
+        cells.append(cursor - cells.size(), ' ');
         cells.append(text.substr(at, run_end - at));
         cursor += run_end - at;
       } else {

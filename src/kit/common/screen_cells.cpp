@@ -141,6 +141,21 @@ Cell control_cell(char byte, std::string_view rest) {
   return cell;
 }
 
+// The bytes at the start of `text` that each show as one character: none of them opens a
+// pipe code, a board code or a sequence, or is a control byte.
+std::size_t plain_run(std::string_view text) {
+  static_assert(PIPE_OPENING_CODE[0] == '%' && PIPE_CLOSING_CODE[0] == '%');
+  std::size_t run = 0;
+  while (run < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[run]);
+    if (byte < 0x20 || byte == '|' || byte == '%') {
+      break;
+    }
+    ++run;
+  }
+  return run;
+}
+
 }  // namespace
 
 Cell next_cell(std::string_view rest) {
@@ -204,6 +219,15 @@ void count_cell(CellCount& count, const Cell& cell) {
 std::size_t cell_width(std::string_view line) {
   CellCount count;
   for (std::size_t at = 0; at < line.size();) {
+    // Nearly every byte of a line is a character cell of its own: a run of bytes that start
+    // no code, sequence or control is counted whole, a column each.
+    const std::size_t run = plain_run(line.substr(at));
+    if (run != 0) {
+      count.column += run;
+      count.widest = std::max(count.widest, count.column);
+      at += run;
+      continue;
+    }
     const Cell cell = next_cell(line.substr(at));
     if (cell.kind == CellKind::end_of_file) {
       break;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "board/board.h"
 #include "runtime/random_draw.h"
@@ -15,22 +19,45 @@ using testing::FixedClock;
 using testing::TEST_HERE;
 namespace {
 
-// Counts with few entry numbers (found by bisection) and with many (drawn at every tick).
+// Every way the day is drawn, against the program's draw at every tick: counts of at most 2^24
+// in size by the quick form, tallied by entry (few entries, and up to a day's ticks of them)
+// or sparsely (more entries than ticks); larger ones over the ticks in order of their random
+// values. Zero, subnormal and negative counts hold the quick form's rounding to its edges.
 TEST(DrawsOfDay, AreTheProgramsDrawsAtEveryTick) {
-  for (const float count : {2.5F, 40.0F, -3.0F, 150000.0F}) {
-    std::map<float, std::uint64_t> tally;
+  for (const float count : {2.5F, 40.0F, -3.0F, -0.0F, 1e-40F, -1e-40F, 150000.0F, 3000000.5F,
+                            16777216.0F, -16777216.0F, 16777218.0F, -3.0e7F}) {
+    std::vector<float> drawn(TICKS_PER_DAY);
     for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
-      ++tally[draw_at_tick(count, tick)];
+      drawn[tick] = draw_at_tick(count, tick);
     }
+    const std::optional<QuickCount> quick = quick_count(count);
+    EXPECT_EQ(quick.has_value(), std::fabs(count) <= 16777216.0F) << count;
+    if (quick) {
+      std::uint32_t differing = 0;
+      for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+        const float entry = quick_entry(*quick, quick_index(*quick, day_first_random_value(tick)));
+        if (std::bit_cast<std::uint32_t>(entry) != std::bit_cast<std::uint32_t>(drawn[tick]) &&
+            differing++ < 5) {
+          ADD_FAILURE() << "count " << count << ", tick " << tick << ": " << entry << " for "
+                        << drawn[tick];
+        }
+      }
+      EXPECT_EQ(differing, 0u) << count;
+    }
+    std::sort(drawn.begin(), drawn.end());
     const std::vector<DayDraw> draws = draws_of_day(count);
-    ASSERT_EQ(draws.size(), tally.size()) << count;
-    auto expected = tally.begin();
+    std::size_t start = 0;
     for (const DayDraw& draw : draws) {
-      EXPECT_EQ(draw.entry, expected->first) << count;
-      EXPECT_EQ(draw.ticks, expected->second) << count << " entry " << draw.entry;
-      EXPECT_EQ(draw_at_tick(count, draw.one_tick), draw.entry) << count;
-      ++expected;
+      ASSERT_LT(start, drawn.size()) << count;
+      const auto end = static_cast<std::size_t>(
+          std::upper_bound(drawn.begin() + static_cast<std::ptrdiff_t>(start), drawn.end(),
+                           drawn[start]) -
+          drawn.begin());
+      ASSERT_EQ(draw.entry, drawn[start]) << count;
+      ASSERT_EQ(draw.ticks, end - start) << count << " entry " << draw.entry;
+      start = end;
     }
+    EXPECT_EQ(start, drawn.size()) << count;
   }
 }
 
@@ -51,7 +78,7 @@ TEST(DayFirstRandomValue, IsTheProgramsFirstValueAtEveryTick) {
 }
 
 TEST(FailingDraws, GroupsTheFailingEntriesByErrorAndStep) {
-  const std::vector<DayDraw> draws = {{-1, 5, 0}, {0, 7, 1}, {1, 100, 2}, {2, 3, 3}, {3, 1, 4}};
+  const std::vector<DayDraw> draws = {{-1, 5}, {0, 7}, {1, 100}, {2, 3}, {3, 1}};
   const std::vector<FailingEntries> failing = failing_draws(draws, [](float entry) {
     if (entry <= 0) {
       return DrawFate{62, Step::scan_for_entry};

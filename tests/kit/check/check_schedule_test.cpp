@@ -87,6 +87,23 @@ TEST(ScheduleTicks, CoverTheDayOnceWhenTheDelayReachesAroundIt) {
   EXPECT_EQ(draws.entries, draws_of_day(40.0F).size());
 }
 
+// A window's different entries, counted by index or sorted, are the program's draws at its
+// ticks: within a day, across midnight, for counts of every way the day is drawn.
+TEST(ScheduleDraws, CountTheDifferentEntriesOfTheWindowsTicks) {
+  for (const Schedule schedule : {Schedule{4 * 3600, 3600}, Schedule{DAY - 30, 120}}) {
+    for (const float count : {44.0F, -3.0F, 2.5F, 16777216.0F, 3.0e7F}) {
+      std::set<float> drawn;
+      for (const TickRange& range : schedule_ticks(schedule)) {
+        for (std::uint32_t tick = range.first; tick <= range.last; ++tick) {
+          drawn.insert(draw_at_tick(count, tick));
+        }
+      }
+      EXPECT_EQ(schedule_draws(count, schedule).entries, drawn.size())
+          << count << " at " << schedule.second_of_day;
+    }
+  }
+}
+
 // The count the sentence names is the count line's whole value, however large.
 TEST(ScheduleSentence, NamesCountsOfAnySizeExactly) {
   const Schedule schedule{4 * 3600, 0};

@@ -43,6 +43,10 @@ TEST(CellWidth, CountsEachCellAsACallersScreenShowsIt) {
       {"abcdef\x1b[2Jxy", 2},
       {"ab%PAc", 28},
       {"%PA", 0},
+      {"50%PA", 2},
+      // a "%" or "|" that starts no code is a character within the text around it
+      {"100% sure|", 10},
+      {"a%Cb%", 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cell_width(c.line), c.columns) << '"' << c.line << '"';

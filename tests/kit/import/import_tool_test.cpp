@@ -30,6 +30,7 @@
 #include "program/plain_cookie.h"
 #include "runtime/text_files.h"
 #include "support/board.h"
+#include "support/costly.h"
 #include "support/memory_file_system.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
@@ -492,9 +493,7 @@ TEST(ImportProgram, EndsAnEndlessSourceWithAMessage) {
 // Peak memory follows the longest entry, not the input: 100 MB of proverbs take no more than
 // twice what 1 KB takes. Writes 100 MB, so it runs only on request (label "slow").
 TEST(ImportProgram, StreamsAHundredMegabytesInTheMemoryOfAKilobyte) {
-  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
-    GTEST_SKIP() << "writes 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
   if (find_program("/usr/bin/time").empty()) {
     GTEST_SKIP() << "/usr/bin/time is not installed";
   }
@@ -532,9 +531,7 @@ TEST(ImportProgram, StreamsAHundredMegabytesInTheMemoryOfAKilobyte) {
 // Every English collection that the Debian packages install, imported as a sysop would, then
 // checked: the check finds nothing to warn about in what the import wrote.
 TEST(ImportProgram, WritesNothingTheCheckWarnsAboutForTheDebianCollections) {
-  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
-    GTEST_SKIP() << "takes seconds; set QUORLITH_LONG_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
   const std::filesystem::path collections = "/usr/share/games/fortunes";
   std::vector<std::string> files;
   if (std::filesystem::is_directory(collections)) {
