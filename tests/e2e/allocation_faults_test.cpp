@@ -27,7 +27,7 @@ struct Subject {
 
 // What a program says when memory runs out: its own report, or, at the first allocation, which
 // keeps memory aside for that report, the program's start-up refusal on standard output.
-bool tells_shortage(const Subject& subject, const testing::ProcessRun& run) {
+[[maybe_unused]] bool tells_shortage(const Subject& subject, const testing::ProcessRun& run) {
   return run.err.find(subject.shortage) != std::string::npos ||
          (std::string(subject.binary) == QUORLITH_BINARY && run.out == "Program too big");
 }

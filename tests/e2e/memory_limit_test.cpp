@@ -29,8 +29,8 @@ constexpr int CEILING_KIB = 64 * 1024;
 constexpr int COARSE_STEP_KIB = 256;
 constexpr int FINE_STEP_KIB = 8;
 
-testing::ProcessRun run_limited(const testing::TemporaryDirectory& board, const Subject& subject,
-                                int kib) {
+[[maybe_unused]] testing::ProcessRun run_limited(const testing::TemporaryDirectory& board,
+                                                 const Subject& subject, int kib) {
   std::vector<std::string> command{"/bin/sh", "-c",
                                    "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"",
                                    subject.binary};
@@ -41,7 +41,7 @@ testing::ProcessRun run_limited(const testing::TemporaryDirectory& board, const 
 // The program never ran: the loader refused it with its own message, or the kernel, which
 // could not map it, ended the process silently before any of its code ran. An abort of the
 // program says "terminate called ..." first.
-bool never_started(const testing::ProcessRun& run) {
+[[maybe_unused]] bool never_started(const testing::ProcessRun& run) {
   const bool loader_refused =
       run.status == 127 &&
       (run.err.find("error while loading shared libraries") != std::string::npos ||
