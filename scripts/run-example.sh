@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the four programs (quorlith and the kit that "Your first board" uses next) and runs
+# Builds the four programs and what their install needs (the manual pages), and runs
 # quorlith once on a fresh copy of examples/bbs in run/ at the repository root, then shows
 # what it said and which display files it wrote.
 set -euo pipefail
@@ -14,7 +14,10 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     (cd "$root" && cmake --preset default)
   fi
 fi
-cmake --build "$build" --target quorlith quorlith-check quorlith-import quorlith-show
+# The programs and the compressed manual pages and changelog, which is all that
+# `cmake --install "$build"` takes from the build tree.
+cmake --build "$build" --target quorlith quorlith-check quorlith-import quorlith-show \
+  quorlith_documents
 
 run=$root/run
 rm -rf "$run"

@@ -147,9 +147,10 @@ TEST_F(CheckHostileBoard, FailsABoardAnotherAccountControls) {
   constexpr unsigned NOBODY = 65534;
   ASSERT_EQ(::chown(board_.path().c_str(), NOBODY, NOBODY), 0);
   ProcessRun run = check();
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("The board's directory belongs to user id 65534, not to the account "
-                         "checked (user id 0)"),
+  // Every run works, but the board is not safe: the status says so apart from a failing run.
+  EXPECT_EQ(run.status, 3) << run.out;
+  EXPECT_NE(run.out.find("The board's directory belongs to the account nobody, not to the "
+                         "account checked (root)"),
             std::string::npos)
       << run.out;
   ASSERT_EQ(::chown(board_.path().c_str(), 0, 0), 0);

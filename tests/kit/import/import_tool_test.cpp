@@ -82,6 +82,23 @@ TEST(ImportTool, ReadsStandardInputWithoutFiles) {
   EXPECT_EQ(board.fs.names(), std::vector<std::string>{"fortunes.dat"});
 }
 
+// On a terminal the sysop is the input: the import says what it waits for before it reads.
+TEST(ImportTool, SaysOnATerminalWhatItReads) {
+  for (const bool terminal : {true, false}) {
+    Board board;
+    ImportTool tool(board);
+    tool.process.input = PROVERB;
+    tool.process.terminal = terminal;
+    EXPECT_EQ(tool.run({}), 0);
+    const std::string prompt =
+        "quorlith-import: reading fortunes from the terminal, entries between lines \"%\"; end "
+        "with Ctrl-D (on Windows Ctrl-Z, Enter), or give the fortune files to import\n";
+    EXPECT_EQ(tool.console.text,
+              (terminal ? prompt : "") +
+                  summary_of({"read 1 entry, wrote 1 to fortunes.dat, left out none."}));
+  }
+}
+
 TEST(ImportTool, TakesFilesInOrderWithStandardInputAsDash) {
   Board board;
   ImportTool tool(board);
@@ -293,6 +310,21 @@ TEST(ImportProgram, RoundTripsThroughTheProgram) {
   const ProcessRun check = run_process(board, {QUORLITH_CHECK_BINARY}, capture);
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, "");
+}
+
+// A directory named as a collection is called one, on every host, whatever error its open or
+// its first read gives.
+TEST(ImportProgram, NamesADirectoryGivenAsACollection) {
+  const TemporaryDirectory scratch("import");
+  std::filesystem::create_directory(scratch.path() / "collections");
+  const ProcessRun import = run_process(
+      scratch.path().string(), {QUORLITH_IMPORT_BINARY, "collections"}, scratch.path("run"));
+  EXPECT_EQ(import.status, 1);
+  EXPECT_EQ(import.err,
+            "quorlith-import: cannot read collections: it is a directory; name the fortune files "
+            "in it\n");
+  EXPECT_EQ(scratch.names(),
+            (std::vector<std::string>{"collections", "run.err", "run.in", "run.out"}));
 }
 
 // A file size limit makes a real write fail part way with a full disk, for root as well. The
