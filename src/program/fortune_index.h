@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/single.h"
 #include "program/locations.h"
 
 namespace quorlith {
 
 // The separator count of the scan is a single: from 2^24 on, adding 1 no longer changes it.
-inline constexpr float LAST_COUNTABLE_ENTRY = 16777216.0F;
+inline constexpr std::uint32_t LAST_COUNTABLE_ENTRY = LAST_EXACT_WHOLE_SINGLE;
 
 // The fortune file as copy_fortune meets it: the number of lines the reader gives before it
 // raises (the count line is line index 0), and the indices of the separator lines after the
@@ -40,7 +41,7 @@ struct FortuneStop {
 // with the entry number after every line it reads: entry k >= 1 stops at the k-th separator
 // (none beyond 2^24); entry 0 stops after line 2 when that is no separator; a negative or
 // broken entry number, and 0 after a separator, never stop and read to the end.
-FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry);
+FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, Single entry);
 
 // An entry that copy_fortune shows whole: its text lines are the line indices [first, end),
 // and `end` is the separator that closes it.
@@ -78,7 +79,7 @@ class FortuneOutline {
 
   // Whether copy_fortune closes `entry`, as where_copy_fortune_stops says for the full
   // layout; when not, the step that finds no line (first and end are not kept).
-  FortuneStop stop_of(float entry) const;
+  FortuneStop stop_of(Single entry) const;
 
  private:
   std::size_t lines_ = 0;
