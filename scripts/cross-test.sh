@@ -190,7 +190,13 @@ if [[ -n ${NATIVE_BUILD:-} ]]; then
   compare_case show-missing "$boards/example" "$frozen_time" quorlith-show no-such-screen
   cases=$((cases + 1))
   echo "$cases cases run on each side"
-  diff -r "$work/native" "$work/emulated"
+  # Runs on Windows take turns without the POSIX screens' lock file (docs/man/quorlith.1,
+  # CONCURRENCY AND SAFETY), so a native run's quorlith.lck has no counterpart there.
+  only_posix=()
+  if [[ $target == *mingw* ]]; then
+    only_posix=(-x quorlith.lck)
+  fi
+  diff -r "${only_posix[@]}" "$work/native" "$work/emulated"
   echo "same bytes in every file, console line and exit status"
 fi
 

@@ -32,6 +32,13 @@ inline constexpr std::string_view PIPE_COOKIE_FILE = "ren.asc";
 inline constexpr std::array<std::string_view, 3> INPUT_FILES = {CONFIGURATION_FILE, FORTUNE_FILE,
                                                                 BANNER_TEMPLATE_FILE};
 
+// The lock file beside the display files, one in each directory that holds them: runs that
+// rewrite a screen there take turns by it. It holds no data; it gets the owner, group and
+// permission bits of the screen whose run made it, so only an account that may write the
+// screens can open it for writing, which the lock needs, and one that may only read them cannot
+// hold a run.
+inline constexpr std::string_view DISPLAY_LOCK_FILE = "quorlith.lck";
+
 // Lines of "vpq.txt" the program reads: the run mode, the header line, the frame line.
 inline constexpr std::size_t CONFIGURATION_LINES = 3;
 

@@ -36,4 +36,17 @@ int board_file_refusal(const NameFacts& facts, std::uint32_t user) {
   return refusal_of_kind(facts.leads_to, facts.null_device);
 }
 
+bool others_may_write_directory(std::uint32_t owner, std::uint32_t permissions,
+                                std::uint32_t user) {
+  constexpr std::uint32_t GROUP_WRITES = 020;
+  constexpr std::uint32_t OTHERS_WRITE = 02;
+  const bool own = owner == user;
+  return (!own && owner != ROOT) || (permissions & OTHERS_WRITE) != 0 ||
+         (!own && (permissions & GROUP_WRITES) != 0);
+}
+
+int hard_link_refusal(std::uint64_t names, bool directory_open_to_others) {
+  return names > 1 && directory_open_to_others ? CODE_LINK_REFUSED : 0;
+}
+
 }  // namespace quorlith

@@ -26,4 +26,16 @@ int refusal_of_kind(NameKind kind, bool null_device);
 // creates it).
 int board_file_refusal(const NameFacts& facts, std::uint32_t user);
 
+// True when an account other than `user` may change what a directory owned by `owner`, with
+// the permission bits `permissions`, holds: the owner may always change the bits, so a
+// directory of another account than `user` or root counts, as does one whose bits let others
+// write it, or its group while it is not `user`'s own, whose group is taken to be `user`'s too.
+bool others_may_write_directory(std::uint32_t owner, std::uint32_t permissions, std::uint32_t user);
+
+// CODE_LINK_REFUSED for a file that a run is to write when it has more than one name (`names`,
+// the link count) and stands in a directory that another account may write: that account can
+// have given a second name there to any file, one it may not write itself among them, and the
+// kernel's protection of such names is not on everywhere. 0 otherwise, whoever owns the file.
+int hard_link_refusal(std::uint64_t names, bool directory_open_to_others);
+
 }  // namespace quorlith

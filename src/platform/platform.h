@@ -100,6 +100,9 @@ struct NameFacts {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint32_t permissions = 0;
+  // How many names (hard links) the file it leads to has; 0 where the file system does not
+  // tell.
+  std::uint64_t names = 0;
 };
 
 // An account of the host, as its permission bits judge it: its user id, its primary group and
@@ -148,6 +151,8 @@ class FileSystem {
   // - The file must be a regular file or the null device. A device, a FIFO or a socket fails
   //   with CODE_NOT_A_FILE and is never opened, so no open has a device's side effects and no
   //   read or write waits on another program; a directory fails with access denied.
+  // - An existing file opened for writing that has more than one name, in a directory that
+  //   another account may write, fails with CODE_LINK_REFUSED (board_file_rule.h).
   // The POSIX file system applies both rules; the base forwards to open_read, open_write and
   // create, which suits the in-memory file system and Windows, where making a symbolic link
   // takes a right that a board's account does not hold and a directory holds no FIFOs.
@@ -167,15 +172,21 @@ class FileSystem {
   // file until the handle is closed; closing it, or the process ending, ends the lock. While
   // another handle holds the lock the call waits, LOCK_WAIT_SECONDS at most, and then fails
   // with CODE_SHARING_VIOLATION, leaving the file as it is. Two handles of one process are
-  // two writers: the second waits for the first like any other. Readers are not kept out.
-  // On POSIX it is an fcntl(2) write lock over the whole file on the open file description
-  // (F_OFD_SETLK), tried without blocking and retried. Only a handle opened for writing can
-  // take such a lock, so a reader's flock(2) holds no run; a reader's fcntl read
-  // lock still does, as the lock is advisory and the two kinds exclude each other. A file
-  // system that has no locks at all gives 0 without one. On Windows, where a lock over the bytes
-  // would fail the readers' reads, open_write and create may instead open with a share mode that
-  // denies other writers, retry a sharing violation for up to LOCK_WAIT_SECONDS and fail with
-  // CODE_SHARING_VIOLATION after that, and this call then only returns 0.
+  // two writers: the second waits for the first like any other. Readers are not kept out, and
+  // none can keep a writer out.
+  // On POSIX a handle that open_board_file opened for writing takes, first, an fcntl(2) write
+  // lock over the screens' lock file (DISPLAY_LOCK_FILE) in the directory that holds the
+  // file's last name, opened or made by the same board-file rule and given the screen's owner,
+  // group and write bits alone, so that an account that may only read the screens cannot open
+  // it, nor hold a run by any lock; a directory that takes no new file gets none. Then, on
+  // every handle, a write lock over the whole file itself on the open file description
+  // (F_OFD_SETLK), which keeps out a writer that reached the same file by another name; there
+  // a reader's read lock is passed by without the lock. Both are tried without blocking and
+  // retried, under one deadline. The lock file stays open until the handle is closed. A file
+  // system that has no locks at all gives 0 without one. On Windows, where a lock over the
+  // bytes would fail the readers' reads, open_write and create may instead open with a share
+  // mode that denies other writers, retry a sharing violation for up to LOCK_WAIT_SECONDS and
+  // fail with CODE_SHARING_VIOLATION after that, and this call then only returns 0.
   virtual int lock_for_writing(int handle) = 0;
   // The id of the file open under `handle` (POSIX fstat(2); Windows
   // GetFileInformationByHandle).

@@ -2,12 +2,27 @@
 // directory. Its arguments are ignored, but for a lone --help or --version, which it answers
 // on standard output without touching a file.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_platform.h"
+#include "platform/memory_shortage.h"
 #include "program/command_line.h"
 #include "program/run_program.h"
 #include "runtime/program_entry.h"
+
+namespace {
+
+// The program's start-up refusal for a memory grant too small to start in, on standard
+// output; a shortage once it runs is its error 7, reported at its place.
+constexpr std::string_view PROGRAM_TOO_BIG = "Program too big";
+
+// Made before every other static object of the program, so that a shortage in their set-up
+// ends as one at the start does.
+__attribute__((init_priority(101)))
+const quorlith::ShortageGuard shortage_guard({PROGRAM_TOO_BIG, true, quorlith::EXIT_FAILED});
+
+}  // namespace
 
 int main(int argc, char** argv) {
   quorlith::prepare_host_process();

@@ -111,8 +111,14 @@ TEST(DocAccounts, CrontabsOfTheBoardsAccount) {
     EXPECT_EQ(worked[0].status, 0) << worked[0].mail;
     EXPECT_NE(read_file(machine.path("srv/bbs/text/cookie.asc")).find("-=-\r\n"),
               std::string::npos);
-    // Nothing of a run is left in the board's text directory: no scratch directory, no log.
-    EXPECT_EQ(file_names(machine.path("srv/bbs/text")), BOARD_FILES);
+    // Nothing of a run is left in the board's text directory: no scratch directory, no log;
+    // a run in the directory itself leaves the screens' lock file, the hook's run leaves it in
+    // its scratch directory.
+    std::vector<std::string> left = BOARD_FILES;
+    if (crontab.find("fresh-screens.sh") == std::string::npos) {
+      left.insert(left.begin() + 3, "quorlith.lck");
+    }
+    EXPECT_EQ(file_names(machine.path("srv/bbs/text")), left);
     if (first == nightly) {
       // The delay is a whole number of seconds below an hour, under a shell without $RANDOM.
       const std::string calls = read_file(machine.path("tmp/calls"));
@@ -186,7 +192,7 @@ TEST(DocAccounts, FirstBoardFromTheInstalledPrograms) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(file_names(machine.path("home/sysop/myboard")),
             (std::vector<std::string>{"banner.txt", "cookie.ans", "cookie.asc", "fortunes.dat",
-                                      "info.bbs", "ren.asc", "vpq.txt"}));
+                                      "info.bbs", "quorlith.lck", "ren.asc", "vpq.txt"}));
   EXPECT_NE(run.out.find("\x1b["), std::string::npos) << "the preview shows the colours";
   if (!fs::exists("/usr/share/games/fortunes/wisdom")) {
     GTEST_SKIP() << "Debian's fortunes package is not installed";

@@ -25,6 +25,13 @@ struct Subject {
   std::string shortage;  // what the console shows when memory ran out
 };
 
+// What a program says when memory runs out: its own report, or, at the first allocation, which
+// keeps memory aside for that report, the program's start-up refusal on standard output.
+[[maybe_unused]] bool tells_shortage(const Subject& subject, const testing::ProcessRun& run) {
+  return run.err.find(subject.shortage) != std::string::npos ||
+         (std::string(subject.binary) == QUORLITH_BINARY && run.out == "Program too big");
+}
+
 // Every pair of one of `firsts` and one of `seconds`.
 template <typename First, std::size_t M, typename Second, std::size_t N>
 [[maybe_unused]] std::vector<std::pair<const First*, const Second*>> pairs_of(
@@ -94,9 +101,9 @@ TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
       }
       ++points;
       if (run.status != 0) {
-        EXPECT_NE(run.err.find(subject.shortage), std::string::npos)
+        EXPECT_TRUE(tells_shortage(subject, run))
             << "allocation " << n << ", status " << run.status << ":\n"
-            << run.err;
+            << run.out << run.err;
         // The import leaves no file behind when it gives up.
         if (std::string(subject.binary) == QUORLITH_IMPORT_BINARY) {
           EXPECT_EQ(board.names(), (std::vector<std::string>{"fortunes.dat", "info.bbs", "proverbs",
@@ -173,9 +180,9 @@ TEST(AllocationFaults, ProgramAndCheckReportEveryShortageOnLongLines) {
       }
       ++points;
       if (run.status != 0) {
-        EXPECT_NE(run.err.find(subject->shortage), std::string::npos)
+        EXPECT_TRUE(tells_shortage(*subject, run))
             << "allocation " << n << ", status " << run.status << ":\n"
-            << run.err;
+            << run.out << run.err;
         if (std::string(subject->binary) != QUORLITH_BINARY) {
           EXPECT_EQ(run.status, 2) << "allocation " << n << ":\n" << run.err;
         }

@@ -177,6 +177,11 @@ TEST_F(EndToEnd, EachRunModeWritesItsFilesAndNoOthers) {
       EXPECT_EQ(read(name), DISPLAY_FILES.at(name)) << name;
       expected_files.insert(name);
     }
+#ifndef _WIN32
+    // The screens' lock file, which holds nothing; Windows runs take turns without one.
+    EXPECT_EQ(read("quorlith.lck"), "");
+    expected_files.insert("quorlith.lck");
+#endif
     EXPECT_EQ(files(), expected_files);
   }
 }

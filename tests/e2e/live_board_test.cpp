@@ -251,7 +251,9 @@ class LiveBoard : public ::testing::Test {
 // Two nodes share one screen: node 2's cookie.asc is a link to node 1's. Node 1 writes a
 // one-line proverb and node 2 a 200-line one, so every round mixes a short and a long writer
 // whatever the clock draws. Without one writer at a time the short run empties the file
-// while the long one goes on at its own offset, which leaves a hole of NUL bytes.
+// while the long one goes on at its own offset, which leaves a hole of NUL bytes. In the
+// later rounds a reader holds a read lock on the screen, which the runs pass by: they still
+// take turns, by the lock file.
 TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
   constexpr int ROUNDS = 8;
   constexpr int RUNS = 30;
@@ -260,8 +262,17 @@ TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
   const std::string long_node = node("node2", 3, long_fortunes(LONG_LINES));
   std::filesystem::create_symlink(short_node + "/cookie.asc", long_node + "/cookie.asc");
   const std::string long_output = long_cookie(LONG_LINES);
+  write(short_node + "/cookie.asc", "");
+  const int reader = ::open((short_node + "/cookie.asc").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   for (int round = 0; round < ROUNDS; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    if (round == ROUNDS / 2) {
+      struct flock read_lock {};
+      read_lock.l_type = F_RDLCK;
+      read_lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &read_lock), 0);
+    }
     int barrier[2] = {-1, -1};
     ASSERT_EQ(::pipe2(barrier, O_CLOEXEC), 0);
     std::vector<Running> runs;
@@ -285,9 +296,10 @@ TEST_F(LiveBoard, SimultaneousRunsLeaveOneRunsWholeOutput) {
     EXPECT_TRUE(screen == SHORT_COOKIE || screen == long_output)
         << screen.size() << " bytes, neither run's output";
   }
+  ::close(reader);
 }
 
-// Holds the write lock a run takes on a display file, as a run on another node would.
+// Holds the write lock a run takes on a file, as a run on another node would.
 class LockHolder {
  public:
   explicit LockHolder(const std::string& path)
@@ -314,22 +326,27 @@ class LockHolder {
 
 const std::string HOLDERS_OUTPUT = "written by the run on another node\r\n";
 
+// A run of another node holds the screens' lock file; one that reached the same screen by a
+// hard link from a directory of its own, or a run of an earlier release, holds the screen.
 TEST_F(LiveBoard, RunWaitsForTheRunThatHasTheDisplayFile) {
-  const std::string board = node("node1", 3, SHORT_FORTUNES);
-  const std::string cookie = board + "/cookie.asc";
-  write(cookie, HOLDERS_OUTPUT);
-  LockHolder holder(cookie);
-  const Running running = start(program(board));
-  // However long this pause, the run may not touch the file before the holder lets go; on a
-  // slow machine the run may not even have reached the file yet, which passes just as well.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(read_file(cookie), HOLDERS_OUTPUT);
-  int wait_status = 0;
-  EXPECT_EQ(::waitpid(running.pid, &wait_status, WNOHANG), 0) << "the run did not wait";
-  holder.release();
-  const Ended ended = finish(running, RUN_LIMIT_SECONDS);
-  EXPECT_EQ(ended.status, EXIT_NORMAL) << ended.captured;
-  EXPECT_EQ(read_file(cookie), SHORT_COOKIE);
+  for (const char* held : {"quorlith.lck", "cookie.asc"}) {
+    SCOPED_TRACE(held);
+    const std::string board = node("node1", 3, SHORT_FORTUNES);
+    const std::string cookie = board + "/cookie.asc";
+    write(cookie, HOLDERS_OUTPUT);
+    LockHolder holder(board + "/" + held);
+    const Running running = start(program(board));
+    // However long this pause, the run may not touch the file before the holder lets go; on
+    // a slow machine the run may not even have reached the file yet, which passes as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_file(cookie), HOLDERS_OUTPUT);
+    int wait_status = 0;
+    EXPECT_EQ(::waitpid(running.pid, &wait_status, WNOHANG), 0) << "the run did not wait";
+    holder.release();
+    const Ended ended = finish(running, RUN_LIMIT_SECONDS);
+    EXPECT_EQ(ended.status, EXIT_NORMAL) << ended.captured;
+    EXPECT_EQ(read_file(cookie), SHORT_COOKIE);
+  }
 }
 
 // Waits out the whole limit, so it runs only with the long tests.
@@ -338,7 +355,7 @@ TEST_F(LiveBoard, RunThatCannotGetTheDisplayFileInTimeReports70) {
   const std::string board = node("node1", 3, SHORT_FORTUNES);
   const std::string cookie = board + "/cookie.asc";
   write(cookie, HOLDERS_OUTPUT);
-  LockHolder holder(cookie);
+  LockHolder holder(board + "/quorlith.lck");
   const auto before = std::chrono::steady_clock::now();
   const Ended ended = run(program(board));
   const auto waited = std::chrono::steady_clock::now() - before;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -417,6 +418,108 @@ TEST_F(RealDisk, ReadersLockHoldsNoWriter) {
     ::flock(reader, LOCK_UN);
   }
   ::close(reader);
+}
+
+// A screen opened by the board-file rule takes its turn by the lock file beside it, which the
+// run makes with the screen's write bits alone and holds until the screen is closed; a
+// reader's read lock on the screen itself, through a descriptor it may only read, keeps no
+// writer waiting.
+TEST_F(RealDisk, ScreenTakesItsTurnByTheLockFileBesideIt) {
+  testing::write_file(path("screen"), "old\r\n");
+  std::filesystem::permissions(
+      path("screen"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                          std::filesystem::perms::others_read);
+  const int reader = ::open(path("screen").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct flock read_lock {};
+  read_lock.l_type = F_RDLCK;
+  read_lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &read_lock), 0);
+  int handle = -1;
+  ASSERT_EQ(fs_.open_board_file(path("screen"), BoardOpen::write, handle), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fs_.lock_for_writing(handle), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(held_elsewhere(path("quorlith.lck")));
+  EXPECT_EQ(std::filesystem::status(path("quorlith.lck")).permissions(),
+            std::filesystem::perms::owner_write | std::filesystem::perms::group_write);
+  EXPECT_EQ(testing::read_file(path("quorlith.lck")), "");
+  EXPECT_EQ(fs_.close(handle), 0);
+  EXPECT_FALSE(held_elsewhere(path("quorlith.lck")));
+  ::close(reader);
+}
+
+// Where the directory takes no new file, the screen's own lock is all a run has. Root may add
+// a file anywhere, so under root the run is the account nobody's, in a child of its own.
+TEST_F(RealDisk, DirectoryThatTakesNoNewFileLeavesTheScreenItsOwnLock) {
+  constexpr uid_t OTHER = 65534;  // nobody
+  const bool root = ::geteuid() == 0;
+  std::filesystem::create_directory(path("closed"));
+  testing::write_file(path("closed/screen"), "old\r\n");
+  if (root) {
+    ASSERT_EQ(::chown(path("closed/screen").c_str(), OTHER, OTHER), 0);
+    std::filesystem::permissions(
+        dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  }
+  std::filesystem::permissions(
+      path("closed"), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  const std::string screen = path("closed/screen");
+  // 0 when the screen opens, locks and stays locked without a lock file; the failing step
+  // otherwise.
+  const auto write_locked = [&screen](PosixFileSystem& fs) {
+    int handle = -1;
+    if (fs.open_board_file(screen, BoardOpen::write, handle) != 0) {
+      return 1;
+    }
+    const int locked = fs.lock_for_writing(handle);
+    const bool held = held_elsewhere(screen);
+    fs.close(handle);
+    return locked != 0 ? 2 : !held ? 3 : 0;
+  };
+  int outcome = -1;
+  if (!root) {
+    std::filesystem::permissions(
+        path("closed"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    outcome = write_locked(fs_);
+  } else {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      PosixFileSystem fs;
+      ::_exit(::setgid(OTHER) != 0 || ::setuid(OTHER) != 0 ? 9 : write_locked(fs));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  EXPECT_EQ(outcome, 0);
+  EXPECT_FALSE(std::filesystem::exists(path("closed/quorlith.lck")));
+  std::filesystem::permissions(path("closed"), std::filesystem::perms::owner_all);
+}
+
+// A file with a second name is written only where no other account could have made that name.
+TEST_F(RealDisk, SecondNameWhereAnotherAccountMayWriteIsRefused) {
+  constexpr uid_t OTHER = 65534;  // nobody
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a directory to another account";
+  }
+  testing::write_file(path("secret"), "root only\r\n");
+  for (const char* directory : {"open", "mine"}) {
+    std::filesystem::create_directory(path(directory));
+  }
+  ASSERT_EQ(::chown(path("open").c_str(), OTHER, OTHER), 0);
+  std::filesystem::create_hard_link(path("secret"), path("open/screen"));
+  std::filesystem::create_hard_link(path("secret"), path("mine/screen"));
+  int handle = -1;
+  EXPECT_EQ(fs_.open_board_file(path("open/screen"), BoardOpen::write, handle), CODE_LINK_REFUSED);
+  // Read, it harms nothing; a new file there has one name.
+  ASSERT_EQ(fs_.open_board_file(path("open/screen"), BoardOpen::read, handle), 0);
+  fs_.close(handle);
+  ASSERT_EQ(fs_.open_board_file(path("open/new"), BoardOpen::create, handle), 0);
+  fs_.close(handle);
+  ASSERT_EQ(fs_.open_board_file(path("mine/screen"), BoardOpen::write, handle), 0);
+  fs_.close(handle);
+  EXPECT_EQ(testing::read_file(path("secret")), "root only\r\n");
 }
 
 // Run with no process at the FIFO's other end: an open that waited would never return.

@@ -111,6 +111,15 @@ enum class Kind {
   // The board's directory, which an account other than the one judged can write: owner,
   // permissions. No run ends by it, but another account can make every later run fail.
   directory_open_to_others,
+  // A display file with more than one name in a directory another account may write: lines
+  // (its names); error, modes.
+  display_has_other_names,
+  // The screens' lock file, which a run cannot take: name_kind (what it is; a regular file
+  // the account may not write), error, modes.
+  lock_file_refused,
+  // The screens' lock file, which accounts may open for reading: permissions. Any of them
+  // can take a read lock on it and hold every run until it gives up.
+  lock_file_readable,
 };
 
 // Whole entry numbers from `first` to `last`.

@@ -86,6 +86,9 @@ bool is_count_kind(Kind kind) {
     case Kind::link_refused:
     case Kind::display_not_identified:
     case Kind::directory_open_to_others:
+    case Kind::display_has_other_names:
+    case Kind::lock_file_refused:
+    case Kind::lock_file_readable:
       return false;
   }
   return false;

@@ -6,6 +6,7 @@
 
 #include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
+#include "platform/board_file_rule.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -200,6 +201,29 @@ int create_refusal(Check& check, const std::string& target) {
   return refused_to_user(check, directory, MAY_WRITE | MAY_SEARCH) ? CODE_ACCESS_DENIED : 0;
 }
 
+// The directory that holds the last name of the board file `facts` tells of: the board's own
+// unless links lead elsewhere.
+NameFacts holding_directory(Check& check, const NameFacts& facts) {
+  const std::string parent =
+      facts.kind == NameKind::symbolic_link ? parent_of(facts.resolved) : std::string();
+  NameFacts directory;
+  unless_short_of_memory(check.fs.look_up_name(parent.empty() ? "." : parent, directory));
+  return directory;
+}
+
+bool open_to_others(const Check& check, const NameFacts& directory) {
+  return check.user && directory.owner_known && directory.leads_to == NameKind::directory &&
+         others_may_write_directory(directory.owner, directory.permissions, check.user->user);
+}
+
+// The run's refusal of a screen that has a second name where another account could have made
+// it (platform/board_file_rule.h).
+bool has_other_names(Check& check, const NameFacts& facts) {
+  return facts.leads_to == NameKind::regular_file && facts.names > 1 &&
+         hard_link_refusal(facts.names, open_to_others(check, holding_directory(check, facts))) !=
+             0;
+}
+
 // A display file as a run opens it: the refusals of the board's file rule first, then the
 // open for writing itself, through the same call a run makes, which opens neither a device
 // nor a FIFO and follows no link the rule refuses; a file that is not there is created.
@@ -225,8 +249,23 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
     }
   }
   const bool link = known && facts.kind == NameKind::symbolic_link;
+  if (known && has_other_names(check, facts)) {
+    check
+        .add_run_end(display.name, 0, Kind::display_has_other_names,
+                     RunEnd{error_number_for_code(CODE_LINK_REFUSED), modes, place})
+        .lines = facts.names;
+    return;
+  }
   int handle = -1;
   const int code = unless_short_of_memory(check.fs.open_board_file(name, BoardOpen::write, handle));
+  if (code == CODE_LINK_REFUSED) {
+    // The run's own rule, where the look could not tell the names or the directory's owner.
+    check
+        .add_run_end(display.name, 0, Kind::display_has_other_names,
+                     RunEnd{error_number_for_code(code), modes, place})
+        .lines = facts.names;
+    return;
+  }
   if (code == 0) {
     std::string_view input;
     const int refused = refusal_as_input(check.fs, handle, INPUT_FILES, &input);
@@ -269,22 +308,58 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
 // trusted as by the link rule; a group's write counts unless the directory is the judged
 // account's own, whose group is taken to be its own too.
 void check_directory_writers(Check& check, const NameFacts& board) {
-  if (!check.user || !board.owner_known || board.leads_to != NameKind::directory) {
-    return;
-  }
-  const std::uint32_t user = check.user->user;
-  constexpr std::uint32_t GROUP_WRITES = 020;
-  constexpr std::uint32_t OTHERS_WRITE = 02;
-  const bool own = board.owner == user;
-  const bool open = (!own && board.owner != 0) || (board.permissions & OTHERS_WRITE) != 0 ||
-                    (!own && (board.permissions & GROUP_WRITES) != 0);
-  if (!open) {
+  if (!open_to_others(check, board)) {
     return;
   }
   Finding& finding = check.add(board.resolved, 0, Kind::directory_open_to_others, true);
   finding.owner = board.owner;
   finding.permissions = board.permissions;
-  finding.user = user;
+  finding.user = check.user->user;
+}
+
+// The screens' lock file of the board's directory, which a run opens for writing by the
+// board's file rule before it empties its first display file; one that is not there is made.
+// The finding names the place of the first display file that the run modes selected write.
+void check_lock_file(Check& check) {
+  const DisplayFile* first = nullptr;
+  RunModes modes = 0;
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    if (check.affects(run_modes_writing(display))) {
+      first = first == nullptr ? &display : first;
+      modes |= run_modes_writing(display);
+    }
+  }
+  const std::string name(DISPLAY_LOCK_FILE);
+  NameFacts facts;
+  if (first == nullptr || unless_short_of_memory(check.fs.look_up_name(name, facts)) != 0 ||
+      facts.kind == NameKind::missing) {
+    return;
+  }
+  int refusal = open_refusal(check, facts);
+  if (refusal == 0 && refused_to_user(check, facts, MAY_WRITE)) {
+    refusal = CODE_ACCESS_DENIED;
+  }
+  if (refusal == 0 && !check.judged_by_bits) {
+    int handle = -1;
+    refusal = unless_short_of_memory(check.fs.open_board_file(name, BoardOpen::write, handle));
+    if (refusal == 0) {
+      check.fs.close(handle);
+    }
+  }
+  if (refusal == CODE_FILE_NOT_FOUND) {
+    return;  // gone since the look: a run makes it
+  }
+  if (refusal != 0) {
+    const RunEnd end{error_number_for_code(refusal), modes,
+                     at(stage_of(*first), Step::open_display).number};
+    check.add_run_end(name, 0, Kind::lock_file_refused, end).name_kind =
+        refusal == CODE_LINK_REFUSED ? NameKind::symbolic_link : facts.leads_to;
+    return;
+  }
+  constexpr std::uint32_t READ_BITS = 0444;
+  if (facts.owner_known && (facts.permissions & READ_BITS) != 0) {
+    check.add(name, 0, Kind::lock_file_readable, false).permissions = facts.permissions;
+  }
 }
 
 }  // namespace
@@ -299,6 +374,7 @@ void check_display_files(Check& check) {
       check_display_file(check, display, board.resolved);
     }
   }
+  check_lock_file(check);
 }
 
 }  // namespace quorlith

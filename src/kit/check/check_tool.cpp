@@ -13,6 +13,7 @@
 #include "kit/check/check_schedule.h"
 #include "kit/check/directory_check.h"
 #include "kit/common/report_text.h"
+#include "kit/common/shortage_words.h"
 #include "program/command_line.h"
 #include "runtime/number.h"
 #include "runtime/text_files.h"
@@ -44,8 +45,7 @@ constexpr std::string_view AS_SUPERUSER =
     "account the board runs as to see what that account may open and create";
 constexpr std::string_view FIX = "--fix";
 // Said when memory runs out: one fixed text, so that saying it needs none.
-constexpr std::string_view OUT_OF_MEMORY =
-    "quorlith-check: out of memory; the check did not finish";
+constexpr std::string_view OUT_OF_MEMORY = CHECK_OUT_OF_MEMORY;
 
 void write_lines(Console& console, std::string_view text) {
   while (!text.empty()) {

@@ -7,6 +7,7 @@
 
 #include "kit/check/check_findings.h"
 #include "kit/check/check_phrases.h"
+#include "kit/check/check_sharing_wording.h"
 #include "kit/common/cp437.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"
@@ -534,6 +535,10 @@ std::string finding_sentence(const Finding& finding) {
       return display_not_identified(finding);
     case Kind::directory_open_to_others:
       return directory_open_to_others(finding);
+    case Kind::display_has_other_names:
+    case Kind::lock_file_refused:
+    case Kind::lock_file_readable:
+      return sharing_sentence(finding);
   }
   return {};
 }

@@ -1,6 +1,18 @@
+#include "kit/common/shortage_words.h"
 #include "kit/import/import_tool.h"
 #include "platform/console.h"
 #include "platform/host_platform.h"
+#include "platform/memory_shortage.h"
+
+namespace {
+
+// Made before every other static object of the program, so that a shortage in their set-up
+// ends as any other does.
+__attribute__((init_priority(101)))
+const quorlith::ShortageGuard shortage_guard({quorlith::IMPORT_OUT_OF_MEMORY, false,
+                                              quorlith::EXIT_SHORT_OF_MEMORY});
+
+}  // namespace
 
 int main(int argc, char** argv) {
   quorlith::prepare_host_process();

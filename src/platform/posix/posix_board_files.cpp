@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/board.h"
 #include "platform/board_file_rule.h"
 #include "platform/posix/posix_platform.h"
 
@@ -36,6 +37,7 @@ constexpr int RACED = 1;  // not an extended code: the name changed under the re
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   Descriptor& operator=(Descriptor&& other) noexcept {
@@ -109,10 +111,21 @@ void push_parts(const std::string& path, std::vector<std::string>& pending) {
   pending.insert(pending.end(), parts.rbegin(), parts.rend());
 }
 
+// True when an account other than `user` may change what `directory` holds. The directory of
+// a last part that was named absolutely is "/".
+bool open_to_others(int directory, std::uint32_t user) {
+  struct stat status {};
+  const int got = directory == AT_FDCWD ? ::stat("/", &status) : ::fstat(directory, &status);
+  return got != 0 ||
+         others_may_write_directory(static_cast<std::uint32_t>(status.st_uid),
+                                    static_cast<std::uint32_t>(status.st_mode & 07777), user);
+}
+
 // Opens the last part, `part` in `directory`, which was looked at as `seen` (nullptr when it
 // did not exist and `how` creates it).
+// A file it creates gets `create_mode`, less the umask.
 int open_last(int directory, const std::string& part, BoardOpen how, const struct stat* seen,
-              int& handle) {
+              std::uint32_t user, int& handle, mode_t create_mode) {
   int flags = how == BoardOpen::read ? O_RDONLY : O_WRONLY;
   if (seen == nullptr) {
     flags |= O_CREAT | O_EXCL;
@@ -120,7 +133,7 @@ int open_last(int directory, const std::string& part, BoardOpen how, const struc
   int fd = -1;
   do {
     fd = ::openat(directory, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                  0666);
+                  create_mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A link or a file that took the name's place after the look: look again.
@@ -136,6 +149,11 @@ int open_last(int directory, const std::string& part, BoardOpen how, const struc
   }
   if (const int refused = refuse_kind(status); refused != 0) {
     return refused;
+  }
+  // A file the run made itself has one name; only an existing one can have a second.
+  if (how == BoardOpen::write && status.st_nlink > 1 &&
+      hard_link_refusal(status.st_nlink, open_to_others(directory, user)) != 0) {
+    return CODE_LINK_REFUSED;
   }
   const int status_flags = ::fcntl(fd, F_GETFL);
   if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) < 0) {
@@ -163,21 +181,32 @@ int read_link(int link, std::string& target) {
 // starts at its first part, opened by its absolute name rather than under a descriptor of
 // "/": the same directory, and the one that an emulator mapping "/" to a target's system root
 // (qemu-user's -L, under which the ARM builds are tested) maps back to the host's own.
-int start_walk(bool absolute, std::vector<std::string>& pending, Descriptor& directory) {
+// A relative walk starts at `start`.
+int start_walk(bool absolute, std::vector<std::string>& pending, Descriptor& directory,
+               int start = AT_FDCWD) {
   if (absolute && !pending.empty()) {
     pending.back().insert(0, 1, '/');
     directory = Descriptor(AT_FDCWD);
     return 0;
   }
-  directory = Descriptor(open_path(AT_FDCWD, absolute ? "/" : ".", O_DIRECTORY));
+  directory = Descriptor(open_path(absolute ? AT_FDCWD : start, absolute ? "/" : ".", O_DIRECTORY));
   return directory.get() < 0 ? extended_code_for_errno(errno, false) : 0;
 }
 
-int resolve_board_file(const std::string& name, BoardOpen how, std::uint32_t user, int& handle) {
+// Where a board file that was opened for writing stands: the directory that holds its last
+// name, and that name, as the walk reached them.
+struct Place {
+  Descriptor directory;
+  std::string part;
+};
+
+// Opens `name`, read from the directory `start` when relative, and tells where it was found.
+int resolve_board_file(int start, const std::string& name, BoardOpen how, std::uint32_t user,
+                       int& handle, Place& place, mode_t create_mode = 0666) {
   std::vector<std::string> pending;
   push_parts(name, pending);
   Descriptor directory;
-  if (const int code = start_walk(!name.empty() && name[0] == '/', pending, directory);
+  if (const int code = start_walk(!name.empty() && name[0] == '/', pending, directory, start);
       code != 0 || pending.empty()) {
     return code != 0 ? code : CODE_ACCESS_DENIED;
   }
@@ -190,7 +219,11 @@ int resolve_board_file(const std::string& name, BoardOpen how, std::uint32_t use
     if (node.get() < 0) {
       const int error = errno;
       if (error == ENOENT && last && how == BoardOpen::create) {
-        return open_last(directory.get(), part, how, nullptr, handle);
+        const int code = open_last(directory.get(), part, how, nullptr, user, handle, create_mode);
+        if (code == 0) {
+          place = Place{std::move(directory), part};
+        }
+        return code;
       }
       return extended_code_for_errno(error, false);
     }
@@ -245,7 +278,11 @@ int resolve_board_file(const std::string& name, BoardOpen how, std::uint32_t use
     if (const int refused = refuse_kind(status); refused != 0) {
       return refused;
     }
-    return open_last(directory.get(), part, how, &status, handle);
+    const int code = open_last(directory.get(), part, how, &status, user, handle, create_mode);
+    if (code == 0) {
+      place = Place{std::move(directory), part};
+    }
+    return code;
   }
   return CODE_ACCESS_DENIED;  // the name ends in a directory
 }
@@ -256,15 +293,96 @@ int resolve_board_file(const std::string& name, BoardOpen how, std::uint32_t use
 // the open like any other, never an exception through the seam.
 int PosixFileSystem::open_board_file(const std::string& name, BoardOpen how, int& handle) {
   try {
+    Place place;
     int code = RACED;
     for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
-      code = resolve_board_file(
-          name, how, links_of_ ? *links_of_ : static_cast<std::uint32_t>(::geteuid()), handle);
+      code = resolve_board_file(AT_FDCWD, name, how, links_user(), handle, place);
+    }
+    if (code == 0) {
+      forget_place(handle);
+    }
+    if (code == 0 && how != BoardOpen::read) {
+      // Kept until the handle is closed, for the lock file that lock_for_writing takes.
+      try {
+        places_.push_back(WritePlace{handle, place.directory.get(), std::move(place.part), -1});
+        place.directory.release();
+      } catch (const std::bad_alloc&) {
+        ::close(handle);
+        throw;
+      }
     }
     return code == RACED ? CODE_SHARING_VIOLATION : code;
   } catch (const std::bad_alloc&) {
     return CODE_INSUFFICIENT_MEMORY;
   }
+}
+
+std::uint32_t PosixFileSystem::links_user() const {
+  return links_of_ ? *links_of_ : static_cast<std::uint32_t>(::geteuid());
+}
+
+namespace {
+
+// A lock file is made writable by its maker alone, so that no other account opens it before it
+// has its screen's access; it never gets a read bit, since an account that could open it for
+// reading could take an fcntl read lock on it, which would hold every run.
+constexpr mode_t LOCK_FILE_MADE = 0200;
+constexpr mode_t WRITE_BITS = 0222;
+
+// Gives a lock file that a run has just made the owner and group of its screen, and the
+// screen's write bits alone, so that every account that may write the screen may take the
+// lock, and no other. Root gives the owner too; any other account keeps its own, and the
+// screen's group where it belongs to that group. Failures leave what the file got when made.
+void take_access_of(int lock, int screen) {
+  struct stat status {};
+  if (::fstat(screen, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return;
+  }
+  if (::fchown(lock, status.st_uid, status.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(lock, static_cast<uid_t>(-1), status.st_gid);
+  }
+  [[maybe_unused]] const int ignored = ::fchmod(lock, status.st_mode & WRITE_BITS);
+}
+
+// True when the last name of `place` still leads to the file open under `screen`.
+bool still_names(const PosixFileSystem::WritePlace& place, int screen) {
+  struct stat named {};
+  struct stat opened {};
+  return ::fstatat(place.directory, place.part.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(screen, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
+
+}  // namespace
+
+// The lock file is opened as the screen is, by the board's file rule, in the directory the
+// screen's own walk ended in; so it is never another account's link, a FIFO or a device. A
+// directory the run may not add a file to leaves the screen without one: 0 with `lock` -1, as
+// when the name no longer leads to the screen.
+int PosixFileSystem::open_lock_file(const WritePlace& place, int screen, int& lock) {
+  lock = -1;
+  if (!still_names(place, screen)) {
+    return 0;
+  }
+  const std::string name =
+      (place.directory == AT_FDCWD ? "/" : "") + std::string(DISPLAY_LOCK_FILE);
+  const std::uint32_t user = links_user();
+  int code = RACED;
+  for (int attempt = 0; attempt < MOST_TRIES && code == RACED; ++attempt) {
+    Place ignored;
+    code = resolve_board_file(place.directory, name, BoardOpen::write, user, lock, ignored);
+    if (code == CODE_FILE_NOT_FOUND) {
+      code = resolve_board_file(place.directory, name, BoardOpen::create, user, lock, ignored,
+                                LOCK_FILE_MADE);
+      if (code == 0) {
+        take_access_of(lock, screen);
+      } else if (code == CODE_ACCESS_DENIED || code == CODE_WRITE_PROTECTED) {
+        lock = -1;
+        return 0;
+      }
+    }
+  }
+  return code == RACED ? CODE_SHARING_VIOLATION : code;
 }
 
 namespace {
@@ -354,6 +472,7 @@ int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
       facts.owner = static_cast<std::uint32_t>(status.st_uid);
       facts.group = static_cast<std::uint32_t>(status.st_gid);
       facts.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
+      facts.names = static_cast<std::uint64_t>(status.st_nlink);
     }
     return 0;
   } catch (const std::bad_alloc&) {

@@ -136,15 +136,23 @@ int extended_code_for_errno(int error, bool writing) {
 }
 
 int PosixFileSystem::open_read(const std::string& name, int& handle) {
-  return open_file(name, O_RDONLY, handle);
+  return opened(open_file(name, O_RDONLY, handle), handle);
 }
 
 int PosixFileSystem::open_write(const std::string& name, int& handle) {
-  return open_file(name, O_WRONLY, handle);
+  return opened(open_file(name, O_WRONLY, handle), handle);
 }
 
 int PosixFileSystem::create(const std::string& name, int& handle) {
-  return open_file(name, O_WRONLY | O_CREAT, handle);
+  return opened(open_file(name, O_WRONLY | O_CREAT, handle), handle);
+}
+
+// A handle number is used again once closed, so nothing kept for an earlier one may hold.
+int PosixFileSystem::opened(int code, int handle) {
+  if (code == 0) {
+    forget_place(handle);
+  }
+  return code;
 }
 
 int PosixFileSystem::read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) {
@@ -202,6 +210,7 @@ int PosixFileSystem::set_length(int handle, std::uint64_t length) {
 }
 
 int PosixFileSystem::close(int handle) {
+  forget_place(handle);
   // After EINTR the descriptor is already released on Linux, so close is never retried.
   if (::close(handle) != 0 && errno != EINTR) {
     return extended_code_for_errno(errno, true);
@@ -209,24 +218,40 @@ int PosixFileSystem::close(int handle) {
   return 0;
 }
 
-// Taking a write lock needs a descriptor opened for writing, so an account that may only read
-// a screen cannot take one; its flock(2) is another kind of lock and keeps no run out. The
-// lock belongs to the open file description (F_OFD_SETLK), so two handles of one process
-// exclude each other as two processes do. fcntl(2) has no time limit of its own: the lock is
-// tried without blocking and tried again after a pause that grows from 1 ms to 20 ms, and a
-// display file is rewritten in milliseconds, so a waiting run gets it soon after the run before
-// it closes it.
-int PosixFileSystem::lock_for_writing(int handle) {
+namespace {
+
+// Who a lock waits for: every other lock, or only another writer's.
+enum class Waits { for_any_lock, for_writers };
+
+struct flock whole_file(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;  // from offset 0, with length 0: to any end the file gets
+  return range;
+}
+
+// True when what keeps `fd` from its write lock now is a read lock, which only a reader takes:
+// the runs take write locks alone.
+bool held_by_reader(int fd) {
+  struct flock holder = whole_file(F_WRLCK);
+  return ::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK;
+}
+
+// Takes an fcntl(2) write lock over the whole file open under `fd`, on its open file
+// description (F_OFD_SETLK), so that two handles of one process exclude each other as two
+// processes do. fcntl(2) has no time limit of its own: the lock is tried without blocking and
+// tried again after a pause that grows from 1 ms to 20 ms, until LOCK_WAIT_SECONDS after
+// `start`. A display file is rewritten in milliseconds, so a waiting run gets it soon after the
+// run before it closes it. For Waits::for_writers a reader's read lock is not waited for: 0
+// comes back without the lock.
+int take_write_lock(int fd, Waits waits, const struct timespec& start) {
   constexpr std::int64_t FIRST_PAUSE = 1000000;
   constexpr std::int64_t LONGEST_PAUSE = 20000000;
   const std::int64_t limit = std::int64_t{LOCK_WAIT_SECONDS} * NANOSECONDS;
-  const struct timespec start = monotonic_now();
   std::int64_t pause = FIRST_PAUSE;
   for (;;) {
-    struct flock whole_file {};
-    whole_file.l_type = F_WRLCK;
-    whole_file.l_whence = SEEK_SET;  // from offset 0, with length 0: to any end the file gets
-    if (::fcntl(handle, F_OFD_SETLK, &whole_file) == 0) {
+    struct flock range = whole_file(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
       return 0;
     }
     const int error = errno;
@@ -239,6 +264,9 @@ int PosixFileSystem::lock_for_writing(int handle) {
     if (error != EAGAIN && error != EACCES) {
       return extended_code_for_errno(error, true);
     }
+    if (waits == Waits::for_writers && held_by_reader(fd)) {
+      return 0;
+    }
     const std::int64_t waited = nanoseconds_between(start, monotonic_now());
     if (waited >= limit) {
       return CODE_SHARING_VIOLATION;
@@ -249,6 +277,50 @@ int PosixFileSystem::lock_for_writing(int handle) {
     ::nanosleep(&interval, nullptr);
     pause = std::min(pause * 2, LONGEST_PAUSE);
   }
+}
+
+}  // namespace
+
+// Runs take turns by the screen's lock file first: opening it for writing needs the right to
+// write the screen, so an account that may only read the screen can hold no lock there, of any
+// kind. Then by a write lock on the screen itself, which a run of another directory takes that
+// reached the same file by a hard link; there only another writer's lock is waited for, since
+// a reader can take a read lock through a descriptor it may only read. Where no lock file can
+// be had (a directory the run may not add a file to) the screen's own lock is all there is.
+// Both waits share one deadline.
+int PosixFileSystem::lock_for_writing(int handle) {
+  const struct timespec start = monotonic_now();
+  const auto place = std::find_if(places_.begin(), places_.end(), [handle](const WritePlace& kept) {
+    return kept.handle == handle;
+  });
+  if (place != places_.end() && place->lock < 0) {
+    int lock = -1;
+    if (const int code = open_lock_file(*place, handle, lock); code != 0) {
+      return code;
+    }
+    place->lock = lock;
+    if (lock >= 0) {
+      if (const int code = take_write_lock(lock, Waits::for_any_lock, start); code != 0) {
+        return code;
+      }
+    }
+  }
+  return take_write_lock(handle, Waits::for_writers, start);
+}
+
+void PosixFileSystem::forget_place(int handle) {
+  const auto place = std::find_if(places_.begin(), places_.end(), [handle](const WritePlace& kept) {
+    return kept.handle == handle;
+  });
+  if (place == places_.end()) {
+    return;
+  }
+  for (const int fd : {place->directory, place->lock}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  places_.erase(place);
 }
 
 int PosixFileSystem::identify_handle(int handle, FileId& id) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/ticks_of_day.h"
@@ -12,8 +14,8 @@
 namespace quorlith {
 
 // Files through open(2), read(2), write(2), lseek(2), ftruncate(2) and close(2), locked with
-// fcntl(2), identified by fstat(2) and stat(2) and looked up by lstat(2) and realpath(3); errno is
-// turned into a DOS extended error code.
+// fcntl(2) on a lock file beside each screen and on the screen, identified by fstat(2) and stat(2)
+// and looked up by lstat(2) and realpath(3); errno is turned into a DOS extended error code.
 class PosixFileSystem : public FileSystem {
  public:
   int open_read(const std::string& name, int& handle) override;
@@ -35,8 +37,27 @@ class PosixFileSystem : public FileSystem {
   void follow_links_as(std::uint32_t user) override;
   int running_user(std::uint32_t& user) override;
 
+  // A handle that open_board_file opened for writing: the directory descriptor (O_PATH, or
+  // AT_FDCWD for "/") that holds its last name, that name, and the lock file's descriptor
+  // once lock_for_writing has taken it (-1 before). All are closed with the handle.
+  struct WritePlace {
+    int handle;
+    int directory;
+    std::string part;
+    int lock;
+  };
+
  private:
+  std::uint32_t links_user() const;
+  int opened(int code, int handle);
+  // Opens (or makes) the lock file beside the screen of `place`; `lock` -1 where none can be
+  // had and the screen's own lock must do.
+  int open_lock_file(const WritePlace& place, int screen, int& lock);
+  // Closes what is kept for `handle`, if anything.
+  void forget_place(int handle);
+
   std::optional<std::uint32_t> links_of_;  // whose links pass besides root's; unset: our own
+  std::vector<WritePlace> places_;
 };
 
 // Console lines on standard error, each followed by "\n"; standard output stays unused.

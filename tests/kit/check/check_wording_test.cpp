@@ -100,6 +100,31 @@ TEST(CheckWording, NamesThatAreNotPlainFiles) {
                  "which could send a run's reads and writes to any file. So run modes 1 and 5 "
                  "end with error 65 (link refused). Remove the link, or run the event as the "
                  "account that owns the board."}});
+  expect_words("ren.asc", 0, Kind::display_has_other_names,
+               {{[&refused](Finding& f) {
+                   refused(NameKind::regular_file, 65)(f);
+                   f.lines = 2;
+                 },
+                 "ren.asc: The file has 2 names (hard links) in a directory that another account "
+                 "may write, which could have given any file, one of root's among them, a name "
+                 "here; a run refuses to write it, so run modes 1 and 5 end with error 65 (link "
+                 "refused). Remove this name, and the next run creates the file."}});
+  expect_words("quorlith.lck", 0, Kind::lock_file_refused,
+               {{refused(NameKind::fifo),
+                 "quorlith.lck: The screens' lock file is a FIFO (named pipe), which a run cannot "
+                 "take its turn by, so run modes 1 and 5 end with error 68 (device unavailable). "
+                 "Remove it, and the next run makes it anew."},
+                {refused(NameKind::regular_file, 75),
+                 "quorlith.lck: The screens' lock file cannot be opened for writing by the "
+                 "account checked, which a run cannot take its turn by, so run modes 1 and 5 end "
+                 "with error 75 (access denied). Remove it, and the next run makes it anew."}});
+  expect_words("quorlith.lck", 0, Kind::lock_file_readable,
+               {{[](Finding& f) { f.permissions = 0644; },
+                 "quorlith.lck: The screens' lock file quorlith.lck may be opened for reading "
+                 "(permissions 0644), so an account that may only read the screens can take a "
+                 "read lock on it that holds every run for 10 seconds and then ends it with "
+                 "error 70 (write-protected or in use). Take its read bits away (`chmod a-r "
+                 "quorlith.lck`)."}});
   expect_words("ren.asc", 0, Kind::display_not_identified,
                {{refused(NameKind::regular_file, 57),
                  "ren.asc: The file system cannot tell which file this is, and a run that cannot "

@@ -511,6 +511,17 @@ NameFacts facts_of(NameKind kind, NameKind leads_to, std::string resolved = {},
 constexpr std::uint32_t SYSOP = 0;
 constexpr std::uint32_t BOARD_ACCOUNT = 65534;
 
+// A regular file (or directory) with an owner, its bits and its count of names.
+NameFacts with_owner(NameKind kind, std::string resolved, std::uint32_t owner,
+                     std::uint32_t permissions, std::uint64_t names = 1) {
+  NameFacts facts = facts_of(kind, kind, std::move(resolved));
+  facts.owner_known = true;
+  facts.owner = owner;
+  facts.permissions = permissions;
+  facts.names = names;
+  return facts;
+}
+
 struct HostileBoard {
   const char* what;
   std::string run_mode;
@@ -532,6 +543,57 @@ TEST(CheckDirectory, FindsWhatAHostileBoardDoesToARun) {
        [](MemoryFileSystem& fs) {
          fs.add_file("cookie.asc", "old\r\n");
          fs.deny_new_files();
+       },
+       {}},
+      {"display file with a second name where another account may write",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.account = SYSOP;
+         fs.add_file("cookie.asc", "");
+         fs.set_kind(".", with_owner(NameKind::directory, "/board", BOARD_ACCOUNT, 0755));
+         fs.set_kind("cookie.asc",
+                     with_owner(NameKind::regular_file, "/board/cookie.asc", SYSOP, 0600, 2));
+       },
+       {{"/board", 0, Kind::directory_open_to_others, FAILS},
+        {"cookie.asc", 0, Kind::display_has_other_names, FAILS}}},
+      {"display file with a second name in a directory no other account may write",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.account = SYSOP;
+         fs.add_file("cookie.asc", "");
+         fs.set_kind(".", with_owner(NameKind::directory, "/board", SYSOP, 0755));
+         fs.set_kind("cookie.asc",
+                     with_owner(NameKind::regular_file, "/board/cookie.asc", SYSOP, 0644, 2));
+       },
+       {}},
+      {"lock file that is a link another account planted",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.account = SYSOP;
+         fs.set_kind("quorlith.lck", facts_of(NameKind::symbolic_link, NameKind::regular_file,
+                                              "/root/secret", {BOARD_ACCOUNT}));
+       },
+       {{"quorlith.lck", 0, Kind::lock_file_refused, FAILS}}},
+      {"lock file that is a FIFO",
+       "2",
+       [](MemoryFileSystem& fs) {
+         fs.set_kind("quorlith.lck", facts_of(NameKind::fifo, NameKind::fifo, "/board/q"));
+       },
+       {{"quorlith.lck", 0, Kind::lock_file_refused, FAILS}}},
+      {"lock file that readers may open",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("quorlith.lck", "");
+         fs.set_kind("quorlith.lck",
+                     with_owner(NameKind::regular_file, "/board/quorlith.lck", SYSOP, 0644));
+       },
+       {{"quorlith.lck", 0, Kind::lock_file_readable, WARNS}}},
+      {"lock file the run may take",
+       "3",
+       [](MemoryFileSystem& fs) {
+         fs.add_file("quorlith.lck", "");
+         fs.set_kind("quorlith.lck",
+                     with_owner(NameKind::regular_file, "/board/quorlith.lck", SYSOP, 0200));
        },
        {}},
       {"display file that is the fortune file by a hard link",

@@ -1,0 +1,70 @@
+#include "kit/check/check_sharing_wording.h"
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "kit/check/check_phrases.h"
+#include "kit/common/report_text.h"
+#include "platform/platform.h"
+
+namespace quorlith {
+namespace {
+
+std::string ends(const Finding& finding) {
+  return modes_end(finding.modes) + " with " + error_phrase(finding.error);
+}
+
+std::string what_it_is(NameKind kind) {
+  switch (kind) {
+    case NameKind::fifo:
+      return "is a FIFO (named pipe)";
+    case NameKind::device:
+      return "is a device";
+    case NameKind::directory:
+      return "is a directory";
+    case NameKind::symbolic_link:
+      return "is a symbolic link that another account owns";
+    case NameKind::regular_file:
+      return "cannot be opened for writing by the account checked";
+    case NameKind::missing:
+    case NameKind::other:
+      break;
+  }
+  return "is neither a file nor a directory";
+}
+
+// Permission bits as chmod takes them: "0644".
+std::string octal(std::uint32_t bits) {
+  std::string text;
+  for (int shift = 9; shift >= 0; shift -= 3) {
+    text += static_cast<char>('0' + ((bits >> shift) & 07));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string sharing_sentence(const Finding& finding) {
+  if (finding.kind == Kind::display_has_other_names) {
+    return "The file has " + count_of(finding.lines, "name", "names") +
+           " (hard links) in a directory that another account may write, which could have "
+           "given any file, one of root's among them, a name here; a run refuses to write it, "
+           "so " +
+           ends(finding) + ". Remove this name, and the next run creates the file.";
+  }
+  if (finding.kind == Kind::lock_file_refused) {
+    return "The screens' lock file " + what_it_is(finding.name_kind) +
+           ", which a run cannot take its turn by, so " + ends(finding) +
+           ". Remove it, and the next run makes it anew.";
+  }
+  const std::string lock_file(DISPLAY_LOCK_FILE);
+  return "The screens' lock file " + lock_file + " may be opened for reading (permissions " +
+         octal(finding.permissions) +
+         "), so an account that may only read the screens can take a read lock on it that "
+         "holds every run for " +
+         std::to_string(LOCK_WAIT_SECONDS) + " seconds and then ends it with " +
+         error_phrase(ERROR_PROTECTED_OR_IN_USE) + ". Take its read bits away (`chmod a-r " +
+         lock_file + "`).";
+}
+
+}  // namespace quorlith
