@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/common/board_input.h"
+#include "kit/common/shortage_words.h"
 #include "kit/import/fortune_file_writer.h"
 #include "kit/import/fortune_import.h"
 #include "kit/import/import_summary.h"
@@ -33,8 +34,6 @@ constexpr std::string_view OPTIONS =
     "  -h, --help         show this help and exit\n"
     "  --version          show the release and exit\n"
     "  --                 end the options; FILE - is standard input, as is no FILE\n";
-// Said when memory runs out: one fixed text, so that saying it needs none.
-constexpr std::string_view OUT_OF_MEMORY = "quorlith-import: out of memory; nothing is written";
 constexpr std::size_t READ_BLOCK = 65536;
 constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
 constexpr std::string_view STANDARD_INPUT = "-";
@@ -292,8 +291,8 @@ int import_tool(KitPlatform& platform, const std::vector<std::string>& args) {
   try {
     return import_with(platform, args);
   } catch (const std::bad_alloc&) {
-    console.write_line(OUT_OF_MEMORY);
-    return EXIT_USAGE;
+    console.write_line(IMPORT_OUT_OF_MEMORY);
+    return EXIT_SHORT_OF_MEMORY;
   }
 }
 
@@ -301,8 +300,8 @@ int import_tool(KitPlatform& platform, int argc, const char* const* argv) {
   try {
     return import_tool(platform, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
-    platform.console.write_line(OUT_OF_MEMORY);
-    return EXIT_USAGE;
+    platform.console.write_line(IMPORT_OUT_OF_MEMORY);
+    return EXIT_SHORT_OF_MEMORY;
   }
 }
 

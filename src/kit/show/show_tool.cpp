@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "kit/common/board_input.h"
 #include "kit/common/report_text.h"
+#include "kit/common/shortage_words.h"
 #include "kit/show/show_screen.h"
 #include "program/command_line.h"
 #include "runtime/text_files.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr int EXIT_SHOWN = 0;
 constexpr int EXIT_NOT_SHOWN = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_OUT_OF_MEMORY = 2;
-constexpr std::string_view OUT_OF_MEMORY = "quorlith-show: out of memory; the show did not finish";
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
 constexpr std::size_t READ_BLOCK = std::size_t{32} * 1024;
@@ -241,8 +240,8 @@ int show_tool(KitPlatform& platform, OutputConsole& output, const std::vector<st
   try {
     return show_with(platform, output, args);
   } catch (const std::bad_alloc&) {
-    platform.console.write_line(OUT_OF_MEMORY);
-    return EXIT_OUT_OF_MEMORY;
+    platform.console.write_line(SHOW_OUT_OF_MEMORY);
+    return EXIT_SHORT_OF_MEMORY;
   }
 }
 
@@ -254,8 +253,8 @@ int show_tool(KitPlatform& platform, OutputConsole& output, int argc, const char
   try {
     return show_tool(platform, output, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
-    platform.console.write_line(OUT_OF_MEMORY);
-    return EXIT_OUT_OF_MEMORY;
+    platform.console.write_line(SHOW_OUT_OF_MEMORY);
+    return EXIT_SHORT_OF_MEMORY;
   }
 }
 
