@@ -78,8 +78,10 @@ FortuneStop FortuneOutline::stop_of(float entry) const {
   FortuneStop stop;
   // The line after the skipped one: the first the entry's text would hold.
   std::size_t first = 0;
-  if (entry >= 1.0F && entry <= LAST_COUNTABLE_ENTRY && entry == std::floor(entry) &&
-      static_cast<double>(entry) <= static_cast<double>(separators_)) {
+  // The test against the separators comes first: nearly every entry number of a large count
+  // lies beyond them, and the floor is the dearest of the tests.
+  if (static_cast<double>(entry) <= static_cast<double>(separators_) && entry >= 1.0F &&
+      entry <= LAST_COUNTABLE_ENTRY && entry == std::floor(entry)) {
     const auto number = static_cast<std::uint64_t>(entry);
     if (number + 2 <= separators_) {
       // A later separator but one lies past its skipped line.
@@ -91,6 +93,7 @@ FortuneStop FortuneOutline::stop_of(float entry) const {
     first = 3;
   } else {
     stop.failing_step = Step::scan_for_entry;
+    stop.and_above = static_cast<double>(entry) > static_cast<double>(separators_);
     return stop;
   }
   if (first > lines_) {

@@ -24,9 +24,33 @@ struct RangesOfEntries {
   double last = 0;            // the highest entry number so far
 };
 
+// Takes the next entry number of an ascending list into `ranges`.
+void add_entry(RangesOfEntries& ranges, double entry) {
+  ++ranges.entries;
+  if (ranges.total != 0 && ranges.last == entry - 1) {
+    ranges.last = entry;
+    if (ranges.total <= MOST_RANGES) {
+      ranges.first_ranges.back().last = entry;
+    }
+    return;
+  }
+  ++ranges.total;
+  ranges.last = entry;
+  if (ranges.total <= MOST_RANGES) {
+    ranges.first_ranges.push_back(EntryRange{entry, entry});
+  }
+}
+
 // The ranges of the ascending lists `groups` merged.
 RangesOfEntries ranges_of(const std::vector<const std::vector<double>*>& groups) {
   RangesOfEntries ranges;
+  if (groups.size() == 1) {
+    // The usual case, and at a count of 2^24 a list of over a million: nothing to merge.
+    for (const double entry : *groups.front()) {
+      add_entry(ranges, entry);
+    }
+    return ranges;
+  }
   std::vector<std::size_t> next(groups.size(), 0);
   for (;;) {
     const std::vector<double>* lowest = nullptr;
@@ -41,20 +65,7 @@ RangesOfEntries ranges_of(const std::vector<const std::vector<double>*>& groups)
     if (lowest == nullptr) {
       return ranges;
     }
-    const double entry = (*lowest)[next[from]++];
-    ++ranges.entries;
-    if (ranges.total != 0 && ranges.last == entry - 1) {
-      ranges.last = entry;
-      if (ranges.total <= MOST_RANGES) {
-        ranges.first_ranges.back().last = entry;
-      }
-      continue;
-    }
-    ++ranges.total;
-    ranges.last = entry;
-    if (ranges.total <= MOST_RANGES) {
-      ranges.first_ranges.push_back(EntryRange{entry, entry});
-    }
+    add_entry(ranges, (*lowest)[next[from]++]);
   }
 }
 
