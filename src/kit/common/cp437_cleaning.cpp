@@ -162,7 +162,16 @@ std::string cp437_text(std::string_view text) {
 
 CleanedLine clean_line(std::string_view text) {
   CleanedLine cleaned;
+  clean_line(text, cleaned);
+  return cleaned;
+}
+
+void clean_line(std::string_view text, CleanedLine& cleaned) {
+  cleaned.without_cp437.clear();
+  cleaned.not_utf8 = 0;
+  cleaned.control_bytes = 0;
   std::string& cells = cleaned.text;
+  cells.clear();
   cells.reserve(text.size());
   std::size_t cursor = 0;
   std::size_t at = 0;
@@ -206,7 +215,6 @@ CleanedLine clean_line(std::string_view text) {
   }
   const auto last = cells.find_last_not_of(' ');
   cells.resize(last == std::string::npos ? 0 : last + 1);
-  return cleaned;
 }
 
 }  // namespace quorlith
