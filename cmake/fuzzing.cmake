@@ -7,7 +7,7 @@
 #                          test fuzz_replay.<name> that feeds each its committed corpus.
 
 set(QUORLITH_FUZZ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
-set(QUORLITH_FUZZ_TARGETS number read_line program show check)
+set(QUORLITH_FUZZ_TARGETS number read_line program show check import)
 option(QUORLITH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 # The whole-program target builds its board with the decoder it shares with the check's
@@ -26,6 +26,10 @@ function(quorlith_fuzz_sources name out)
   if(name STREQUAL "check")
     list(APPEND sources ${QUORLITH_FUZZ_SUPPORT} ${QUORLITH_FUZZ_ROOT}/fuzz/check_agreement.cpp)
   endif()
+  # The import over the in-memory file system, its output judged by the check.
+  if(name STREQUAL "import")
+    list(APPEND sources ${QUORLITH_FUZZ_ROOT}/tests/support/memory_file_system.cpp)
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
@@ -37,10 +41,10 @@ function(quorlith_fuzz_link target name core)
   if(name STREQUAL "show")
     target_link_libraries(${target} PRIVATE ${QUORLITH_FUZZ_KIT_SHOW})
   endif()
-  if(name STREQUAL "check")
+  if(name STREQUAL "check" OR name STREQUAL "import")
     target_link_libraries(${target} PRIVATE ${QUORLITH_FUZZ_KIT_CHECK})
   endif()
-  if(name STREQUAL "program" OR name STREQUAL "check")
+  if(name MATCHES "^(program|check|import)$")
     target_link_libraries(${target} PRIVATE GTest::gtest)
   endif()
 endfunction()
@@ -60,6 +64,11 @@ if(QUORLITH_TESTS)
     add_test(NAME fuzz_replay.${name}
              COMMAND quorlith_replay_${name} ${QUORLITH_FUZZ_ROOT}/fuzz/corpus/${name})
   endforeach()
+  # A replay planted to fail, for tests/scheme/planted_failures.sh: a seed that cannot be read.
+  if(QUORLITH_PLANTED_FAILURE STREQUAL "replay")
+    add_test(NAME fuzz_replay.planted
+             COMMAND quorlith_replay_number ${PROJECT_BINARY_DIR}/no-such-seed)
+  endif()
 endif()
 
 if(QUORLITH_FUZZ)

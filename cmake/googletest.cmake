@@ -1,38 +1,46 @@
 # GoogleTest for the tests. A native build takes the installed package; a cross build has no
 # GoogleTest for its target installed, so it builds one inside the build tree from the sources
 # that Debian's googletest package puts in /usr/src/googletest. Either way the tests link
-# GTest::gtest and GTest::gtest_main, and GTest_FOUND tells whether there is a GoogleTest.
+# GTest::gtest (their main is tests/support/test_main.cpp), and GTest_FOUND tells whether
+# there is a GoogleTest.
 
 # The tests that cost more than the quick loop allows: labels "long" and "slow", each turned
-# on by its option and run with its variable set (README.md, Testing, tells them apart).
+# on by its option (README.md, Testing, tells them apart; the configure presets turn both on
+# and the test presets quick, long and slow choose among them).
 option(QUORLITH_LONG_TESTS "Also run the tests labelled long, which take seconds each" OFF)
 option(QUORLITH_SLOW_TESTS "Also run the tests labelled slow, which move 100 MB or more" OFF)
 
 # quorlith_add_costly_test(NAME name TEST Suite.Case LABEL long|slow TIMEOUT seconds
 #                          [ENVIRONMENT VAR=value...])
 # Adds the ctest entry NAME, when the label's option is on, that runs the one GoogleTest case
-# TEST of quorlith_tests with QUORLITH_LONG_TESTS=1 or QUORLITH_SLOW_TESTS=1 set: without it
-# the case skips itself, so that its discovered entry in the quick loop shows as skipped. A
-# GTEST_SKIP here shows as skipped too, and a TEST that names no case fails rather than
-# passing on zero tests.
+# TEST of quorlith_tests with QUORLITH_COSTLY_TESTS=1 set, which the case's guard
+# (tests/support/costly.h) reads. Whatever the options, the case is kept out of the entries
+# discovered from the test binary, so that it is never listed as skipped beside its own entry.
+# One case an entry: the test binary's exit status then tells a pass, a skip and a failure
+# apart (tests/support/test_main.cpp).
 function(quorlith_add_costly_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TEST;LABEL;TIMEOUT" "ENVIRONMENT")
   if(NOT arg_LABEL MATCHES "^(long|slow)$")
     message(FATAL_ERROR "${arg_NAME}: LABEL is long or slow, not '${arg_LABEL}'")
   endif()
+  if(NOT arg_TEST MATCHES "^[A-Za-z0-9_]+\\.[A-Za-z0-9_]+$")
+    message(FATAL_ERROR "${arg_NAME}: TEST names one case as Suite.Case, not '${arg_TEST}'")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUORLITH_COSTLY_CASES ${arg_TEST})
   string(TOUPPER ${arg_LABEL} kind)
   if(NOT QUORLITH_${kind}_TESTS)
     return()
   endif()
   add_test(NAME ${arg_NAME} COMMAND $<TARGET_FILE:quorlith_tests> --gtest_filter=${arg_TEST})
-  set(environment QUORLITH_${kind}_TESTS=1 ${arg_ENVIRONMENT})
   set_tests_properties(${arg_NAME} PROPERTIES
                        LABELS ${arg_LABEL}
                        TIMEOUT ${arg_TIMEOUT}
-                       ENVIRONMENT "${environment}"
-                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-                       FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+                       ENVIRONMENT "QUORLITH_COSTLY_TESTS=1;${arg_ENVIRONMENT}"
+                       SKIP_RETURN_CODE ${QUORLITH_SKIPPED_STATUS})
 endfunction()
+
+# The exit status of the test binary when its one case skipped (tests/support/test_main.cpp).
+set(QUORLITH_SKIPPED_STATUS 77)
 
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(GTest QUIET)
@@ -52,11 +60,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "GoogleTest stays in the build tree" FORCE)
 add_subdirectory(${QUORLITH_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
                  EXCLUDE_FROM_ALL SYSTEM)
 # Its own sources are not this project's to keep warning-free.
-foreach(library gtest gtest_main)
-  set_target_properties(${library} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
-  target_compile_options(${library} PRIVATE -w)
-  if(NOT TARGET GTest::${library})
-    add_library(GTest::${library} ALIAS ${library})
-  endif()
-endforeach()
+set_target_properties(gtest PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+target_compile_options(gtest PRIVATE -w)
+if(NOT TARGET GTest::gtest)
+  add_library(GTest::gtest ALIAS gtest)
+endif()
 set(GTest_FOUND TRUE)

@@ -1,6 +1,6 @@
 # The manual pages, the documentation and the example board, installed beside the programs
 # (whose install rules stand with their targets), and the package of it all: a .deb for
-# Linux (amd64, arm64 or armhf, as the build's target is), a .zip for Windows. Debian keeps
+# Linux (amd64, arm64, or armhf and armel, as the build's target is), a .zip for Windows. Debian keeps
 # manual pages and changelogs compressed, so they are installed gzipped (without a time
 # stamp, so that two builds of one source give the same package).
 
@@ -32,14 +32,15 @@ if(WIN32)
     message(WARNING "groff was not found, so the Windows package has no manual pages "
                     "(Debian: apt-get install groff-base)")
   endif()
-  # The README in CR LF, as the rendered pages are; the example board's files are DOS text
+  # The Windows sysop's guide is the zip's README, in CR LF as the rendered pages are, and
+  # named .txt so that a double click opens it; the example board's files are DOS text
   # already and go in byte for byte.
-  set(readme ${PROJECT_BINARY_DIR}/windows/README.md)
+  set(readme ${PROJECT_BINARY_DIR}/windows/README.txt)
   add_custom_command(
     OUTPUT ${readme}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${readme}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/docs/windows.md -DOUTPUT=${readme}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
     VERBATIM)
   add_custom_target(quorlith_windows_readme ALL DEPENDS ${readme})
   install(FILES ${readme} DESTINATION .)
@@ -71,14 +72,17 @@ else()
                        COMMAND ${QUORLITH_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
                                > ${changelog}
                        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
-    add_custom_target(quorlith_documents ALL DEPENDS ${compressed_pages} ${changelog})
     install(FILES ${changelog} DESTINATION ${QUORLITH_DOC_DIR})
   endif()
+  # Everything the install takes from the build tree besides the programs, under one name
+  # that exists with or without gzip: scripts/run-example.sh builds it, so that
+  # `cmake --install` works after the quick start.
+  add_custom_target(quorlith_documents ALL DEPENDS ${compressed_pages} ${changelog})
   install(FILES ${compressed_pages} DESTINATION share/man/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_SOURCE_DIR}/README.md
           DESTINATION ${QUORLITH_DOC_DIR})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs DESTINATION ${QUORLITH_DOC_DIR}/examples
-          PATTERN .gitattributes EXCLUDE)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/bbs ${PROJECT_SOURCE_DIR}/examples/systemd
+          DESTINATION ${QUORLITH_DOC_DIR}/examples PATTERN .gitattributes EXCLUDE)
   # Executable where the docs' crontab line starts it: share/quorlith/ under the prefix.
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/hooks/fresh-screens.sh
           DESTINATION share/quorlith)
@@ -113,6 +117,11 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
   endif()
 endif()
+# The architectures whose packages scripts/package.sh makes from this one build: the target's
+# own (empty for a native build, whose architecture dpkg gives), and any a toolchain file adds
+# for the same programs.
+file(WRITE ${PROJECT_BINARY_DIR}/package-architectures
+     "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${QUORLITH_DEBIAN_ALSO_ARCHITECTURES}\n")
 # The dependencies, with the least versions the programs need, are read by dpkg-shlibdeps
 # from the libraries they load: the host's, or those of the cross tree in /usr/<target>,
 # which Debian's cross packages describe in the host's package database. A program linked

@@ -174,6 +174,21 @@ for control in '\x00' '\x05' '\x41' '\x83'; do
   done
 done
 
+# ---- import: one control byte (--width, --lines, --rot13), then the collection -----------
+mkdir -p "$corpus/import"
+rm -f "$corpus/import"/seed-*
+n=0
+import_seed() {
+  n=$((n + 1))
+  printf '%b' "$1$2" >"$corpus/import/seed-$(printf %02d $n)"
+}
+import_seed '\x00' 'A stitch in time saves nine.\n%\nMany hands make light work.\n%\n'
+import_seed '\x05' '\tIndented\twith tabs\n\n\nand blank lines.\n%\n%\nLatin-1 \xe9 and a CR\r in the middle\n%\n'
+import_seed '\x12' "$(printf 'word %.0s' $(seq 60))\\n%\\nShort one.\\n"
+import_seed '\x0f' 'No separator at all, and no line end'
+import_seed '\x1e' '%\n%\n\n%\nA proverb after empty entries.\n%\r\nCR LF ends.\r\n%\r\n\x1a\nAfter the end of text.\n'
+import_seed '\x08' "$(for i in $(seq 40); do printf 'Line %d of a tall entry.\\n' "$i"; done)%\\n"
+
 echo "seeds: $(ls "$corpus/number" | wc -l) number, $(ls "$corpus/read_line" | wc -l)" \
   "read_line, $(ls "$corpus/program" | wc -l) program, $(ls "$corpus/show" | wc -l) show," \
-  "$(ls "$corpus/check" | wc -l) check"
+  "$(ls "$corpus/check" | wc -l) check, $(ls "$corpus/import" | wc -l) import"

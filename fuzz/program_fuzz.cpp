@@ -50,10 +50,6 @@ using Board = BoardInput;
 constexpr std::size_t CONFIGURATION = fuzzing::CONFIGURATION_INPUT;
 constexpr std::size_t FORTUNES = fuzzing::FORTUNE_INPUT;
 constexpr std::size_t TEMPLATE = fuzzing::TEMPLATE_INPUT;
-// The display files, by index, in the order run mode 1 writes them; the plain file is 1.
-constexpr std::size_t ANSI = 0;
-constexpr std::size_t BANNER = 2;
-constexpr std::size_t PIPE = 3;
 const std::string OLD_DISPLAY(fuzzing::OLD_DISPLAY);
 
 std::string input_name(std::size_t input) {
@@ -158,12 +154,15 @@ void model_generator(std::size_t display, const Board& board, ModelRun& run) {
   if (board.read_only[display]) {
     throw Stop{ERROR_ACCESS_DENIED};
   }
+  // The display file's row: which lines it writes around the entry, and in which colours.
+  const DisplayFile& file = DISPLAY_FILES[display];
+  const DisplayLayout& layout = file.layout;
   ModelDisplay& out = run.displays[display];
   out = ModelDisplay{true, {}};
   Lines configuration(board.inputs[CONFIGURATION]);
   configuration.read();
   std::optional<Lines> banner_template;
-  if (display == BANNER) {
+  if (file.reads_template) {
     banner_template.emplace(board.inputs[TEMPLATE]);
   }
   const float count = stored(fortunes.read());
@@ -171,8 +170,8 @@ void model_generator(std::size_t display, const Board& board, ModelRun& run) {
   std::uint32_t random_state = 0;
   const float entry = draw_entry_number(clock, random_state, count, UNREPORTED);
 
-  if (display == ANSI) {
-    out.line(ANSI_CLEAR_LINE);
+  if (layout.opening == Opening::before_header_read) {
+    out.line(layout.opening_line);
   }
   if (banner_template) {
     for (std::string line = banner_template->read(); line != SEPARATOR_LINE;
@@ -181,29 +180,23 @@ void model_generator(std::size_t display, const Board& board, ModelRun& run) {
     }
   }
   const std::string header = configuration.read();
-  static constexpr std::array<std::string_view, DISPLAYS> HEADER = {ANSI_HEADER_COLOUR, "", "",
-                                                                    PIPE_HEADER_COLOUR};
-  static constexpr std::array<std::string_view, DISPLAYS> FRAME = {ANSI_FRAME_COLOUR, "", "",
-                                                                   PIPE_FRAME_COLOUR};
-  static constexpr std::array<std::string_view, DISPLAYS> TEXT = {ANSI_TEXT_COLOUR, "", "",
-                                                                  PIPE_TEXT_COLOUR};
-  if (display == PIPE) {
-    out.line(PIPE_OPENING_CODE);
+  if (layout.opening == Opening::after_header_read) {
+    out.line(layout.opening_line);
   }
-  out.line(HEADER[display], header);
+  out.line(layout.header_colour, header);
   const std::string frame = configuration.read();
-  out.line(FRAME[display], frame);
+  out.line(layout.frame_colour, frame);
   std::int64_t separators = 0;
   do {
     separators += fortunes.read() == SEPARATOR_LINE ? 1 : 0;
   } while (static_cast<double>(separators) != static_cast<double>(entry));
   fortunes.read();
   for (std::string line = fortunes.read(); line != SEPARATOR_LINE; line = fortunes.read()) {
-    out.line(TEXT[display], line);
+    out.line(layout.text_colour, line);
   }
-  out.line(FRAME[display], frame);
-  if (display == PIPE) {
-    out.line(PIPE_CLOSING_CODE);
+  out.line(layout.frame_colour, frame);
+  if (!layout.closing_line.empty()) {
+    out.line(layout.closing_line);
   }
 }
 
@@ -217,7 +210,7 @@ ModelRun model_run(const Board& board) {
       run.configuration_message = true;
       return run;
     }
-    for (std::size_t display = ANSI; display < DISPLAYS; ++display) {
+    for (std::size_t display = 0; display < DISPLAYS; ++display) {
       if (run_mode == static_cast<float>(RUN_MODE_ALL) ||
           run_mode == static_cast<float>(DISPLAY_FILES[display].run_mode)) {
         model_generator(display, board, run);

@@ -5,7 +5,8 @@
 # stop cleanly, and puts every emulated step under a time limit so that a hang fails fast.
 #   scripts/cross-test.sh TARGET   TARGET: x86_64-w64-mingw32, aarch64-linux-gnu,
 #                                          arm-linux-gnueabihf or arm-linux-gnueabi (ARMv6)
-#   BUILD_DIR      build directory, default build-TARGET/ at the repository root
+#                  each the name of a configure and a test preset (CMakePresets.json), whose
+#                  build directory is build-TARGET/ at the repository root
 #   CMAKE_ARGS     extra arguments for the cmake configure step, split on blanks
 #   NATIVE_BUILD   a native build directory: the emulated programs' files, console output and
 #                  exit status under frozen clocks must then be the same bytes as the native
@@ -20,7 +21,12 @@ if [[ ! -f $toolchain ]]; then
   echo "no toolchain file for $target (cmake/toolchains/$target.cmake)" >&2
   exit 2
 fi
-build=$(realpath -m "${BUILD_DIR:-$root/build-$target}")
+if [[ -n ${BUILD_DIR:-} ]]; then
+  echo "scripts/cross-test.sh: BUILD_DIR is no longer read: the preset $target names its" \
+    "build directory" >&2
+  exit 2
+fi
+build=$root/build-$target
 read -r -a extra <<<"${CMAKE_ARGS:-}"
 step_timeout=${STEP_TIMEOUT:-900}
 # A frozen time of day that picks a known entry, in a fixed time zone.
@@ -53,13 +59,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-generator=()
-if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
-  generator=(-G Ninja)
-fi
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${extra[@]}"
+cd "$root"
+cmake --preset "$target" "${extra[@]}"
 # The build runs the test binary under the emulator to list its tests.
-timeout "$step_timeout" cmake --build "$build" --parallel
+timeout "$step_timeout" cmake --build --preset "$target" --parallel
 
 # Boards for the comparison of a Linux target with the native build: the example, a large
 # one, and failing ones (a count past the last entry, no banner template, no fortune file).
@@ -194,8 +197,14 @@ fi
 # The whole suite. The tests that start the built programs put the emulator in front of
 # each (under wine the test binary runs in wine and starts the .exe programs itself), so no
 # binfmt_misc is needed; what a target cannot do is skipped by the test, with the reason.
-timeout "$step_timeout" ctest --test-dir "$build" --output-on-failure --timeout 300 \
-  --parallel "$(nproc)"
+results=$work/results.xml
+status=0
+timeout "$step_timeout" ctest --preset "$target" --parallel "$(nproc)" \
+  --output-junit "$results" || status=$?
+"$root/scripts/check-skips.sh" "$build" "$results" || status=1
+if ((status != 0)); then
+  exit "$status"
+fi
 
 # The read-only attribute under wine is the Unix mode bits, which root passes: the tests of
 # it run once more as an unprivileged account.

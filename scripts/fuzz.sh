@@ -1,31 +1,27 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while, all at once.
-#   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show check
-#   BUILD_DIR   build directory, default build-fuzz/ at the repository root
+#   scripts/fuzz.sh [seconds] [target...]     default 30 seconds; targets: number read_line program show check import
+# It builds in the preset fuzz (CMakePresets.json), whose build directory is build-fuzz/.
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and keeps what it
-# learns in BUILD_DIR/corpus/<target>/, so the committed corpus stays small. An input that
+# learns in build-fuzz/corpus/<target>/, so the committed corpus stays small. An input that
 # breaks an invariant, crashes, hangs or runs out of memory is written to
-# BUILD_DIR/findings/<target>/ and the script fails.
+# build-fuzz/findings/<target>/ and the script fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-fuzz}
+build=$root/build-fuzz
 seconds=${1:-30}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(number read_line program show check)
+  targets=(number read_line program show check import)
 fi
 
 # Inputs large enough for the longest text line and a few read blocks of every file.
-declare -A max_len=([number]=4096 [read_line]=8192 [program]=16384 [show]=4096 [check]=16384)
+declare -A max_len=([number]=4096 [read_line]=8192 [program]=16384 [show]=4096 [check]=16384 [import]=16384)
 
-generator=()
-if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
-  generator=(-G Ninja)
-fi
-CXX=${CXX:-clang++} cmake -S "$root" -B "$build" "${generator[@]}" -DQUORLITH_FUZZ=ON \
-  -DQUORLITH_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel --target "${targets[@]/#/quorlith_fuzz_}"
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel --target "${targets[@]/#/quorlith_fuzz_}"
 
 pids=()
 for target in "${targets[@]}"; do

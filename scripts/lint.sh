@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# Static analysis: clang-tidy with the checks of .clang-tidy over the program's sources, its
-# tests and its fuzz targets, and cppcheck over the program's sources. Exits non-zero on any
-# finding.
+# Static analysis: clang-format with .clang-format over every C++ file of the tree, no
+# "#include" that climbs out of a folder with "..", clang-tidy with the checks of .clang-tidy
+# over the program's sources, its tests and its fuzz targets, and cppcheck over the program's
+# sources. Builds in the preset lint (build-lint/). Exits non-zero on any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build-lint}
+build=$root/build-lint
 cd "$root"
-cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$build" >/dev/null  # generated headers exist before analysis
+
+mapfile -t cxx_files < <(git ls-files '*.cpp' '*.h')
+echo "clang-format: ${#cxx_files[@]} files"
+if ! clang-format --dry-run --Werror "${cxx_files[@]}"; then
+  echo "clang-format would change the files above: run clang-format -i on them" >&2
+  exit 1
+fi
+
+# A header is named from the include root of its layer ("runtime/number.h"), never by a path
+# that climbs: "../program/locations.h" beside a source would reach a layer above its own.
+if git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]*\.\.' -- \
+  '*.cpp' '*.h' '*.c'; then
+  echo "an #include above climbs with ..: name the header from its layer's include root" >&2
+  exit 1
+fi
+
+cmake --preset lint >/dev/null
+cmake --build --preset lint >/dev/null  # generated headers exist before analysis
 
 # Only what this host builds: the other operating system's platform files and tests have no
 # entry in the compile database, and their system headers are not here.

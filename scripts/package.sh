@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the programs, their manual pages and the example board with
-# cpack, and checks it with lintian and its pedantic tags: no error and no warning may
-# remain. Without a target the package is for this machine's architecture; with one it is
+# Builds the Debian packages of the programs, their manual pages and the example board with
+# cpack, checks each with lintian and its pedantic tags (no error and no warning may remain),
+# and prints what it made: each package's name, size and Depends, read from the package.
+# Without a target the package is for this machine's architecture; with one it is
 # cross-built with that target's toolchain file (cmake/toolchains/TARGET.cmake):
-# aarch64-linux-gnu gives the arm64 package, arm-linux-gnueabi the armhf one (its programs
-# run on ARMv6 as well as ARMv7 and ARMv8).
+# aarch64-linux-gnu gives the arm64 package, arm-linux-gnueabi the armhf and the armel
+# package, from one build whose programs run on ARMv6 as well as ARMv7 and ARMv8.
 #   scripts/package.sh [TARGET]
 #   BUILD_DIR   build directory, default build-package/ (build-package-TARGET/ for a target)
 set -euo pipefail
@@ -18,6 +19,13 @@ if [[ -n $target ]]; then
   fi
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$target.cmake")
 fi
+for tool in lintian dpkg-shlibdeps; do
+  if ! command -v "$tool" >/dev/null; then
+    # Without dpkg-shlibdeps a package could not say which libraries it really needs.
+    echo "$tool is not installed (apt-get install lintian dpkg-dev): no package is made" >&2
+    exit 1
+  fi
+done
 build=${BUILD_DIR:-$root/build-package${target:+-$target}}
 
 generator=()
@@ -28,13 +36,22 @@ cmake -S "$root" -B "$build" "${generator[@]}" "${toolchain[@]}" -DCMAKE_BUILD_T
   -DQUORLITH_TESTS=OFF
 cmake --build "$build" --parallel
 rm -f "$build"/quorlith_*.deb
-(cd "$build" && cpack -G DEB)
-package=$(ls "$build"/quorlith_*.deb)
-dpkg-deb --info "$package"
-dpkg-deb --contents "$package"
-if ! command -v lintian >/dev/null; then
-  echo "lintian is not installed (apt-get install lintian): the package is not checked" >&2
-  exit 1
+read -r -a architectures <"$build/package-architectures" || true
+if ((${#architectures[@]} == 0)); then
+  (cd "$build" && cpack -G DEB)
+else
+  for architecture in "${architectures[@]}"; do
+    (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$architecture")
+  done
 fi
-lintian --pedantic --fail-on error,warning,pedantic "$package"
-echo "$package passes lintian"
+for package in "$build"/quorlith_*.deb; do
+  dpkg-deb --contents "$package"
+  lintian --pedantic --fail-on error,warning,pedantic "$package"
+done
+# What the README's reader downloads: the figures come from the packages themselves.
+for package in "$build"/quorlith_*.deb; do
+  depends=$(dpkg-deb --field "$package" Depends)
+  printf '%s: %s bytes, installed %s KiB, Depends: %s; passes lintian\n' \
+    "$(basename "$package")" "$(stat -c %s "$package")" \
+    "$(dpkg-deb --field "$package" Installed-Size)" "${depends:-nothing}"
+done

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the four programs (quorlith and the kit that "Your first board" uses next) and runs
+# Builds the four programs and what their install needs (the manual pages), and runs
 # quorlith once on a fresh copy of examples/bbs in run/ at the repository root, then shows
 # what it said and which display files it wrote.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
 
+# A build directory of one's own is kept as it is; build/ is the preset default's.
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  generator=()
-  if command -v ninja >/dev/null; then
-    generator=(-G Ninja)
+  if [[ -n ${BUILD_DIR:-} ]]; then
+    (cd "$root" && cmake --preset default -B "$build")
+  else
+    (cd "$root" && cmake --preset default)
   fi
-  cmake -S "$root" -B "$build" "${generator[@]}"
 fi
-cmake --build "$build" --target quorlith quorlith-check quorlith-import quorlith-show
+# The programs and the compressed manual pages and changelog, which is all that
+# `cmake --install "$build"` takes from the build tree.
+cmake --build "$build" --target quorlith quorlith-check quorlith-import quorlith-show \
+  quorlith_documents
 
 run=$root/run
 rm -rf "$run"

@@ -46,19 +46,69 @@ inline constexpr int DISPLAY_FILE_NUMBER = 2;
 inline constexpr int CONFIGURATION_FILE_NUMBER = 3;
 inline constexpr int TEMPLATE_FILE_NUMBER = 4;
 
+// ---- Colour and display codes ------------------------------------------------------------
+
+// Black background, then erase the whole display: line 1 of "cookie.ans", alone.
+inline constexpr std::string_view ANSI_CLEAR_LINE = "\x1b[40m\x1b[2J";
+inline constexpr std::string_view ANSI_HEADER_COLOUR = "\x1b[1;33m";  // bold yellow
+inline constexpr std::string_view ANSI_FRAME_COLOUR = "\x1b[0;34m";   // reset, blue
+inline constexpr std::string_view ANSI_TEXT_COLOUR = "\x1b[0;1m";     // reset, bold
+
+// Pipe codes, which the board turns into colours when it shows "ren.asc".
+inline constexpr std::string_view PIPE_OPENING_CODE = "%CL";   // clears the screen
+inline constexpr std::string_view PIPE_HEADER_COLOUR = "|14";  // yellow
+inline constexpr std::string_view PIPE_FRAME_COLOUR = "|01";   // blue
+inline constexpr std::string_view PIPE_TEXT_COLOUR = "|15";    // white
+inline constexpr std::string_view PIPE_CLOSING_CODE = "%PA";   // the closing display code
+
 // ---- Run modes and display files ---------------------------------------------------------
+
+// Where a display file's opening line stands against the reading of the header line. A
+// screen cleared first keeps its clear line when the header cannot be read; one whose
+// opening follows the header stays empty.
+enum class Opening {
+  none,
+  before_header_read,
+  after_header_read,
+};
+
+// The lines of a display file, in the order its generator writes them: the template part
+// of BANNER_TEMPLATE_FILE when the file reads the template; the opening line; the header
+// line; the frame line; the entry's lines; the frame line again; the closing line. Each
+// colour stands before the text of its lines; an empty one writes nothing.
+struct DisplayLayout {
+  Opening opening;
+  std::string_view opening_line;  // empty when `opening` is none
+  std::string_view header_colour;
+  std::string_view frame_colour;  // of both frame lines
+  std::string_view text_colour;   // of each of the entry's lines
+  std::string_view closing_line;  // empty for none
+};
+
+inline constexpr DisplayLayout PLAIN_LAYOUT{Opening::none, "", "", "", "", ""};
 
 // A display file and the generator that writes it.
 struct DisplayFile {
   std::string_view name;
   int run_mode;         // the run mode that writes this file alone; RUN_MODE_ALL writes it too
-  bool reads_template;  // the generator also reads BANNER_TEMPLATE_FILE
+  bool reads_template;  // the generator also reads BANNER_TEMPLATE_FILE, first
+  DisplayLayout layout;
 };
 
-inline constexpr DisplayFile ANSI_COOKIE{ANSI_COOKIE_FILE, 2, false};
-inline constexpr DisplayFile PLAIN_COOKIE{PLAIN_COOKIE_FILE, 3, false};
-inline constexpr DisplayFile BANNER{BANNER_FILE, 4, true};
-inline constexpr DisplayFile PIPE_COOKIE{PIPE_COOKIE_FILE, 5, false};
+inline constexpr DisplayFile ANSI_COOKIE{
+    ANSI_COOKIE_FILE,
+    2,
+    false,
+    {Opening::before_header_read, ANSI_CLEAR_LINE, ANSI_HEADER_COLOUR, ANSI_FRAME_COLOUR,
+     ANSI_TEXT_COLOUR, ""}};
+inline constexpr DisplayFile PLAIN_COOKIE{PLAIN_COOKIE_FILE, 3, false, PLAIN_LAYOUT};
+inline constexpr DisplayFile BANNER{BANNER_FILE, 4, true, PLAIN_LAYOUT};
+inline constexpr DisplayFile PIPE_COOKIE{
+    PIPE_COOKIE_FILE,
+    5,
+    false,
+    {Opening::after_header_read, PIPE_OPENING_CODE, PIPE_HEADER_COLOUR, PIPE_FRAME_COLOUR,
+     PIPE_TEXT_COLOUR, PIPE_CLOSING_CODE}};
 
 // In the order run mode 1 writes them.
 inline constexpr std::array<DisplayFile, 4> DISPLAY_FILES = {ANSI_COOKIE, PLAIN_COOKIE, BANNER,
@@ -85,6 +135,13 @@ constexpr bool run_modes_follow_display_files() {
 static_assert(run_modes_follow_display_files(),
               "a display file's run mode is the next after the one before it");
 
+constexpr bool openings_have_lines() {
+  return std::all_of(DISPLAY_FILES.begin(), DISPLAY_FILES.end(), [](const DisplayFile& file) {
+    return (file.layout.opening == Opening::none) == file.layout.opening_line.empty();
+  });
+}
+static_assert(openings_have_lines(), "a display file has an opening line when it opens");
+
 // True when a run in `run_mode` (a whole number) writes `file`.
 constexpr bool writes(int run_mode, const DisplayFile& file) {
   return run_mode == RUN_MODE_ALL || run_mode == file.run_mode;
@@ -103,21 +160,6 @@ constexpr bool run_mode_refused(float value) {
   return static_cast<float>(LOWEST_RUN_MODE) > value ||
          static_cast<float>(HIGHEST_RUN_MODE) < value;
 }
-
-// ---- Colour and display codes ------------------------------------------------------------
-
-// Black background, then erase the whole display: line 1 of "cookie.ans", alone.
-inline constexpr std::string_view ANSI_CLEAR_LINE = "\x1b[40m\x1b[2J";
-inline constexpr std::string_view ANSI_HEADER_COLOUR = "\x1b[1;33m";  // bold yellow
-inline constexpr std::string_view ANSI_FRAME_COLOUR = "\x1b[0;34m";   // reset, blue
-inline constexpr std::string_view ANSI_TEXT_COLOUR = "\x1b[0;1m";     // reset, bold
-
-// Pipe codes, which the board turns into colours when it shows "ren.asc".
-inline constexpr std::string_view PIPE_OPENING_CODE = "%CL";   // clears the screen
-inline constexpr std::string_view PIPE_HEADER_COLOUR = "|14";  // yellow
-inline constexpr std::string_view PIPE_FRAME_COLOUR = "|01";   // blue
-inline constexpr std::string_view PIPE_TEXT_COLOUR = "|15";    // white
-inline constexpr std::string_view PIPE_CLOSING_CODE = "%PA";   // the closing display code
 
 // ---- Console texts -----------------------------------------------------------------------
 
@@ -161,18 +203,29 @@ inline constexpr std::uint32_t ERROR_MEMORY_DAMAGED = 242;
 
 // The numbers above, lowest first.
 inline constexpr std::array<std::uint32_t, 23> ERROR_NUMBERS = {
-    ERROR_OVERFLOW,           ERROR_OUT_OF_MEMORY,
-    ERROR_LINE_TOO_LONG,      ERROR_OUT_OF_PAPER,
-    ERROR_INTERNAL,           ERROR_BAD_FILE_NUMBER,
-    ERROR_FILE_NOT_FOUND,     ERROR_BAD_FILE_MODE,
-    ERROR_FILE_ALREADY_OPEN,  ERROR_GENERAL_FAILURE,
-    ERROR_DISK_FULL,          ERROR_READ_PAST_END,
-    ERROR_BAD_FILE_NAME,      ERROR_LINK_REFUSED,
+    ERROR_OVERFLOW,
+    ERROR_OUT_OF_MEMORY,
+    ERROR_LINE_TOO_LONG,
+    ERROR_OUT_OF_PAPER,
+    ERROR_INTERNAL,
+    ERROR_BAD_FILE_NUMBER,
+    ERROR_FILE_NOT_FOUND,
+    ERROR_BAD_FILE_MODE,
+    ERROR_FILE_ALREADY_OPEN,
+    ERROR_GENERAL_FAILURE,
+    ERROR_DISK_FULL,
+    ERROR_READ_PAST_END,
+    ERROR_BAD_FILE_NAME,
+    ERROR_LINK_REFUSED,
     ERROR_TOO_MANY_FILES,
-    ERROR_DEVICE_UNAVAILABLE, ERROR_PROTECTED_OR_IN_USE,
-    ERROR_DISK_NOT_READY,     ERROR_DEVICE_IO,
-    ERROR_NOT_SAME_DISK,      ERROR_ACCESS_DENIED,
-    ERROR_PATH_NOT_FOUND,     ERROR_MEMORY_DAMAGED,
+    ERROR_DEVICE_UNAVAILABLE,
+    ERROR_PROTECTED_OR_IN_USE,
+    ERROR_DISK_NOT_READY,
+    ERROR_DEVICE_IO,
+    ERROR_NOT_SAME_DISK,
+    ERROR_ACCESS_DENIED,
+    ERROR_PATH_NOT_FOUND,
+    ERROR_MEMORY_DAMAGED,
 };
 static_assert(std::is_sorted(ERROR_NUMBERS.begin(), ERROR_NUMBERS.end()));
 

@@ -1,6 +1,6 @@
 // The terminal that a tool's standard output leads to, readied for a preview: UTF-8 text
-// with the escape sequences of an ANSI terminal. Only quorlith-show uses it; the console
-// lines on standard error stay plain text.
+// with the escape sequences of an ANSI terminal. Only quorlith-show uses it; the other tools
+// ready the console for UTF-8 text alone.
 #pragma once
 
 namespace quorlith {
@@ -29,5 +29,13 @@ class OutputConsole {
 
 // The real one, for the host the build is for; one object for the whole process.
 OutputConsole& host_output_console();
+
+// Readies the console for a tool whose text (file names, findings, summaries) is UTF-8, on
+// standard output and standard error alike. POSIX: nothing, a terminal takes the bytes as
+// they are. Windows, where either is a console: its output code page becomes UTF-8 for the
+// run, so that names print right whatever code page the console had, and comes back at the
+// end of the process and on any console control event. quorlith-show readies standard output
+// through host_output_console instead, which does the same and more.
+void prepare_text_console();
 
 }  // namespace quorlith

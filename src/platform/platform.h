@@ -248,6 +248,8 @@ class Process {
   virtual int change_directory(const std::string& path) = 0;
   // The process's own number, unique among the processes running now.
   virtual std::uint32_t process_number() = 0;
+  // True when standard input is a terminal, where a person types what the tool reads.
+  virtual bool input_is_terminal() { return false; }
   // True when the process runs as the superuser, whom no permission bit refuses (POSIX: an
   // effective user id of 0). A host that cannot tell says false.
   virtual bool runs_as_superuser() { return false; }
@@ -257,6 +259,9 @@ class Process {
   virtual int look_up_account(const std::string& /*name*/, Account& /*account*/) {
     return FAILED_WITHOUT_CODE;
   }
+  // The name of the account with user id `user`, as a sysop knows it, or "" when the host has
+  // none of that id or no accounts at all (the base).
+  virtual std::string account_name(std::uint32_t /*user*/) { return {}; }
 };
 
 // Everything a tool of the kit works with.

@@ -4,11 +4,17 @@ namespace quorlith {
 namespace {
 
 constexpr std::string_view PROGRAM_NAME = "quorlith";
-// The usage, then one line for each option.
+// The usage, then one line for each option, then the files a run works on, which is all a
+// sysop needs to set a board up.
 constexpr std::string_view USAGE =
     "usage: quorlith\n"
     "  --help     show this help and exit, when it is the one argument\n"
-    "  --version  show the release and exit, when it is the one argument\n";
+    "  --version  show the release and exit, when it is the one argument\n"
+    "Run in the board's directory, it reads vpq.txt (the run mode, the header and the\n"
+    "frame line), fortunes.dat (the fortunes) and, for run modes 1 and 4, info.bbs (the\n"
+    "banner template), and rewrites the display files of the run mode: cookie.ans,\n"
+    "cookie.asc, banner.txt, ren.asc. The console goes to standard error; the exit\n"
+    "status is 0, or 1 after an error report. See quorlith(1).\n";
 
 }  // namespace
 

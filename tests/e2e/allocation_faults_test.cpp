@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/costly.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
 
@@ -51,9 +52,7 @@ TEST(AllocationFaults, EveryFailingAllocationEndsWithAReport) {
 #ifndef QUORLITH_FAIL_MALLOC_SHIM
   GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
 #else
-  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
-    GTEST_SKIP() << "runs every program hundreds of times; set QUORLITH_LONG_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
   const Subject subjects[] = {
       {QUORLITH_BINARY, {}, "Error 7 at pgm-ctr: "},
       {QUORLITH_CHECK_BINARY, {}, "quorlith-check: out of memory; the check did not finish\n"},
@@ -123,9 +122,7 @@ TEST(AllocationFaults, ProgramAndCheckReportEveryShortageOnLongLines) {
 #ifndef QUORLITH_FAIL_MALLOC_SHIM
   GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
 #else
-  if (std::getenv("QUORLITH_FAULT_TESTS") == nullptr) {
-    GTEST_SKIP() << "runs as the ctest test allocation_faults (label faults)";
-  }
+  QUORLITH_COSTLY_CASE();
   const std::string line_of_200(200, 'w');
   const struct {
     const char* what;
@@ -197,9 +194,7 @@ TEST(AllocationFaults, ImportReportsEveryShortageOnLongLines) {
 #ifndef QUORLITH_FAIL_MALLOC_SHIM
   GTEST_SKIP() << "the allocation-failure shim is built only for native POSIX builds";
 #else
-  if (std::getenv("QUORLITH_FAULT_TESTS") == nullptr) {
-    GTEST_SKIP() << "runs as the ctest test allocation_faults (label faults)";
-  }
+  QUORLITH_COSTLY_CASE();
   const std::string long_text(200, 'w');
   const struct {
     const char* what;

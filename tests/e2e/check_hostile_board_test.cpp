@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host_platform.h"
+#include "support/costly.h"
 #include "support/run_binary.h"
 
 namespace quorlith::testing {
@@ -146,9 +147,10 @@ TEST_F(CheckHostileBoard, FailsABoardAnotherAccountControls) {
   constexpr unsigned NOBODY = 65534;
   ASSERT_EQ(::chown(board_.path().c_str(), NOBODY, NOBODY), 0);
   ProcessRun run = check();
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("The board's directory belongs to user id 65534, not to the account "
-                         "checked (user id 0)"),
+  // Every run works, but the board is not safe: the status says so apart from a failing run.
+  EXPECT_EQ(run.status, 3) << run.out;
+  EXPECT_NE(run.out.find("The board's directory belongs to the account nobody, not to the "
+                         "account checked (root)"),
             std::string::npos)
       << run.out;
   ASSERT_EQ(::chown(board_.path().c_str(), 0, 0), 0);
@@ -375,9 +377,7 @@ void write_fortune_file(const std::string& name, std::size_t bytes) {
 
 // Writes and reads 100 MB, so it runs only with the slow tests.
 TEST_F(CheckHostileBoard, HundredMegabyteFortuneFileNeedsLessThanTwiceTheMemoryOfAKilobyte) {
-  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
-    GTEST_SKIP() << "reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
 #endif
@@ -400,9 +400,7 @@ TEST_F(CheckHostileBoard, HundredMegabyteFortuneFileNeedsLessThanTwiceTheMemoryO
 // The banner template is read up to its separator line; its lines are seen one by one and
 // only those a finding lists are kept, so 100 MB of template takes the memory of a kilobyte.
 TEST_F(CheckHostileBoard, HundredMegabyteTemplateNeedsLessThanTwiceTheMemoryOfAKilobyte) {
-  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
-    GTEST_SKIP() << "writes and reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
 #endif
@@ -434,9 +432,7 @@ TEST_F(CheckHostileBoard, HundredMegabyteTemplateNeedsLessThanTwiceTheMemoryOfAK
 // Writes and reads 100 MB of separator lines, so it runs only with the slow tests: the check
 // keeps nothing per separator or entry, so its peak stays under 40 MB.
 TEST_F(CheckHostileBoard, HundredMegabytesOfSeparatorsFitInFortyMegabytes) {
-  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
-    GTEST_SKIP() << "reads 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
 #endif

@@ -61,7 +61,13 @@ TEST(HelpAndVersion, TheProgramAnswersALoneRequestAndLeavesTheBoardAsItWas) {
   } cases[] = {{"--help",
                 "usage: quorlith\n"
                 "  --help     show this help and exit, when it is the one argument\n"
-                "  --version  show the release and exit, when it is the one argument\n"},
+                "  --version  show the release and exit, when it is the one argument\n"
+                "Run in the board's directory, it reads vpq.txt (the run mode, the header and "
+                "the\nframe line), fortunes.dat (the fortunes) and, for run modes 1 and 4, "
+                "info.bbs (the\nbanner template), and rewrites the display files of the run "
+                "mode: cookie.ans,\ncookie.asc, banner.txt, ren.asc. The console goes to "
+                "standard error; the exit\nstatus is 0, or 1 after an error report. See "
+                "quorlith(1).\n"},
                {"--version", "quorlith 1.0\n"}};
   for (const auto& c : cases) {
     const ProcessRun run = scratch.run({QUORLITH, c.option});
@@ -194,15 +200,15 @@ TEST(ShowProgram, ShowsTheScreensARunWrote) {
   EXPECT_EQ(plain.out, "Fortune of the day\n───\nA stitch in time\nsaves nine.\n───\n\x1b[0m");
   EXPECT_EQ(plain.err, "");
 
-  // Without names, the four screens in the order the run wrote them.
+  // Without names, the four screens in the order the run wrote them, each under its name.
   const ProcessRun all = scratch.run({SHOW, "--no-clear"});
   EXPECT_EQ(all.status, 0) << all.err;
   std::string each;
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
-    each += scratch.run({SHOW, "--no-clear", name}).out;
+    each += "==> " + std::string(name) + " <==\n" + scratch.run({SHOW, "--no-clear", name}).out;
   }
   EXPECT_EQ(all.out, each);
-  EXPECT_EQ(output_lines(all.out).size(), 6u + 5u + 6u + 7u + 1u) << "and the last reset";
+  EXPECT_EQ(output_lines(all.out).size(), 4u + 6u + 5u + 6u + 7u + 1u) << "and the last reset";
 
   for (const char* name : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
     std::filesystem::remove(scratch.path(name));

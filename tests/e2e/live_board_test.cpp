@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "runtime/program_entry.h"
+#include "support/costly.h"
 #include "support/run_binary.h"
 
 namespace quorlith {
@@ -333,9 +334,7 @@ TEST_F(LiveBoard, RunWaitsForTheRunThatHasTheDisplayFile) {
 
 // Waits out the whole limit, so it runs only with the long tests.
 TEST_F(LiveBoard, RunThatCannotGetTheDisplayFileInTimeReports70) {
-  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
-    GTEST_SKIP() << "waits ten seconds; set QUORLITH_LONG_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
   const std::string board = node("node1", 3, SHORT_FORTUNES);
   const std::string cookie = board + "/cookie.asc";
   write(cookie, HOLDERS_OUTPUT);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/program_entry.h"
+#include "support/costly.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
 
@@ -249,9 +250,7 @@ void write_long_fortune_file(const std::string& name, std::size_t prelude_bytes)
 // Memory stays flat however far the chosen entry lies: the reader holds one 128-byte block
 // and the line it is building. Reads a gigabyte, so it runs only with the slow tests.
 TEST_F(RealFaults, GigabyteFortuneFileNeedsNoMoreMemoryThanAKilobyte) {
-  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
-    GTEST_SKIP() << "reads a gigabyte; set QUORLITH_SLOW_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program's memory is mostly the sanitizer's";
 #endif

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "board/board.h"
 #include "support/board.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
@@ -88,6 +89,23 @@ TEST(Recipes, ScratchDirectoryRunNeverMovesAScreenIntoALinkedDirectory) {
   EXPECT_FALSE(std::filesystem::is_symlink(board.path("cookie.asc")));
   EXPECT_EQ(board.read("cookie.asc"), dos_lines({"Header", "-=-", "Look before you leap.", "-=-"}));
   EXPECT_TRUE(elsewhere.names().empty());
+}
+
+// The hook names the board's files in two lists, the inputs it links into the scratch
+// directory and the display files it moves out; both are the board's own, so that a display
+// file added to the board is not left behind in the scratch directory.
+TEST(Recipes, HookListsEveryInputAndEveryDisplayFileOfTheBoard) {
+  std::string inputs = "for f in";
+  for (const std::string_view name : INPUT_FILES) {
+    inputs += " " + std::string(name);
+  }
+  std::string displays = "for f in";
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    displays += " " + std::string(display.name);
+  }
+  const std::string script = read_file(RECIPE);
+  EXPECT_NE(script.find(inputs + "; do\n"), std::string::npos) << inputs;
+  EXPECT_NE(script.find(displays + "; do\n"), std::string::npos) << displays;
 }
 
 }  // namespace

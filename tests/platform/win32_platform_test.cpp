@@ -431,10 +431,7 @@ TEST_F(Win32Disk, ADisplayFileLinkedToAnInputGivesSeventy) {
   FileTable files(fs_);
   const std::string input = path("FORTUNES.DAT");
   const std::array<std::string_view, 1> inputs = {input};
-  EXPECT_EQ(error_of([&] {
-              files.open_output(2, path("cookie.asc"), TEST_HERE, inputs);
-            }),
-            70u);
+  EXPECT_EQ(error_of([&] { files.open_output(2, path("cookie.asc"), TEST_HERE, inputs); }), 70u);
   EXPECT_EQ(contents(path("fortunes.dat")), "1\r\n*\r\nA\r\n*\r\n");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "kit/check/check_tool.h"
 #include "kit/import/import_tool.h"
 #include "kit/show/show_tool.h"
@@ -21,10 +22,6 @@ TEST(CommandLine, OnlyALoneHelpOrVersionIsAnswered) {
     std::vector<std::string> args;
     std::optional<std::string> answer;
   } cases[] = {
-      {{"--help"},
-       "usage: quorlith\n"
-       "  --help     show this help and exit, when it is the one argument\n"
-       "  --version  show the release and exit, when it is the one argument\n"},
       {{"--version"}, "quorlith 1.0\n"},
       // Everything else runs the program, which ignores its arguments as it always has.
       {{}, std::nullopt},
@@ -39,6 +36,24 @@ TEST(CommandLine, OnlyALoneHelpOrVersionIsAnswered) {
   for (const auto& c : cases) {
     const std::string shown = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(command_line_answer(c.args), c.answer) << shown << " of " << c.args.size();
+  }
+}
+
+// The help names the board's files, since the program takes no options that would.
+TEST(CommandLine, HelpNamesEveryFileARunReadsOrWrites) {
+  const std::optional<std::string> help = command_line_answer({"--help"});
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(help->rfind("usage: quorlith\n"
+                        "  --help     show this help and exit, when it is the one argument\n"
+                        "  --version  show the release and exit, when it is the one argument\n",
+                        0),
+            0U)
+      << *help;
+  for (const std::string_view name : INPUT_FILES) {
+    EXPECT_NE(help->find(name), std::string::npos) << name;
+  }
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    EXPECT_NE(help->find(display.name), std::string::npos) << display.name;
   }
 }
 

@@ -45,8 +45,7 @@ TEST(DisplayFileGuard, LockAndIdentityComeBetweenTheOpenAndTheEmptying) {
       fs.add_file("cookie.asc", OLD_SCREEN);
     }
     FileTable files(fs);
-    files.open_output(2, "cookie.asc", TEST_HERE, TWO_INPUTS)
-        .write_line("&", "new", TEST_HERE);
+    files.open_output(2, "cookie.asc", TEST_HERE, TWO_INPUTS).write_line("&", "new", TEST_HERE);
     files.close_file(2, TEST_HERE);
     std::vector<Call> expected = {Call::open_write};
     if (!exists) {
@@ -86,9 +85,7 @@ TEST(DisplayFileGuard, RefusalRaisesItsNumberAndLeavesTheFileAsItWas) {
     fs.add_file("cookie.asc", OLD_SCREEN);
     c.arrange(fs);
     FileTable files(fs);
-    EXPECT_EQ(error_of([&] {
-                files.open_output(2, "cookie.asc", TEST_HERE, TWO_INPUTS);
-              }),
+    EXPECT_EQ(error_of([&] { files.open_output(2, "cookie.asc", TEST_HERE, TWO_INPUTS); }),
               c.error);
     EXPECT_EQ(fs.contents("cookie.asc"), OLD_SCREEN);
     EXPECT_EQ(fs.contents("fortunes.dat"), "1\r\n");
@@ -105,8 +102,7 @@ TEST(DisplayFileGuard, RefusalRaisesItsNumberAndLeavesTheFileAsItWas) {
 TEST(DisplayFileGuard, MissingInputIsNoReasonToRefuse) {
   MemoryFileSystem fs;
   FileTable files(fs);
-  files.open_output(2, "cookie.asc", TEST_HERE, INPUT_FILES)
-      .write_line("&", "x", TEST_HERE);
+  files.open_output(2, "cookie.asc", TEST_HERE, INPUT_FILES).write_line("&", "x", TEST_HERE);
   files.close_file(2, TEST_HERE);
   EXPECT_EQ(fs.contents("cookie.asc"), "x\r\n");
 }

@@ -203,8 +203,10 @@ class MemoryProcess : public Process {
   void write_output(std::string_view text) override;
   int change_directory(const std::string& path) override;
   std::uint32_t process_number() override { return number; }
+  bool input_is_terminal() override { return terminal; }
 
   std::string input;
+  bool terminal = false;  // standard input is a terminal
   std::size_t input_read = 0;
   std::string output;
   std::string directory = ".";

@@ -95,6 +95,14 @@ std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
            " cannot be read by the user the board runs as, or is a directory: give "
            "that user read permission";
   }
+  if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+      action == Action::open_display) {
+    // A run creates a missing display file, so only a name that leads nowhere fails here.
+    return name +
+           " is a symbolic link that leads to a name in a directory that does not exist (a "
+           "dangling link), or the board directory went away during the run: remove the link "
+           "or make it lead to a file of the board";
+  }
   if (error == ERROR_FILE_NOT_FOUND) {
     return name +
            " is missing in the board directory: put it there, or run quorlith in the "
@@ -129,8 +137,26 @@ std::string stage_words(std::uint32_t number) {
          run_modes_phrase(run_modes_writing(display)) + ")";
 }
 
-// The error number and the place in `report`, if it holds them.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> numbers_of(std::string_view report) {
+// What a report holds: the error number, and the place when it gives one.
+struct ReportNumbers {
+  std::uint32_t error;
+  std::optional<std::uint32_t> place;
+};
+
+// `text` in lower case, for reports copied in any case: "ERROR 62 AT PGM-CTR: 316".
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return lower;
+}
+
+// The error number and the place in `report`, if it holds them: "Error N at pgm-ctr: L" in
+// the text, or "N L", or the error number alone ("Error N" or "N").
+std::optional<ReportNumbers> numbers_of(std::string_view original) {
+  const std::string lower = lowered(original);
+  const std::string_view report = lower;
   const auto number_at = [](std::string_view text,
                             std::size_t& at) -> std::optional<std::uint32_t> {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
@@ -144,31 +170,70 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> numbers_of(std::string_vi
     at = static_cast<std::size_t>(end - text.data());
     return value;
   };
-  constexpr std::string_view ERROR_WORD = "Error";
+  const auto nothing_after = [&report](std::size_t at) {
+    return report.find_first_not_of(" \t\r\n", at) == std::string_view::npos;
+  };
+  constexpr std::string_view ERROR_WORD = "error";
   constexpr std::string_view PLACE_WORDS = "at pgm-ctr:";
   if (const auto start = report.find(ERROR_WORD); start != std::string_view::npos) {
     std::size_t at = start + ERROR_WORD.size();
     const auto error = number_at(report, at);
+    if (!error) {
+      return std::nullopt;
+    }
     while (at < report.size() && report[at] == ' ') {
       ++at;
     }
-    if (!error || report.substr(at, PLACE_WORDS.size()) != PLACE_WORDS) {
-      return std::nullopt;
+    if (report.substr(at, PLACE_WORDS.size()) != PLACE_WORDS) {
+      // "Error 62" and nothing more: the number alone, whose place the sysop did not copy.
+      return start == report.find_first_not_of(" \t\r\n") && nothing_after(at)
+                 ? std::optional<ReportNumbers>({*error, std::nullopt})
+                 : std::nullopt;
     }
     at += PLACE_WORDS.size();
     const auto place = number_at(report, at);
     if (!place) {
       return std::nullopt;
     }
-    return std::pair{*error, *place};
+    return ReportNumbers{*error, *place};
   }
   std::size_t at = 0;
   const auto error = number_at(report, at);
-  const auto place = error ? number_at(report, at) : std::nullopt;
-  if (!place || report.find_first_not_of(" \t\r\n", at) != std::string_view::npos) {
+  if (!error) {
     return std::nullopt;
   }
-  return std::pair{*error, *place};
+  if (nothing_after(at)) {
+    return ReportNumbers{*error, std::nullopt};
+  }
+  const auto place = number_at(report, at);
+  if (!place || !nothing_after(at)) {
+    return std::nullopt;
+  }
+  return ReportNumbers{*error, *place};
+}
+
+// An error number without its place: what it means wherever it happens, how many places
+// can end with it, and that the place tells the file and the step.
+Explanation explain_error_alone(std::uint32_t error) {
+  const ErrorWords* words = error_words(error);
+  std::size_t places = 0;
+  for (const Place& place : all_places()) {
+    places += place.step->errors.has(error) ? std::size_t{1} : std::size_t{0};
+  }
+  if (words == nullptr || places == 0) {
+    return {false, "Quorlith never ends with error " + std::to_string(error) + ".\n"};
+  }
+  std::string remedy(words->remedy);
+  if (const auto at = remedy.find("FILE"); at != std::string::npos) {
+    remedy.replace(at, 4, "the file");
+  }
+  return {true, "Error " + std::to_string(error) + "\n" +
+                    "Where: the report's place was not given; a run can end with error " +
+                    std::to_string(error) + " at " + std::to_string(places) +
+                    " places, and the number after \"at pgm-ctr:\" in the report names the "
+                    "file and the step: give the whole line for those.\n" +
+                    "What: " + error_phrase(error) + ": " + std::string(words->meaning) + ".\n" +
+                    "Usual remedy: " + remedy + ".\n"};
 }
 
 // The run modes in words, from 1 to the one that writes nothing.
@@ -200,15 +265,19 @@ Explanation explain_configuration_message() {
 
 Explanation explain_report(std::string_view report) {
   const auto numbers = numbers_of(report);
-  if (!numbers && report.find(CONFIGURATION_MESSAGE) != std::string_view::npos) {
+  if (!numbers && lowered(report).find(CONFIGURATION_MESSAGE) != std::string::npos) {
     return explain_configuration_message();
   }
   if (!numbers) {
     return {false,
-            "This is not a report of quorlith: give the line \"Error N at pgm-ctr: L\" or the "
-            "two numbers N and L.\n"};
+            "This is not a report of quorlith: give the line \"Error N at pgm-ctr: L\", the "
+            "two numbers N and L, or the error number N alone.\n"};
   }
-  const auto [error, number] = *numbers;
+  if (!numbers->place) {
+    return explain_error_alone(numbers->error);
+  }
+  const std::uint32_t error = numbers->error;
+  const std::uint32_t number = *numbers->place;
   const Place* place = find_place(number);
   if (place == nullptr) {
     return {false, "No place of quorlith has the number " + std::to_string(number) + ".\n"};

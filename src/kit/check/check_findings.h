@@ -162,6 +162,9 @@ struct Finding {
   std::uint32_t owner = 0;
   std::uint32_t permissions = 0;
   std::uint32_t user = 0;  // the account the check judges for
+  // The names of the owner's and the user's accounts, where the host knows them.
+  std::string owner_name;
+  std::string user_name;
 };
 
 // A number as the sentences write it: whole numbers in plain digits, others as the shortest
@@ -174,7 +177,13 @@ std::string finding_sentence(const Finding& finding);
 // The finding as the tool prints it: "fortunes.dat:12: Sentence." or "vpq.txt: Sentence.".
 std::string finding_text(const Finding& finding);
 
-// The tool's exit status: 1 when a finding fails, otherwise 0.
+// The check's exit statuses besides 0 (every run works and nothing is unsafe) and 2 (a usage
+// error): a run will fail; or every run works, but other accounts may write the board.
+inline constexpr int CHECK_RUN_FAILS = 1;
+inline constexpr int CHECK_BOARD_UNSAFE = 3;
+
+// The tool's exit status: CHECK_RUN_FAILS when a finding fails a run, else CHECK_BOARD_UNSAFE
+// when a finding leaves the board open to other accounts, otherwise 0.
 int check_status(const std::vector<Finding>& findings);
 
 }  // namespace quorlith

@@ -245,9 +245,47 @@ bool is_count_kind(Kind kind) {
     case Kind::count_differs_from_entries:
     case Kind::entries_never_drawn:
       return true;
-    default:
+    case Kind::cannot_open:
+    case Kind::cannot_open_for_writing:
+    case Kind::line_feeds:
+    case Kind::hidden_by_end_of_text:
+    case Kind::separator_look_alike:
+    case Kind::byte_order_mark:
+    case Kind::utf8_text:
+    case Kind::input_not_a_file:
+    case Kind::cannot_create:
+    case Kind::display_is_input:
+    case Kind::display_is_link:
+    case Kind::display_not_a_file:
+    case Kind::no_run_mode_line:
+    case Kind::run_mode_too_large:
+    case Kind::run_mode_out_of_range:
+    case Kind::run_mode_writes_nothing:
+    case Kind::run_mode_not_whole:
+    case Kind::run_mode_written_oddly:
+    case Kind::configuration_line_short:
+    case Kind::header_too_wide:
+    case Kind::frame_too_wide:
+    case Kind::no_count_line:
+    case Kind::skipped_line_is_separator:
+    case Kind::entry_not_closed:
+    case Kind::reading_stops:
+    case Kind::unix_separators:
+    case Kind::unix_fortune_file:
+    case Kind::unix_collection_too_long:
+    case Kind::strfile_index:
+    case Kind::entry_too_tall:
+    case Kind::entry_without_text:
+    case Kind::entry_line_too_wide:
+    case Kind::template_line_too_wide:
+    case Kind::template_not_ended:
+    case Kind::template_reading_stops:
+    case Kind::link_refused:
+    case Kind::display_not_identified:
+    case Kind::directory_open_to_others:
       return false;
   }
+  return false;
 }
 
 // The entries that the fortune file in `fs` can show, as the check counts them.

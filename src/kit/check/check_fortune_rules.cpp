@@ -269,7 +269,13 @@ struct FortuneScan {
 
   bool see(std::size_t index, const std::string& line) {
     line_feeds.see(index, line);
-    utf8.see(index, line);
+    // A skipped line is never shown, so UTF-8 there is no caller's business: the import's
+    // labels name its collections as their file names are written.
+    const bool skipped_line =
+        index > 0 && outline.separators() > 0 && outline.last_separator() + 1 == index;
+    if (!skipped_line) {
+      utf8.see(index, line);
+    }
     if (line.find('\n') != std::string::npos) {
       std::size_t start = 0;
       for (std::size_t end = line.find('\n'); end != std::string::npos;

@@ -177,6 +177,7 @@ void Utf8Scan::see(std::size_t index, const std::string& line) {
   }
   if (first == ALL_LINES) {
     first = index;
+    first_text = std::string(text);
   } else {
     ++others;
   }
@@ -187,7 +188,9 @@ void Utf8Scan::report(Check& check, std::string_view name) const {
     check.add(name, 1, Kind::byte_order_mark, false);
   }
   if (first != ALL_LINES) {
-    check.add(name, first + 1, Kind::utf8_text, false).later_such_lines = others;
+    Finding& finding = check.add(name, first + 1, Kind::utf8_text, false);
+    finding.later_such_lines = others;
+    finding.text = first_text;
   }
 }
 

@@ -105,6 +105,7 @@ struct LineFeedScan {
 struct Utf8Scan {
   bool byte_order_mark = false;
   std::size_t first = ALL_LINES;
+  std::string first_text;  // the first such line, which the finding quotes
   std::uint64_t others = 0;
   void see(std::size_t index, const std::string& line);
   void report(Check& check, std::string_view name) const;

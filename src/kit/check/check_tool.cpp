@@ -1,5 +1,6 @@
 #include "kit/check/check_tool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -30,9 +31,13 @@ constexpr std::string_view OPTIONS =
     "  --user NAME       judge permissions and links as the account NAME\n"
     "  --at HH:MM[:SS]   also tell how many entries an event at that time draws\n"
     "  --jitter SECONDS  with --at: the event's random delay, 0 to 86400 seconds\n"
-    "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\"\n"
+    "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\", or an\n"
+    "                    error number alone\n"
     "  -h, --help        show this help and exit\n"
-    "  --version         show the release and exit\n";
+    "  --version         show the release and exit\n"
+    "Exit status: 0 every run works; 1 a run will fail; 3 every run works, but other\n"
+    "accounts may write the board's directory; 2 a usage error or a report that cannot\n"
+    "be explained.\n";
 constexpr std::string_view EXPLAIN = "--explain";
 constexpr std::string_view AS_SUPERUSER =
     "quorlith-check: run as root, the check passes every permission test; run it as the "
@@ -47,6 +52,32 @@ void write_lines(Console& console, std::string_view text) {
     const auto end = text.find('\n');
     console.write_line(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+// A sysop knows accounts by name: the finding's owner and user get theirs where it tells of
+// them.
+void name_accounts(Process& process, Finding& finding) {
+  if (finding.kind == Kind::directory_open_to_others) {
+    finding.owner_name = process.account_name(finding.owner);
+    finding.user_name = process.account_name(finding.user);
+  }
+}
+
+// A missing input whose name in capitals is there, as a DOS board writes it: the finding
+// names it, since this host does not take it for the board's file.
+void name_other_case(FileSystem& files, Finding& finding) {
+  if (finding.kind != Kind::cannot_open || finding.error != ERROR_FILE_NOT_FOUND) {
+    return;
+  }
+  std::string upper = finding.file;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  NameFacts facts;
+  if (upper != finding.file && files.look_up_name(upper, facts) == 0 &&
+      facts.leads_to != NameKind::missing) {
+    finding.text = upper;
   }
 }
 
@@ -229,9 +260,11 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     }
     platform.process.write_output(mended);
   }
-  const BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
+  BoardCheck board = check_board(platform.files, account ? &*account : nullptr);
   std::string report;
-  for (const Finding& finding : board.findings) {
+  for (Finding& finding : board.findings) {
+    name_accounts(platform.process, finding);
+    name_other_case(platform.files, finding);
     report += finding_text(finding) + "\n";
   }
   platform.process.write_output(report);

@@ -7,6 +7,7 @@
 
 #include "kit/check/check_findings.h"
 #include "kit/check/check_phrases.h"
+#include "kit/common/cp437.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"
 
@@ -30,7 +31,17 @@ std::string ends(const Finding& finding) {
 }
 
 std::string cannot_open(const Finding& finding) {
-  return "The file cannot be opened, so " + ends(finding) + ".";
+  if (finding.error != ERROR_FILE_NOT_FOUND) {
+    return "The file cannot be opened, so " + ends(finding) + ".";
+  }
+  // A board brought over from DOS often has its names in capitals, which a host that tells
+  // names apart by case does not take for the board's own.
+  const std::string other_case = finding.text.empty()
+                                     ? ""
+                                     : " (there is a " + quoted(finding.text) +
+                                           ", but names differ by case here: rename it to " +
+                                           finding.file + ")";
+  return "The file is missing" + other_case + ", so " + ends(finding) + ".";
 }
 
 std::string cannot_open_for_writing(const Finding& finding) {
@@ -66,13 +77,47 @@ std::string byte_order_mark(const Finding& finding) {
          finding.file + ".orig.";
 }
 
+// The word of `line` that holds its first character beyond ASCII, and that word as a CP437
+// screen draws its bytes: ` ("Café" as "Caf├⌐")`, or "" for a line without one.
+std::string as_cp437_shows(const std::string& line) {
+  const auto high = std::find_if(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (high == line.end()) {
+    return {};
+  }
+  constexpr std::size_t MOST_BYTES = 24;
+  const std::size_t at = static_cast<std::size_t>(high - line.begin());
+  const std::size_t space = line.rfind(' ', at);
+  std::size_t start = space == std::string::npos ? 0 : space + 1;
+  std::size_t end = std::min(line.find(' ', at), line.size());
+  start = std::max(start, at > MOST_BYTES / 2 ? at - MOST_BYTES / 2 : 0);
+  end = std::min(end, start + MOST_BYTES);
+  // Whole characters only: a cut never falls inside a UTF-8 sequence.
+  const auto continuation = [&line](std::size_t i) {
+    return i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80;
+  };
+  while (continuation(start)) {
+    ++start;
+  }
+  while (end > at && continuation(end)) {
+    --end;
+  }
+  const std::string word = line.substr(start, end - start);
+  std::string shown;
+  for (const char c : word) {
+    shown += utf8_of(CP437_CHARACTERS[static_cast<unsigned char>(c)]);
+  }
+  // The drawn word is glyphs, never control bytes, and as short as the word: no cut.
+  return " (" + quoted(word) + " as \"" + shown + "\")";
+}
+
 std::string utf8_text(const Finding& finding) {
   return std::string("This line is UTF-8 text") +
          (finding.later_such_lines == 0
               ? ""
               : ", and so are " + count_of(finding.later_such_lines, "later line", "later lines")) +
-         ", which a caller's CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
-         "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); " +
+         ", which a caller's CP437 screen shows as other characters" +
+         as_cp437_shows(finding.text) + "; " +
          "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
          "original as " +
          finding.file + ".orig.";
@@ -138,11 +183,20 @@ std::string display_not_identified(const Finding& finding) {
          ends(finding) + ".";
 }
 
+// An account as a sysop knows it: its name, or its user id where the host has no name for it.
+std::string account_words(const std::string& name, std::uint32_t user) {
+  return name.empty() ? "user id " + std::to_string(user) : name;
+}
+
 std::string directory_open_to_others(const Finding& finding) {
-  const std::string checked = "the account checked (user id " + std::to_string(finding.user) + ")";
+  const std::string checked =
+      "the account checked (" + account_words(finding.user_name, finding.user) + ")";
   const std::string who =
       finding.owner != finding.user && finding.owner != 0
-          ? "belongs to user id " + std::to_string(finding.owner) + ", not to " + checked
+          ? "belongs to " +
+                (finding.owner_name.empty() ? "user id " + std::to_string(finding.owner)
+                                            : "the account " + finding.owner_name) +
+                ", not to " + checked
       : (finding.permissions & 02) != 0
           ? "can be written by every account, not only by " + checked
           : "can be written by the accounts of its group, not only by " + checked;
@@ -485,10 +539,18 @@ std::string finding_text(const Finding& finding) {
 }
 
 int check_status(const std::vector<Finding>& findings) {
-  return std::any_of(findings.begin(), findings.end(),
-                     [](const Finding& finding) { return finding.severity == Severity::fails; })
-             ? 1
-             : 0;
+  // A directory that other accounts may write fails the board without failing a run: the
+  // runs work today, but anyone who may write there can swap the screens or the fortunes.
+  const auto unsafe = [](const Finding& finding) {
+    return finding.kind == Kind::directory_open_to_others;
+  };
+  const auto fails = [&unsafe](const Finding& finding) {
+    return finding.severity == Severity::fails && !unsafe(finding);
+  };
+  if (std::any_of(findings.begin(), findings.end(), fails)) {
+    return CHECK_RUN_FAILS;
+  }
+  return std::any_of(findings.begin(), findings.end(), unsafe) ? CHECK_BOARD_UNSAFE : 0;
 }
 
 }  // namespace quorlith

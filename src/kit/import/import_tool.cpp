@@ -39,6 +39,9 @@ constexpr std::size_t READ_BLOCK = 65536;
 constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
+constexpr std::string_view TERMINAL_PROMPT =
+    "quorlith-import: reading fortunes from the terminal, entries between lines \"%\"; end "
+    "with Ctrl-D (on Windows Ctrl-Z, Enter), or give the fortune files to import";
 
 struct Arguments {
   std::string target{DEFAULT_TARGET};
@@ -154,6 +157,17 @@ std::string stop_text(const FortuneImport& import, const FortuneFileWriter& writ
   return {};
 }
 
+// Why `name` (shown as `shown`) could not be read: a directory is named so, whatever error
+// the host gives for it.
+std::string read_failure(FileSystem& files, const std::string& name, const std::string& shown,
+                         int code) {
+  NameFacts facts;
+  if (files.look_up_name(name, facts) == 0 && facts.leads_to == NameKind::directory) {
+    return "cannot read " + shown + ": it is a directory; name the fortune files in it";
+  }
+  return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+}
+
 // Reads each source in blocks into `import`; returns what failed, or "" when all were read.
 std::string import_sources(KitPlatform& platform, const Arguments& arguments, FortuneImport& import,
                            const FortuneFileWriter& writer) {
@@ -169,8 +183,12 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
     int handle = -1;
     if (!standard_input) {
       if (const int code = platform.files.open_read(name, handle); code != 0) {
-        return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+        return read_failure(platform.files, name, shown, code);
       }
+    }
+    if (standard_input && platform.process.input_is_terminal()) {
+      // Without a file the import reads its input, which on a terminal is the sysop typing.
+      platform.console.write_line(TERMINAL_PROMPT);
     }
     import.start_source(
         standard_input ? shown : base_name(name),
@@ -189,7 +207,7 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
       platform.files.close(handle);
     }
     if (code != 0) {
-      return "cannot read " + shown + ": " + error_phrase(error_number_for_code(code));
+      return read_failure(platform.files, name, shown, code);
     }
     if (!import.end_source()) {
       return stop_text(import, writer, shown);

@@ -126,9 +126,9 @@ struct FileOutcome {
   bool cut = false;  // SHOW_LIMIT bytes were shown and more were there
 };
 
-// Shows the file `name`, standard input for "-", a block at a time.
+// Shows the file `name`, standard input for "-", a block at a time, after the line `title`.
 FileOutcome show_file(KitPlatform& platform, const std::string& name, const ShowOptions& options,
-                      std::string& block) {
+                      std::string& block, const std::string& title) {
   const bool standard_input = name == STANDARD_INPUT;
   int handle = -1;
   FileOutcome outcome;
@@ -137,8 +137,16 @@ FileOutcome show_file(KitPlatform& platform, const std::string& name, const Show
       return outcome;
     }
   }
-  ScreenState screen = start_screen(
-      options, [&platform](std::string_view text) { platform.process.write_output(text); });
+  // The title goes out with the screen's first bytes, so that a file that fails before any
+  // of it is shown leaves no title either.
+  bool titled = title.empty();
+  ScreenState screen = start_screen(options, [&platform, &title, &titled](std::string_view text) {
+    if (!titled) {
+      platform.process.write_output(title);
+      titled = true;
+    }
+    platform.process.write_output(text);
+  });
   auto* bytes = reinterpret_cast<unsigned char*>(block.data());
   std::uint64_t taken = 0;
   while (!screen.ended && !outcome.cut) {
@@ -191,8 +199,10 @@ int show_with(KitPlatform& platform, OutputConsole& output, const std::vector<st
   bool shown = false;
   for (const std::string& name : names) {
     const std::string called = name == STANDARD_INPUT ? std::string(STANDARD_INPUT_NAME) : name;
+    // Several screens one after another are told apart by their names.
+    const std::string title = names.size() > 1 ? "==> " + called + " <==\n" : std::string();
     const FileOutcome outcome =
-        show_file(platform, name, readied.options_for(arguments.options), block);
+        show_file(platform, name, readied.options_for(arguments.options), block, title);
     // Of the display files looked for, only those a run has written are shown.
     if (!chosen && outcome.code == CODE_FILE_NOT_FOUND) {
       continue;

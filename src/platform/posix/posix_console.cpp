@@ -67,4 +67,6 @@ OutputConsole& host_output_console() {
   return console;
 }
 
+void prepare_text_console() {}
+
 }  // namespace quorlith

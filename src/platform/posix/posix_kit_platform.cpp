@@ -316,6 +316,7 @@ class PosixProcess : public Process {
   }
 
   std::uint32_t process_number() override { return static_cast<std::uint32_t>(::getpid()); }
+  bool input_is_terminal() override { return ::isatty(STDIN_FILENO) == 1; }
   bool runs_as_superuser() override { return ::geteuid() == 0; }
 
   int look_up_account(const std::string& name, Account& account) override {
@@ -324,6 +325,21 @@ class PosixProcess : public Process {
       return code;
     }
     return look_up_groups(name, account);
+  }
+
+  std::string account_name(std::uint32_t user) override {
+    std::vector<char> buffer(1024);
+    for (;;) {
+      struct passwd entry {};
+      struct passwd* found = nullptr;
+      const int error =
+          ::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(), &found);
+      if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+        buffer.resize(buffer.size() * 2);
+        continue;
+      }
+      return error == 0 && found != nullptr ? std::string(entry.pw_name) : std::string();
+    }
   }
 };
 

@@ -1,4 +1,5 @@
-// Standard output as a preview sees it, on Windows. A console prints UTF-8 as the characters
+// Standard output as a preview sees it, on Windows, and the console of the kit's other tools,
+// which takes only the UTF-8 code page. A console prints UTF-8 as the characters
 // of its own code page and escape sequences as text unless told otherwise, so for the run
 // its output code page becomes UTF-8 and virtual-terminal processing is turned on; a console
 // that refuses the latter gets plain text. Both settings belong to the console, which the
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/console.h"
 
@@ -81,6 +83,26 @@ class Win32OutputConsole : public OutputConsole {
 OutputConsole& host_output_console() {
   static Win32OutputConsole console;
   return console;
+}
+
+void prepare_text_console() {
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !::GetConsoleMode(handle, &mode)) {
+      continue;
+    }
+    // One code page serves every handle of the console: setting it once is enough.
+    saved.output = handle;
+    saved.mode = mode;
+    saved.code_page = ::GetConsoleOutputCP();
+    saved.escapes = false;
+    saved.armed.store(true, std::memory_order_release);
+    ::SetConsoleCtrlHandler(give_back_on_event, TRUE);
+    std::atexit(give_back);
+    ::SetConsoleOutputCP(CP_UTF8);
+    return;
+  }
 }
 
 }  // namespace quorlith

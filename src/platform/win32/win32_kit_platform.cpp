@@ -289,6 +289,11 @@ class Win32Process : public Process {
   }
 
   std::uint32_t process_number() override { return ::GetCurrentProcessId(); }
+  // A console, not any character device: NUL is one too, and nobody types there.
+  bool input_is_terminal() override {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  }
 };
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "runtime/number.h"
 #include "runtime/random_draw.h"
 #include "runtime/text_files.h"
+#include "support/costly.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith::testing {
@@ -297,10 +298,9 @@ std::vector<SmallBoard> small_boards() {
 }
 
 TEST(CheckDifferentialEveryTick, FailingShareIsTheProgramsOverTheWholeDay) {
+  QUORLITH_COSTLY_CASE();
   const char* shard_text = std::getenv("QUORLITH_DIFFERENTIAL_SHARD");
-  if (shard_text == nullptr) {
-    GTEST_SKIP() << "runs as the ctest entries check_differential.every_tick.N";
-  }
+  ASSERT_NE(shard_text, nullptr) << "each entry check_differential.every_tick.N names its shard";
   const auto shard = static_cast<std::size_t>(std::stoul(shard_text));
   const std::vector<SmallBoard> boards = small_boards();
   ASSERT_LT(shard, boards.size());

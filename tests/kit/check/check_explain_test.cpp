@@ -45,6 +45,12 @@ TEST(ExplainReport, GivesTheRemedyOfTheErrorAtThatKindOfStep) {
       {"62 105", "\"vpq.txt\" is empty or begins with a 0x1A byte"},
       {"57 523", "check the disk and the file system"},
       {"7 218", "give the program more memory"},
+      {"53 202",
+       "\"cookie.ans\" is a symbolic link that leads to a name in a directory that "
+       "does not exist (a dangling link)"},
+      {"76 502",
+       "\"ren.asc\" is a symbolic link that leads to a name in a directory that "
+       "does not exist (a dangling link)"},
   };
   for (const auto& c : cases) {
     const Explanation explanation = explain_report(c.report);
@@ -85,8 +91,41 @@ TEST(ExplainReport, DecodesTheConfigurationMessage) {
     EXPECT_TRUE(explanation.known) << report;
     EXPECT_EQ(explanation.text, expected) << report;
   }
-  // The words alone, with another case or cut short, are no message of the program.
-  for (const char* report : {"Error in con.fig file", "error in con.fig"}) {
+  // Copied in another case it is the same message; cut short it is none.
+  EXPECT_EQ(explain_report("Error in Con.Fig File").text, expected);
+  EXPECT_FALSE(explain_report("error in con.fig").known);
+}
+
+// A report retyped in capitals reads as the program printed it.
+TEST(ExplainReport, ReadsAReportInAnyCase) {
+  const std::string expected = explain_report("Error 62 at pgm-ctr: 316").text;
+  for (const char* report : {"ERROR 62 AT PGM-CTR: 316", "error 62 at pgm-ctr: 316"}) {
+    EXPECT_EQ(explain_report(report).text, expected) << report;
+  }
+}
+
+// The error number alone says what it means anywhere and that the place says more; a number
+// the program never ends with is still refused.
+TEST(ExplainReport, ExplainsAnErrorNumberWithoutItsPlace) {
+  for (const char* report : {"62", "Error 62", " error 62 \n"}) {
+    const Explanation explanation = explain_report(report);
+    EXPECT_TRUE(explanation.known) << report;
+    EXPECT_EQ(explanation.text.substr(0, explanation.text.find('\n', 9) + 1),
+              "Error 62\nWhere: the report's place was not given; a run can end with error 62 "
+              "at " +
+                  std::to_string([] {
+                    int places = 0;
+                    for (const Place& place : all_places()) {
+                      places += place.step->errors.has(62) ? 1 : 0;
+                    }
+                    return places;
+                  }()) +
+                  " places, and the number after \"at pgm-ctr:\" in the report names the file "
+                  "and the step: give the whole line for those.\n")
+        << explanation.text;
+    EXPECT_NE(explanation.text.find("What: error 62 (read past the end)"), std::string::npos);
+  }
+  for (const char* report : {"64", "Error 64", "55", "hello Error 62", "Error 62 and more"}) {
     EXPECT_FALSE(explain_report(report).known) << report;
   }
 }
@@ -110,7 +149,7 @@ TEST(ExplainReport, AcceptsAtEveryPlaceExactlyTheErrorsOfItsStep) {
 TEST(ExplainReport, RefusesWhatTheProgramCannotReport) {
   for (const char* report :
        {"62 999", "62 0", "62 127", "6 316", "62 202", "61 316", "52 201", "300 201", "hello",
-        "Error 62", "Error 62 at pgm-ctr:", "62 316 7", "",
+        "Error 62 at pgm-ctr:", "62 316 7", "",
         // a close never writes, a store takes no memory, the draw cannot fail, and the
         // hosts' file systems never report DOS's printers, drives or memory blocks
         "61 223", "7 126", "7 207", "6 208", "27 202", "68 216", "74 223", "242 103",

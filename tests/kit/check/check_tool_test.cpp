@@ -138,6 +138,28 @@ TEST(CheckTool, PrintsOneFindingALineAndFailsWhenARunWould) {
   EXPECT_EQ(tool.console.text, "");
 }
 
+// A board brought over from DOS, its names in capitals, on a host that tells names apart by
+// case: the missing files are named as they stand, and nothing is said of a name in capitals
+// that is not there.
+TEST(CheckTool, NamesAnInputInCapitalsThatTheRunDoesNotTake) {
+  Tool tool;
+  tool.fs.add_file("VPQ.TXT", dos_lines({"3", "Header", "-=-"}));
+  tool.fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
+  EXPECT_EQ(tool.run({}), 1);
+  EXPECT_EQ(tool.process.output,
+            "vpq.txt: The file is missing (there is a \"VPQ.TXT\", but names differ by case "
+            "here: rename it to vpq.txt), so every run ends with error 53 (file not found).\n"
+            "info.bbs: The file is missing, so run modes 1 and 4 end with error 53 (file not "
+            "found).\n");
+  Tool plain;
+  plain.fs.add_file("fortunes.dat", fortune_file("1", {{"a"}}));
+  EXPECT_EQ(plain.run({}), 1);
+  EXPECT_EQ(plain.process.output,
+            "vpq.txt: The file is missing, so every run ends with error 53 (file not found).\n"
+            "info.bbs: The file is missing, so run modes 1 and 4 end with error 53 (file not "
+            "found).\n");
+}
+
 TEST(CheckTool, SaysInOneConsoleLineThatAHealthyBoardHasNoFindingsUnlessQuiet) {
   struct Case {
     std::vector<std::string> args;

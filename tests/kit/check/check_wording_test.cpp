@@ -41,13 +41,20 @@ void modes(Finding& f, std::uint32_t error, RunModes run_modes) {
 TEST(CheckWording, FilesThatCannotBeOpened) {
   expect_words("vpq.txt", 0, Kind::cannot_open,
                {{[](Finding& f) { modes(f, 53, EVERY_RUN_MODE); },
-                 "vpq.txt: The file cannot be opened, so every run ends with error 53 (file not "
+                 "vpq.txt: The file is missing, so every run ends with error 53 (file not "
+                 "found)."},
+                {[](Finding& f) {
+                   modes(f, 53, EVERY_RUN_MODE);
+                   f.text = "VPQ.TXT";
+                 },
+                 "vpq.txt: The file is missing (there is a \"VPQ.TXT\", but names differ by "
+                 "case here: rename it to vpq.txt), so every run ends with error 53 (file not "
                  "found)."},
                 {[](Finding& f) { modes(f, 75, GENERATOR_RUN_MODES); },
                  "vpq.txt: The file cannot be opened, so run modes 1 to 5 end with error 75 "
                  "(access denied)."},
                 {[](Finding& f) { modes(f, 53, run_mode_bit(1) | run_mode_bit(4)); },
-                 "vpq.txt: The file cannot be opened, so run modes 1 and 4 end with error 53 "
+                 "vpq.txt: The file is missing, so run modes 1 and 4 end with error 53 "
                  "(file not found)."}});
   expect_words("cookie.asc", 0, Kind::cannot_open_for_writing,
                {{[](Finding& f) { modes(f, 75, run_mode_bit(1) | run_mode_bit(3)); },
@@ -122,10 +129,20 @@ TEST(CheckWording, NamesThatAreNotPlainFiles) {
       "/srv/bbs: The board's directory can be written by the accounts of its group, not only "
       "by the account checked (user id 0)" +
       remedy;
+  const std::string named =
+      "/srv/bbs: The board's directory belongs to the account bbs, not to the account checked "
+      "(root)" +
+      remedy;
   expect_words("/srv/bbs", 0, Kind::directory_open_to_others,
                {{directory(1001, 0755), belongs.c_str()},
                 {directory(0, 01777), everyone.c_str()},
-                {directory(0, 0775), group.c_str()}});
+                {directory(0, 0775), group.c_str()},
+                {[&directory](Finding& f) {
+                   directory(1001, 0755)(f);
+                   f.owner_name = "bbs";
+                   f.user_name = "root";
+                 },
+                 named.c_str()}});
   expect_words("cookie.ans", 0, Kind::display_is_link,
                {{[](Finding& f) {
                    f.text = "/srv/other/cookie.ans";
@@ -265,18 +282,36 @@ TEST(CheckWording, EveryFile) {
                  },
                  "vpq.txt:1: The run mode \"<byte order mark>1\" reads as 0, outside 1 to 6, so "
                  "every run shows \"error in con.fig file\" and writes no display file."}});
+  // The sysop's own word, as the line has it and as a caller's screen draws its bytes.
   expect_words("info.bbs", 2, Kind::utf8_text,
-               {{[](Finding& f) { f.later_such_lines = 3; },
+               {{[](Finding& f) {
+                   f.later_such_lines = 3;
+                   f.text = "Welcome to the Caf\xC3\xA9 board";
+                 },
                  "info.bbs:2: This line is UTF-8 text, and so are 3 later lines, which a caller's "
                  "CP437 screen shows as other characters (\"Caf\xC3\xA9\" as "
                  "\"Caf\xE2\x94\x9C\xE2\x8C\x90\"); `quorlith-check --fix` writes it in CP437 "
                  "as quorlith-import does, keeping the original as info.bbs.orig."}});
+  std::string frame;
+  std::string drawn;
+  for (int i = 0; i < 40; ++i) {
+    frame += "\xE2\x95\x90";
+    drawn += i < 8 ? "\xCE\x93\xC3\xB2\xC3\x89" : "";
+  }
   expect_words("fortunes.dat", 7, Kind::utf8_text,
-               {{[](Finding&) {},
+               {{[](Finding& f) { f.text = "A na\xC3\xAFve thought"; },
                  "fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows as "
-                 "other characters (\"Caf\xC3\xA9\" as \"Caf\xE2\x94\x9C\xE2\x8C\x90\"); "
+                 "other characters (\"na\xC3\xAFve\" as \"na\xE2\x94\x9C\xC2\xBBve\"); "
                  "`quorlith-check --fix` writes it in CP437 as quorlith-import does, keeping the "
-                 "original as fortunes.dat.orig."}});
+                 "original as fortunes.dat.orig."},
+                // A long word is cut to a few whole characters.
+                {[&frame](Finding& f) { f.text = frame; },
+                 ("fortunes.dat:7: This line is UTF-8 text, which a caller's CP437 screen shows "
+                  "as other characters (\"" +
+                  frame.substr(0, 24) + "\" as \"" + drawn +
+                  "\"); `quorlith-check --fix` writes it in CP437 as quorlith-import does, "
+                  "keeping the original as fortunes.dat.orig.")
+                     .c_str()}});
   expect_words("fortunes.dat", 12, Kind::entry_too_tall,
                {{[](Finding& f) {
                    f.entry = 4;
@@ -455,6 +490,31 @@ TEST(CheckWording, TheBannerTemplate) {
                {{[](Finding& f) { modes(f, 15, BANNER_RUN_MODES); },
                  "info.bbs:2: This line is longer than 32,750 bytes before the template part has "
                  "ended, so run modes 1 and 4 end with error 15 (line too long)."}});
+}
+
+// A board that others may write works today, so the check tells it from one whose runs fail.
+TEST(CheckStatus, TellsAFailingRunFromABoardOthersMayWrite) {
+  Finding fails;
+  fails.kind = Kind::cannot_open;
+  fails.severity = Severity::fails;
+  Finding warns;
+  warns.kind = Kind::line_feeds;
+  Finding unsafe;
+  unsafe.kind = Kind::directory_open_to_others;
+  unsafe.severity = Severity::fails;
+  const struct {
+    std::vector<Finding> findings;
+    int status;
+  } cases[] = {{{}, 0},
+               {{warns}, 0},
+               {{unsafe}, CHECK_BOARD_UNSAFE},
+               {{warns, unsafe}, CHECK_BOARD_UNSAFE},
+               {{fails}, CHECK_RUN_FAILS},
+               {{unsafe, fails}, CHECK_RUN_FAILS}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_status(c.findings), c.status) << c.findings.size();
+  }
+  EXPECT_EQ(CHECK_BOARD_UNSAFE, 3);
 }
 
 }  // namespace

@@ -130,6 +130,11 @@ const std::vector<BrokenBoard> BROKEN_BOARDS = {
       {"fortunes.dat", fortune_file("1", {{"Plain", "Caf\xC3\xA9", "na\xC3\xAFve"}})}},
      {},
      {{"fortunes.dat", 5, Kind::utf8_text, WARNS}, {"info.bbs", 1, Kind::utf8_text, WARNS}}},
+    // The import's labels name its collections as their file names are written.
+    {"UTF-8 in a skipped line, never shown, is no finding",
+     {{"fortunes.dat", dos_lines({"1", "*", "1 caf\xC3\xA9s", "Plain", "*"})}},
+     {},
+     {}},
     {"CP437 text that is not UTF-8 is no finding",
      {{"fortunes.dat", fortune_file("1", {{"\xC9\xCD\xCD\xBB caf\x82"}})}},
      {},

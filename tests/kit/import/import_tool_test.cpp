@@ -30,6 +30,7 @@
 #include "program/plain_cookie.h"
 #include "runtime/text_files.h"
 #include "support/board.h"
+#include "support/costly.h"
 #include "support/memory_file_system.h"
 #include "support/run_binary.h"
 #include "support/temporary_directory.h"
@@ -79,6 +80,23 @@ TEST(ImportTool, ReadsStandardInputWithoutFiles) {
             dos_lines({"1", "*", "1 stdin", "Still waters", "        run deep.", "*"}));
   EXPECT_EQ(tool.directory.renamed, std::vector<std::string>{TEMPORARY + " -> fortunes.dat"});
   EXPECT_EQ(board.fs.names(), std::vector<std::string>{"fortunes.dat"});
+}
+
+// On a terminal the sysop is the input: the import says what it waits for before it reads.
+TEST(ImportTool, SaysOnATerminalWhatItReads) {
+  for (const bool terminal : {true, false}) {
+    Board board;
+    ImportTool tool(board);
+    tool.process.input = PROVERB;
+    tool.process.terminal = terminal;
+    EXPECT_EQ(tool.run({}), 0);
+    const std::string prompt =
+        "quorlith-import: reading fortunes from the terminal, entries between lines \"%\"; end "
+        "with Ctrl-D (on Windows Ctrl-Z, Enter), or give the fortune files to import\n";
+    EXPECT_EQ(tool.console.text,
+              (terminal ? prompt : "") +
+                  summary_of({"read 1 entry, wrote 1 to fortunes.dat, left out none."}));
+  }
 }
 
 TEST(ImportTool, TakesFilesInOrderWithStandardInputAsDash) {
@@ -294,6 +312,21 @@ TEST(ImportProgram, RoundTripsThroughTheProgram) {
   EXPECT_EQ(check.out, "");
 }
 
+// A directory named as a collection is called one, on every host, whatever error its open or
+// its first read gives.
+TEST(ImportProgram, NamesADirectoryGivenAsACollection) {
+  const TemporaryDirectory scratch("import");
+  std::filesystem::create_directory(scratch.path() / "collections");
+  const ProcessRun import = run_process(
+      scratch.path().string(), {QUORLITH_IMPORT_BINARY, "collections"}, scratch.path("run"));
+  EXPECT_EQ(import.status, 1);
+  EXPECT_EQ(import.err,
+            "quorlith-import: cannot read collections: it is a directory; name the fortune files "
+            "in it\n");
+  EXPECT_EQ(scratch.names(),
+            (std::vector<std::string>{"collections", "run.err", "run.in", "run.out"}));
+}
+
 // A file size limit makes a real write fail part way with a full disk, for root as well. The
 // signal that the limit raises is ignored here, and an ignored signal stays ignored in the
 // programs this process starts, so the write returns its error instead.
@@ -492,9 +525,7 @@ TEST(ImportProgram, EndsAnEndlessSourceWithAMessage) {
 // Peak memory follows the longest entry, not the input: 100 MB of proverbs take no more than
 // twice what 1 KB takes. Writes 100 MB, so it runs only on request (label "slow").
 TEST(ImportProgram, StreamsAHundredMegabytesInTheMemoryOfAKilobyte) {
-  if (std::getenv("QUORLITH_SLOW_TESTS") == nullptr) {
-    GTEST_SKIP() << "writes 100 MB; set QUORLITH_SLOW_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
   if (find_program("/usr/bin/time").empty()) {
     GTEST_SKIP() << "/usr/bin/time is not installed";
   }
@@ -532,9 +563,7 @@ TEST(ImportProgram, StreamsAHundredMegabytesInTheMemoryOfAKilobyte) {
 // Every English collection that the Debian packages install, imported as a sysop would, then
 // checked: the check finds nothing to warn about in what the import wrote.
 TEST(ImportProgram, WritesNothingTheCheckWarnsAboutForTheDebianCollections) {
-  if (std::getenv("QUORLITH_LONG_TESTS") == nullptr) {
-    GTEST_SKIP() << "takes seconds; set QUORLITH_LONG_TESTS=1 to run it";
-  }
+  QUORLITH_COSTLY_CASE();
   const std::filesystem::path collections = "/usr/share/games/fortunes";
   std::vector<std::string> files;
   if (std::filesystem::is_directory(collections)) {

@@ -687,8 +687,9 @@ TEST(ShowTool, ShowsTheDisplayFilesThatExistInTheOrderARunWritesThem) {
   EXPECT_EQ(kit.console.text, "");
   Terminal terminal;
   terminal.feed(kit.process.output);
-  EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"plain", "pipe"}));
-  EXPECT_EQ(terminal.foregrounds(1), "EEEE");
+  EXPECT_EQ(terminal.rows(),
+            (std::vector<std::string>{"==> cookie.asc <==", "plain", "==> ren.asc <==", "pipe"}));
+  EXPECT_EQ(terminal.foregrounds(3), "EEEE");
 }
 
 TEST(ShowTool, ShowsTheFilesItIsGivenAndSaysWhichItCannotRead) {
@@ -700,7 +701,8 @@ TEST(ShowTool, ShowsTheFilesItIsGivenAndSaysWhichItCannotRead) {
             "quorlith-show: cannot read missing.ans: error 53 (file not found)\n");
   Terminal terminal;
   terminal.feed(kit.process.output);
-  EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"two", "one"}));
+  EXPECT_EQ(terminal.rows(),
+            (std::vector<std::string>{"==> two.ans <==", "two", "==> one.ans <==", "one"}));
 }
 
 TEST(ShowTool, SaysSoWhenNoDisplayFileIsThere) {
@@ -720,7 +722,8 @@ TEST(ShowTool, ReadFailuresOfADisplayFileAreReported) {
   EXPECT_EQ(kit.console.text, "quorlith-show: cannot read cookie.ans: error 75 (access denied)\n");
   Terminal terminal;
   terminal.feed(kit.process.output);
-  EXPECT_EQ(terminal.rows(), std::vector<std::string>{"banner"});
+  // No title for the screen that failed before any of it was shown.
+  EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"==> banner.txt <==", "banner"}));
 }
 
 TEST(ShowTool, OptionsAndUsageErrors) {
@@ -784,9 +787,11 @@ TEST(ShowTool, DashIsStandardInputAndADashFileIsNamedWithADirectory) {
   EXPECT_EQ(kit.run({"--", "-", "./-", "-"}), 0) << kit.console.text;
   Terminal terminal;
   terminal.feed(kit.process.output);
-  // Standard input has ended when it comes again, and shows as an empty file.
-  EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"from the pipe", "the file"}));
-  EXPECT_EQ(terminal.foregrounds(0), repeated('E', 13));
+  // Standard input has ended when it comes again, and shows as an empty file, titled.
+  EXPECT_EQ(terminal.rows(),
+            (std::vector<std::string>{"==> standard input <==", "from the pipe",
+                                      "==> ./- <==", "the file", "==> standard input <=="}));
+  EXPECT_EQ(terminal.foregrounds(1), repeated('E', 13));
 }
 
 TEST(ShowTool, AFileIsShownUpToTheLimitAndThenStopsWithAMessage) {
@@ -805,11 +810,14 @@ TEST(ShowTool, AFileIsShownUpToTheLimitAndThenStopsWithAMessage) {
     kit.fs.add_file("after", dos_lines({"next"}));
     EXPECT_EQ(kit.run({"endless", "after"}), c.status) << c.size;
     EXPECT_EQ(kit.console.text, c.err) << c.size;
-    // The file's text, then the line end and reset that end a screen, then the next file.
-    const std::string tail = "\n\x1b[0mnext\n\x1b[0m";
+    // The file's title and text, then the line end and reset that end a screen, then the
+    // next file under its title.
+    const std::string title = "==> endless <==\n";
+    const std::string tail = "\n\x1b[0m==> after <==\nnext\n\x1b[0m";
     ASSERT_GT(kit.process.output.size(), tail.size());
+    EXPECT_EQ(kit.process.output.substr(0, title.size()), title);
     EXPECT_EQ(kit.process.output.substr(kit.process.output.size() - tail.size()), tail);
-    EXPECT_EQ(kit.process.output.size(), SHOW_LIMIT + tail.size()) << c.size;
+    EXPECT_EQ(kit.process.output.size(), title.size() + SHOW_LIMIT + tail.size()) << c.size;
   }
 }
 
