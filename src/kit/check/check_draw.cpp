@@ -369,7 +369,7 @@ void FailingDrawTally::see(std::span<const DayDraw> draws) {
         last_group_->entries.reserve(most_draws_);
       }
     }
-    last_group_->entries.push_back(static_cast<double>(draw.entry));
+    last_group_->entries.push_back(draw.entry);
     last_group_->ticks += draw.ticks;
   }
 }
