@@ -47,7 +47,7 @@ RangesOfEntries ranges_of(const std::vector<const std::vector<float>*>& groups) 
   if (groups.size() == 1) {
     // The usual case, and at a count of 2^24 a list of over a million: nothing to merge.
     for (const float entry : *groups.front()) {
-      add_entry(ranges, entry);
+      add_entry(ranges, static_cast<double>(entry));
     }
     return ranges;
   }
@@ -65,7 +65,7 @@ RangesOfEntries ranges_of(const std::vector<const std::vector<float>*>& groups) 
     if (lowest == nullptr) {
       return ranges;
     }
-    add_entry(ranges, (*lowest)[next[from]++]);
+    add_entry(ranges, static_cast<double>((*lowest)[next[from]++]));
   }
 }
 
