@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool overflowed = false;
   float stored = 0.0F;
   try {
-    stored = store_single(parsed, STORE);
+    stored = host_float(store_single(parsed, STORE));
   } catch (const RunTimeError& error) {
     FUZZ_CHECK(error.number == OVERFLOW_ERROR);
     FUZZ_CHECK(error.location == STORE.number);

@@ -143,7 +143,7 @@ struct ModelRun {
 
 float stored(std::string_view text) {
   try {
-    return store_single(parse_number(text), UNREPORTED);
+    return host_float(store_single(parse_number(text), UNREPORTED));
   } catch (const RunTimeError& error) {
     throw Stop{error.number};
   }
@@ -168,7 +168,8 @@ void model_generator(std::size_t display, const Board& board, ModelRun& run) {
   const float count = stored(fortunes.read());
   FixedClock clock(board.tick);
   std::uint32_t random_state = 0;
-  const float entry = draw_entry_number(clock, random_state, count, UNREPORTED);
+  const float entry =
+      host_float(draw_entry_number(clock, random_state, single_of(count), UNREPORTED));
 
   if (layout.opening == Opening::before_header_read) {
     out.line(layout.opening_line);

@@ -13,6 +13,7 @@
 
 #include "board/clock.h"
 #include "board/limits.h"
+#include "board/single.h"
 
 namespace quorlith {
 
@@ -156,9 +157,9 @@ constexpr bool writes_display_files(int run_mode) {
 // True when the driver refuses the stored run mode `value` with the configuration message:
 // below LOWEST_RUN_MODE or above HIGHEST_RUN_MODE. Two comparisons, as the driver makes them,
 // so a value that is not a number, which neither holds for, is not refused.
-constexpr bool run_mode_refused(float value) {
-  return static_cast<float>(LOWEST_RUN_MODE) > value ||
-         static_cast<float>(HIGHEST_RUN_MODE) < value;
+constexpr bool run_mode_refused(Single value) {
+  return single_less(value, single_of_whole(LOWEST_RUN_MODE)) ||
+         single_less(single_of_whole(HIGHEST_RUN_MODE), value);
 }
 
 // ---- Console texts -----------------------------------------------------------------------

@@ -1,18 +1,19 @@
 #include "program/fortune_index.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorlith {
 
-FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry) {
+FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, Single entry) {
   const std::vector<std::size_t>& separators = layout.separators;
   FortuneStop stop;
   std::size_t scan_end = 0;  // the index of the line after which the scan stops
-  if (entry >= 1.0F && entry <= LAST_COUNTABLE_ENTRY && entry == std::floor(entry) &&
-      static_cast<double>(entry) <= static_cast<double>(separators.size())) {
-    scan_end = separators[static_cast<std::size_t>(entry) - 1];
-  } else if (entry == 0.0F && layout.lines > 1 && (separators.empty() || separators.front() != 1)) {
+  std::uint32_t number = 0;
+  const bool whole = whole_count_of(entry, number);
+  if (whole && number >= 1 && number <= separators.size()) {
+    scan_end = separators[number - 1];
+  } else if (whole && number == 0 && layout.lines > 1 &&
+             (separators.empty() || separators.front() != 1)) {
     scan_end = 1;
   } else {
     stop.failing_step = Step::scan_for_entry;
@@ -38,7 +39,7 @@ FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry) {
 namespace {
 
 bool countable(std::uint64_t entry) {
-  return entry >= 1 && static_cast<double>(entry) <= static_cast<double>(LAST_COUNTABLE_ENTRY);
+  return entry >= 1 && entry <= LAST_COUNTABLE_ENTRY;
 }
 
 }  // namespace
@@ -74,26 +75,25 @@ std::uint64_t FortuneOutline::entry_showing(std::size_t index) const {
   return countable(entry) ? entry : 0;
 }
 
-FortuneStop FortuneOutline::stop_of(float entry) const {
+FortuneStop FortuneOutline::stop_of(Single entry) const {
   FortuneStop stop;
   // The line after the skipped one: the first the entry's text would hold.
   std::size_t first = 0;
-  // The test against the separators comes first: nearly every entry number of a large count
-  // lies beyond them, and the floor is the dearest of the tests.
-  if (static_cast<double>(entry) <= static_cast<double>(separators_) && entry >= 1.0F &&
-      entry <= LAST_COUNTABLE_ENTRY && entry == std::floor(entry)) {
-    const auto number = static_cast<std::uint64_t>(entry);
+  std::uint32_t whole_entry = 0;
+  const bool whole = whole_count_of(entry, whole_entry);
+  if (whole && whole_entry >= 1 && whole_entry <= separators_) {
+    const std::uint64_t number = whole_entry;
     if (number + 2 <= separators_) {
       // A later separator but one lies past its skipped line.
       stop.closed = true;
       return stop;
     }
     first = (number == separators_ ? last_ : before_last_) + 2;
-  } else if (entry == 0.0F && lines_ > 1 && (separators_ == 0 || first_ != 1)) {
+  } else if (whole && whole_entry == 0 && lines_ > 1 && (separators_ == 0 || first_ != 1)) {
     first = 3;
   } else {
     stop.failing_step = Step::scan_for_entry;
-    stop.and_above = static_cast<double>(entry) > static_cast<double>(separators_);
+    stop.and_above = whole && whole_entry > separators_;
     return stop;
   }
   if (first > lines_) {

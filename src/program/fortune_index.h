@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/single.h"
 #include "program/locations.h"
 
 namespace quorlith {
 
 // The separator count of the scan is a single: from 2^24 on, adding 1 no longer changes it.
-inline constexpr float LAST_COUNTABLE_ENTRY = 16777216.0F;
+inline constexpr std::uint32_t LAST_COUNTABLE_ENTRY = LAST_EXACT_WHOLE_SINGLE;
 
 // The fortune file as copy_fortune meets it: the number of lines the reader gives before it
 // raises (the count line is line index 0), and the indices of the separator lines after the
@@ -30,8 +31,8 @@ struct FortuneStop {
   // When not closed: the step whose read finds no line left (the reader then raises the
   // error that ended its lines: 62, or 15 after a line too long).
   Step failing_step = Step::scan_for_entry;
-  // True when every higher entry number stops as this one does: the scan finds no separator
-  // of this number, nor of any above it.
+  // True when every higher entry number stops as this one does: a whole entry number beyond
+  // the separators, which the scan finds none of, nor of any above it.
   bool and_above = false;
   // The entry's text lines are the line indices [first, end): when closed, `end` is the
   // closing separator; when only the copy fails, the lines up to the end were handed over.
@@ -43,7 +44,7 @@ struct FortuneStop {
 // with the entry number after every line it reads: entry k >= 1 stops at the k-th separator
 // (none beyond 2^24); entry 0 stops after line 2 when that is no separator; a negative or
 // broken entry number, and 0 after a separator, never stop and read to the end.
-FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, float entry);
+FortuneStop where_copy_fortune_stops(const FortuneLayout& layout, Single entry);
 
 // An entry that copy_fortune shows whole: its text lines are the line indices [first, end),
 // and `end` is the separator that closes it.
@@ -81,7 +82,7 @@ class FortuneOutline {
 
   // Whether copy_fortune closes `entry`, as where_copy_fortune_stops says for the full
   // layout; when not, the step that finds no line (first and end are not kept).
-  FortuneStop stop_of(float entry) const;
+  FortuneStop stop_of(Single entry) const;
 
  private:
   std::size_t lines_ = 0;

@@ -1,5 +1,6 @@
 #include "program/fortune_selection.h"
 
+#include <cstdint>
 #include <string>
 
 #include "runtime/number.h"
@@ -7,21 +8,22 @@
 
 namespace quorlith {
 
-float draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
+Single draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
   const std::string& count_line = fortunes.read_line(at(stage, Step::read_count));
-  const float count = store_single(parse_number(count_line), at(stage, Step::store_count));
+  const Single count = store_single(parse_number(count_line), at(stage, Step::store_count));
   return draw_entry_number(runtime.clock, runtime.random_state, count, at(stage, Step::draw_entry));
 }
 
-void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneSink& sink) {
+void copy_fortune(TextReader& fortunes, Single entry, Stage stage, const FortuneSink& sink) {
   // The separator count is a single like every number of the program: it stops growing at
   // 2^24, so an entry number beyond that is never reached and the scan reads to the end.
-  float separators = 0.0F;
+  std::int32_t separators = 0;
   do {
-    if (fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::scan_for_entry))) {
-      separators = separators + 1.0F;
+    if (fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::scan_for_entry)) &&
+        separators < static_cast<std::int32_t>(LAST_EXACT_WHOLE_SINGLE)) {
+      ++separators;
     }
-  } while (separators != entry);
+  } while (!singles_equal(single_of_whole(separators), entry));
   // The skipped line is never shown, even when it is a separator.
   fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::read_skipped_line));
   for (;;) {
@@ -55,7 +57,7 @@ GeneratorFiles open_generator_files(Runtime& runtime, const DisplayFile& display
                                         at(Stage::banner, Step::open_template));
   }
   configuration.skip_line({}, at(stage, Step::read_run_mode));  // already read and checked
-  const float entry = draw_fortune(runtime, fortunes, stage);
+  const Single entry = draw_fortune(runtime, fortunes, stage);
   return GeneratorFiles{fortunes, output, configuration, banner_template, entry};
 }
 

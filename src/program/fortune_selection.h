@@ -20,12 +20,12 @@ using FortuneSink = std::function<void(std::string_view line)>;
 // Reads the count line of `fortunes`, which must stand at the start of the file, and draws
 // an entry number from a generator freshly seeded from the clock. Raises 62 for an empty
 // file and 6 for a count beyond the single range, located in `stage`.
-float draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage);
+Single draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage);
 
 // Reads on to the `entry`-th separator line, skips the line after it, and hands each
 // following line to `sink` until the next separator line, which is consumed. Raises 62 when
 // the file ends first, located in `stage`; the lines handed over stay written.
-void copy_fortune(TextReader& fortunes, float entry, Stage stage, const FortuneSink& sink);
+void copy_fortune(TextReader& fortunes, Single entry, Stage stage, const FortuneSink& sink);
 
 // The files of one generator's call, open under their file numbers, and the entry drawn.
 struct GeneratorFiles {
@@ -33,7 +33,7 @@ struct GeneratorFiles {
   TextWriter& output;
   TextReader& configuration;
   TextReader* banner_template;  // only for a display file that reads the template
-  float entry;
+  Single entry;
 };
 
 // The opening sequence of every generator: opens the fortune file, the display file (emptied

@@ -398,11 +398,14 @@ constexpr bool has_step(Stage stage, Step step) {
   return false;
 }
 
+// Not constexpr: reached in a constant evaluation, it stops the compile.
+inline void this_stage_has_no_such_step() {}
+
 // The location of `step` in `stage`. Only a step that the stage has is a place of the program:
 // where stage and step are constants, asking for another one does not compile.
 constexpr Location at(Stage stage, Step step) {
   if (std::is_constant_evaluated() && !has_step(stage, step)) {
-    throw "this stage has no such step";
+    this_stage_has_no_such_step();
   }
   return Location{static_cast<std::uint32_t>(stage) * 100 + static_cast<std::uint32_t>(step)};
 }

@@ -59,7 +59,7 @@ RunMode read_run_mode(Runtime& runtime) {
   const std::string line = copy_line(configuration.read_line(at(STAGE, Step::read_run_mode)),
                                      at(STAGE, Step::read_run_mode));
   runtime.files.close_file(RUN_MODE_FILE_NUMBER, at(STAGE, Step::close_configuration));
-  const float value = store_single(parse_number(line), at(STAGE, Step::store_run_mode));
+  const Single value = store_single(parse_number(line), at(STAGE, Step::store_run_mode));
   if (run_mode_refused(value)) {
     write_console_line(runtime.console, CONFIGURATION_MESSAGE);
     return RunMode{value, false};
@@ -76,9 +76,9 @@ RunOutcome run_program(Runtime& runtime) {
     return RunOutcome::configuration_error;
   }
   // Each comparison is exact, so a run mode that is not a whole number selects nothing.
-  const bool all = mode.value == static_cast<float>(RUN_MODE_ALL);
+  const bool all = singles_equal(mode.value, single_of_whole(RUN_MODE_ALL));
   for (const GeneratorRow& row : GENERATORS) {
-    if (all || mode.value == static_cast<float>(row.display.run_mode)) {
+    if (all || singles_equal(mode.value, single_of_whole(row.display.run_mode))) {
       row.write(runtime);
     }
   }

@@ -2,13 +2,14 @@
 // generators that the run mode selects.
 #pragma once
 
+#include "board/single.h"
 #include "runtime/program_entry.h"
 #include "runtime/runtime.h"
 
 namespace quorlith {
 
 struct RunMode {
-  float value;    // the run mode as stored, a single-precision real
+  Single value;   // the run mode as stored, a single-precision real
   bool in_range;  // 1 <= value <= 6
 };
 

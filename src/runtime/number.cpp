@@ -353,8 +353,8 @@ Extended make_extended(std::uint64_t magnitude, std::int32_t exponent, bool nega
   return Extended{negative, exponent - shift, magnitude << shift};
 }
 
-Extended extend_single(float x) {
-  const auto bits = std::bit_cast<std::uint32_t>(x);
+Extended extend_single(Single x) {
+  const std::uint32_t bits = x.bits;
   const bool negative = (bits >> 31) != 0;
   const auto biased = static_cast<std::int32_t>((bits >> 23) & 0xFF);
   const std::uint32_t fraction = bits & 0x7FFFFF;
@@ -405,10 +405,10 @@ Extended parse_number(std::string_view text) {
   return read_decimal(in);
 }
 
-float store_single(const Extended& value, Location where) {
+Single store_single(const Extended& value, Location where) {
   const std::uint32_t sign = value.negative ? 0x80000000 : 0;
   if (value.significand == 0) {
-    return std::bit_cast<float>(sign);
+    return Single{sign};
   }
   // The value lies in [2^top, 2^(top + 1)).
   const std::int32_t top = value.exponent + 63;
@@ -425,7 +425,7 @@ float store_single(const Extended& value, Location where) {
   if (bits >= 0x7F800000) {
     raise_error(OVERFLOW_ERROR, where);
   }
-  return std::bit_cast<float>(sign | bits);
+  return Single{sign | bits};
 }
 
 }  // namespace quorlith

@@ -1,5 +1,5 @@
-// Numbers as the program holds them: every variable is a single-precision real (float,
-// IEEE 754 binary32); intermediate results are extended reals with a 64-bit significand,
+// Numbers as the program holds them: every variable is a single-precision real (Single,
+// IEEE 754 binary32 bits); intermediate results are extended reals with a 64-bit significand,
 // rounded to nearest, ties to even. The extended type is the program's own, so results are
 // the same on every host whatever its long double is.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "board/single.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
@@ -23,7 +24,7 @@ struct Extended {
 Extended make_extended(std::uint64_t magnitude, std::int32_t exponent = 0, bool negative = false);
 
 // The exact value of a finite single.
-Extended extend_single(float x);
+Extended extend_single(Single x);
 
 // The product and the sum, rounded to nearest, ties to even, to the 64-bit significand. Two
 // terms that cancel exactly sum to positive zero.
@@ -37,6 +38,6 @@ Extended parse_number(std::string_view text);
 // Stores an extended real into a single-precision variable, rounding to nearest, ties to
 // even. Raises RunTimeError 6 (overflow), located at `where`, when the rounded magnitude
 // exceeds the largest single.
-float store_single(const Extended& value, Location where);
+Single store_single(const Extended& value, Location where);
 
 }  // namespace quorlith

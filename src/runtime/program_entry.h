@@ -21,7 +21,7 @@ enum class RunOutcome {
 using ProgramBody = RunOutcome (*)(Runtime& runtime);
 
 // Runs `body` once and returns the process's exit status. Every RunTimeError raised below it
-// is caught here and nowhere else, and reported.
+// ends the run here and nowhere else, and is reported.
 int program_entry(Runtime& runtime, ProgramBody body);
 
 // Shows the report "Error <number> at pgm-ctr: <location>" on a row of its own, with no

@@ -21,7 +21,7 @@ Extended clock_seconds(TickSource& clock) {
 }
 
 void seed_random(std::uint32_t& random_state, const Extended& x, Location where) {
-  random_state = std::bit_cast<std::uint32_t>(store_single(x, where));
+  random_state = store_single(x, where).bits;
 }
 
 Extended next_random(std::uint32_t& random_state) {
@@ -43,7 +43,7 @@ Extended floor_real(const Extended& x) {
   return make_extended(whole + (x.negative && has_fraction ? 1 : 0), 0, x.negative);
 }
 
-float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n, Location where) {
+Single draw_entry_number(TickSource& clock, std::uint32_t& random_state, Single n, Location where) {
   seed_random(random_state, clock_seconds(clock), where);
   const Extended r = next_random(random_state);
   // r has at most 31 significant bits and n 24, so the product is exact: r x n < n holds

@@ -35,6 +35,6 @@ Extended floor_real(const Extended& x);
 // Draws an entry number for the count `n`: floor(r x n) + 1 with r the first value after
 // seeding from the clock, stored as a single. For a whole n >= 1 the result lies in 1..n.
 // `where` is the place of the draw; no count of the single range makes it fail.
-float draw_entry_number(TickSource& clock, std::uint32_t& random_state, float n, Location where);
+Single draw_entry_number(TickSource& clock, std::uint32_t& random_state, Single n, Location where);
 
 }  // namespace quorlith

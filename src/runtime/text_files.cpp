@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 
 #include "board/board.h"
 #include "runtime/run_time_error.h"
@@ -149,16 +148,14 @@ TextReader::LineEnd TextReader::scan_line(Take&& take, Location where) {
 }
 
 const std::string& TextReader::read_line(Location where) {
-  try {
+  return with_memory(where, [this, where]() -> const std::string& {
     line_.clear();
     const LineEnd end = scan_line([this](std::string_view piece) { line_.append(piece); }, where);
     if (end == LineEnd::end_of_data && line_.empty()) {
       raise_error(ERROR_READ_PAST_END, where);
     }
     return line_;
-  } catch (const std::bad_alloc&) {
-    raise_error(ERROR_OUT_OF_MEMORY, where);
-  }
+  });
 }
 
 bool TextReader::skip_line(std::string_view line, Location where) {
@@ -248,31 +245,31 @@ std::string FileTable::checked_name(int number, std::string_view name, Location 
   if (is_open(number)) {
     raise_error(ERROR_FILE_ALREADY_OPEN, where);
   }
-  try {
-    return std::string(name);
-  } catch (const std::bad_alloc&) {
-    raise_error(ERROR_OUT_OF_MEMORY, where);
-  }
+  return copy_line(name, where);
 }
 
 TextReader& FileTable::open_input(int number, std::string_view name, Location where) {
   const std::string path = checked_name(number, name, where);
   int handle = -1;
   check(fs_.open_board_file(path, BoardOpen::read, handle), where);
-  try {
-    auto reader = std::make_unique<TextReader>(fs_, handle);
-    reader->fill_block(0, where);
-    entries_.reserve(entries_.size() + 1);
-    TextReader& result = *reader;
-    entries_.push_back(Entry{number, std::move(reader), nullptr});
-    return result;
-  } catch (const std::bad_alloc&) {
+  TextReader* result = nullptr;
+  RunTimeError error{};
+  const bool opened = guarded(
+      [&] {
+        with_memory(where, [&] {
+          auto reader = std::make_unique<TextReader>(fs_, handle);
+          reader->fill_block(0, where);
+          entries_.reserve(entries_.size() + 1);
+          result = reader.get();
+          entries_.push_back(Entry{number, std::move(reader), nullptr});
+        });
+      },
+      error);
+  if (!opened) {
     fs_.close(handle);
-    raise_error(ERROR_OUT_OF_MEMORY, where);
-  } catch (const RunTimeError&) {
-    fs_.close(handle);
-    throw;
+    raise_again(error);
   }
+  return *result;
 }
 
 // Emptying a file that a link makes one of the run's own inputs would destroy that input, so
@@ -308,24 +305,28 @@ TextWriter& FileTable::open_output(int number, std::string_view name, Location w
     code = fs_.open_board_file(path, BoardOpen::create, handle);
   }
   check(code, where);
-  try {
-    check(refusal_as_input(fs_, handle, inputs), where);
-    // Runs on the nodes of one board rewrite the same display files; one writer at a time
-    // keeps each file one run's output, not one run's lines over another's hole.
-    check(fs_.lock_for_writing(handle), where);
-    check(fs_.set_length(handle, 0), where);
-    auto writer = std::make_unique<TextWriter>(fs_, handle);
-    entries_.reserve(entries_.size() + 1);
-    TextWriter& result = *writer;
-    entries_.push_back(Entry{number, nullptr, std::move(writer)});
-    return result;
-  } catch (const std::bad_alloc&) {
+  TextWriter* result = nullptr;
+  RunTimeError error{};
+  const bool opened = guarded(
+      [&] {
+        with_memory(where, [&] {
+          check(refusal_as_input(fs_, handle, inputs), where);
+          // Runs on the nodes of one board rewrite the same display files; one writer at a
+          // time keeps each file one run's output, not one run's lines over another's hole.
+          check(fs_.lock_for_writing(handle), where);
+          check(fs_.set_length(handle, 0), where);
+          auto writer = std::make_unique<TextWriter>(fs_, handle);
+          entries_.reserve(entries_.size() + 1);
+          result = writer.get();
+          entries_.push_back(Entry{number, nullptr, std::move(writer)});
+        });
+      },
+      error);
+  if (!opened) {
     fs_.close(handle);
-    raise_error(ERROR_OUT_OF_MEMORY, where);
-  } catch (const RunTimeError&) {
-    fs_.close(handle);
-    throw;
+    raise_again(error);
   }
+  return *result;
 }
 
 void FileTable::refuse_untrusted_input(std::string_view name, Location where) {
@@ -380,13 +381,15 @@ void FileTable::close_file(int number, Location where) {
 }
 
 void FileTable::close_all_files() noexcept {
-  try {
-    while (!entries_.empty()) {
-      close_file(entries_.back().number, UNREPORTED);
-    }
-  } catch (const RunTimeError&) {
-    // The file system failed: whatever is still open is closed when the process ends.
-  }
+  RunTimeError error{};
+  // When the file system fails, whatever is still open is closed when the process ends.
+  guarded(
+      [this] {
+        while (!entries_.empty()) {
+          close_file(entries_.back().number, UNREPORTED);
+        }
+      },
+      error);
 }
 
 // ---- Lines and the console ----------------------------------------------------------
@@ -396,11 +399,7 @@ bool lines_equal(std::string_view a, std::string_view b) {
 }
 
 std::string copy_line(std::string_view line, Location where) {
-  try {
-    return std::string(line);
-  } catch (const std::bad_alloc&) {
-    raise_error(ERROR_OUT_OF_MEMORY, where);
-  }
+  return with_memory(where, [line] { return std::string(line); });
 }
 
 void write_console_line(Console& console, std::string_view text) {

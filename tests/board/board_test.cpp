@@ -55,7 +55,7 @@ TEST(Board, RunModesOutsideOneToSixAreRefused) {
       {6.0F, false}, {6.0000005F, true}, {7.0F, true},        {INFINITY, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(run_mode_refused(c.value), c.refused) << c.value;
+    EXPECT_EQ(run_mode_refused(single_of(c.value)), c.refused) << c.value;
   }
 }
 

@@ -30,7 +30,7 @@ Copied copy(const std::vector<std::string>& lines, float entry) {
     TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat", TEST_HERE);
     fortunes.read_line(TEST_HERE);  // the count line
     try {
-      copy_fortune(fortunes, entry, Stage::plain,
+      copy_fortune(fortunes, single_of(entry), Stage::plain,
                    [&](std::string_view line) { copied.lines.emplace_back(line); });
     } catch (const RunTimeError& error) {
       copied.location = error.location;
@@ -58,7 +58,7 @@ TEST(WhereCopyFortuneStops, IsWhereCopyFortuneStops) {
     }
     for (const float entry : {-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, 3.0F}) {
       SCOPED_TRACE(dos_lines(lines) + " entry " + std::to_string(entry));
-      const FortuneStop stop = where_copy_fortune_stops(layout, entry);
+      const FortuneStop stop = where_copy_fortune_stops(layout, single_of(entry));
       const Copied copied = copy(lines, entry);
       EXPECT_EQ(stop.closed, copied.error == 0);
       if (!stop.closed) {
@@ -74,9 +74,10 @@ TEST(WhereCopyFortuneStops, IsWhereCopyFortuneStops) {
 // Past 2^24 the separator count no longer grows, so no scan reaches a later entry.
 TEST(WhereCopyFortuneStops, NeverReachesAnEntryBeyondTheSinglesLastWholeNumber) {
   FortuneLayout layout{3, {1}};
-  EXPECT_FALSE(where_copy_fortune_stops(layout, 16777218.0F).closed);
-  EXPECT_EQ(where_copy_fortune_stops(layout, 16777218.0F).failing_step, Step::scan_for_entry);
-  EXPECT_FALSE(where_copy_fortune_stops(layout, 1.5F).closed);
+  EXPECT_FALSE(where_copy_fortune_stops(layout, single_of(16777218.0F)).closed);
+  EXPECT_EQ(where_copy_fortune_stops(layout, single_of(16777218.0F)).failing_step,
+            Step::scan_for_entry);
+  EXPECT_FALSE(where_copy_fortune_stops(layout, single_of(1.5F)).closed);
 }
 
 // Every layout of up to ten lines: the outline, which keeps a few separators, tells every
@@ -108,15 +109,15 @@ TEST(FortuneOutline, AgreesWithTheFullLayoutOnEveryShortFile) {
       // Entry numbers from -1 to lines + 1 in halves.
       for (std::size_t half = 0; half <= 2 * lines + 4; ++half) {
         const float entry = static_cast<float>(half) / 2 - 1;
-        const FortuneStop full = where_copy_fortune_stops(layout, entry);
-        const FortuneStop outlined = outline.stop_of(entry);
+        const FortuneStop full = where_copy_fortune_stops(layout, single_of(entry));
+        const FortuneStop outlined = outline.stop_of(single_of(entry));
         EXPECT_EQ(outlined.closed, full.closed) << entry;
         EXPECT_EQ(outlined.failing_step, full.failing_step) << entry;
-        // An entry past every separator says so, and every higher number then stops alike.
-        EXPECT_EQ(outlined.and_above, entry > static_cast<float>(layout.separators.size()))
-            << entry;
+        // A whole entry past every separator says so, and every higher number then stops alike.
+        const bool beyond = entry > static_cast<float>(layout.separators.size());
+        EXPECT_EQ(outlined.and_above, beyond && entry == std::floor(entry)) << entry;
         for (const float above : {entry + 0.5F, entry + 1.0F, 1e9F, INFINITY}) {
-          const FortuneStop higher = where_copy_fortune_stops(layout, above);
+          const FortuneStop higher = where_copy_fortune_stops(layout, single_of(above));
           if (outlined.and_above && (higher.closed || higher.failing_step != full.failing_step)) {
             ADD_FAILURE() << entry << " claims the stop of " << above;
           }

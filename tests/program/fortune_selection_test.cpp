@@ -29,7 +29,7 @@ CopyOutcome copy_from(const std::string& content, float entry) {
   CopyOutcome outcome{{}, 0};
   outcome.error = board.run([&](Runtime& runtime) {
     TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat", TEST_HERE);
-    copy_fortune(fortunes, entry, Stage::plain,
+    copy_fortune(fortunes, single_of(entry), Stage::plain,
                  [&outcome](std::string_view line) { outcome.lines.emplace_back(line); });
   });
   return outcome;
@@ -74,7 +74,7 @@ TEST(CopyFortune, HandsEachLineOverBeforeReadingTheNext) {
   std::vector<std::size_t> reads_seen;
   board.run([&](Runtime& runtime) {
     TextReader& fortunes = runtime.files.open_input(1, "fortunes.dat", TEST_HERE);
-    copy_fortune(fortunes, 1, Stage::plain, [&](std::string_view) {
+    copy_fortune(fortunes, single_of_whole(1), Stage::plain, [&](std::string_view) {
       std::size_t reads = 0;
       for (const auto& record : board.fs.calls()) {
         reads += record.call == testing::Call::read ? 1 : 0;
@@ -109,8 +109,8 @@ TEST(DrawFortune, ReadsTheCountLineAndDraws) {
     board.fs.add_file("fortunes.dat", c.file);
     float entry = 0;
     const std::uint32_t error = board.run([&](Runtime& runtime) {
-      entry = draw_fortune(runtime, runtime.files.open_input(1, "fortunes.dat", TEST_HERE),
-                           Stage::plain);
+      entry = host_float(draw_fortune(
+          runtime, runtime.files.open_input(1, "fortunes.dat", TEST_HERE), Stage::plain));
     });
     EXPECT_EQ(error, c.error) << c.file;
     if (c.error == 0) {

@@ -18,6 +18,9 @@ using testing::TEST_HERE;
 std::uint32_t bits_of(float x) {
   return std::bit_cast<std::uint32_t>(x);
 }
+std::uint32_t bits_of(Single x) {
+  return x.bits;
+}
 float single(std::uint32_t bits) {
   return std::bit_cast<float>(bits);
 }
@@ -377,7 +380,7 @@ TEST(StoreSingle, RoundsToNearestEvenAcrossBinadesAndSubnormals) {
 TEST(ExtendSingle, StoreGivesBackTheSameBits) {
   for (const std::uint32_t bits : {0x00000000u, 0x80000000u, 0x00000001u, 0x007FFFFFu, 0x00800000u,
                                    0x3F800000u, 0xC0490FDBu, 0x7F7FFFFFu}) {
-    EXPECT_EQ(bits_of(store_single(extend_single(single(bits)), TEST_HERE)), bits)
+    EXPECT_EQ(bits_of(store_single(extend_single(Single{bits}), TEST_HERE)), bits)
         << std::hex << bits;
   }
 }

@@ -115,8 +115,12 @@ TEST(DrawEntryNumber, WorkedDraws) {
     EXPECT_EQ(state, d.seed_state) << "tick " << d.tick;
     EXPECT_NEAR(approximate(next_random(state)), d.r, 5e-11) << "tick " << d.tick;
     EXPECT_EQ(state, d.next_state) << "tick " << d.tick;
-    EXPECT_EQ(draw_entry_number(clock, state, 10, TEST_HERE), d.draw_of_10) << "tick " << d.tick;
-    EXPECT_EQ(draw_entry_number(clock, state, 100, TEST_HERE), d.draw_of_100) << "tick " << d.tick;
+    EXPECT_EQ(host_float(draw_entry_number(clock, state, single_of_whole(10), TEST_HERE)),
+              d.draw_of_10)
+        << "tick " << d.tick;
+    EXPECT_EQ(host_float(draw_entry_number(clock, state, single_of_whole(100), TEST_HERE)),
+              d.draw_of_100)
+        << "tick " << d.tick;
   }
 }
 
@@ -145,7 +149,7 @@ TEST(DrawEntryNumber, UnusualCounts) {
   for (const Case& c : cases) {
     clock.now = c.tick;
     std::uint32_t state = 0;
-    EXPECT_EQ(draw_entry_number(clock, state, c.n, TEST_HERE), c.expected)
+    EXPECT_EQ(host_float(draw_entry_number(clock, state, single_of(c.n), TEST_HERE)), c.expected)
         << "tick " << c.tick << ", n " << c.n;
   }
 }
@@ -177,9 +181,9 @@ TEST(NextRandom, LargestValueKeepsTheDrawBelowTheCount) {
   // to the count and the draw would give 16777216.
   const Extended one = make_extended(1);
   for (const float n : {16777215.0f, 1.0f, 2.5f, -5.0f}) {
-    const Extended drawn = add(floor_real(multiply(r, extend_single(n))), one);
+    const Extended drawn = add(floor_real(multiply(r, extend_single(single_of(n)))), one);
     const float expected = n == 2.5f ? 3.0f : n < 0 ? -4.0f : n;
-    EXPECT_EQ(store_single(drawn, TEST_HERE), expected) << n;
+    EXPECT_EQ(host_float(store_single(drawn, TEST_HERE)), expected) << n;
   }
 }
 

@@ -156,7 +156,8 @@ std::size_t working_entries(const FortuneFile& fortunes) {
   // entries that can be shown are the first ones: all but the last two are closed.
   const auto countable = static_cast<std::uint64_t>(LAST_COUNTABLE_ENTRY);
   std::uint64_t entries = std::min(fortunes.layout.separators(), countable);
-  while (entries > 0 && !fortunes.layout.stop_of(static_cast<float>(entries)).closed) {
+  while (entries > 0 &&
+         !fortunes.layout.stop_of(single_of_whole(static_cast<std::int32_t>(entries))).closed) {
     --entries;
   }
   return static_cast<std::size_t>(entries);

@@ -289,7 +289,7 @@ std::uint32_t day_first_random_value(std::uint32_t tick) {
 float draw_at_tick(float count, std::uint32_t tick) {
   SettableClock clock(tick);
   std::uint32_t random_state = 0;
-  return draw_entry_number(clock, random_state, count, UNREPORTED);
+  return host_float(draw_entry_number(clock, random_state, single_of(count), UNREPORTED));
 }
 
 std::optional<QuickCount> quick_count(float count) {

@@ -80,7 +80,7 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   const Stage stage = check.first_generator_stage();
   float count = 0.0F;
   try {
-    count = store_single(parse_number(text), UNREPORTED);
+    count = host_float(store_single(parse_number(text), UNREPORTED));
   } catch (const RunTimeError& error) {
     check
         .add_run_end(FORTUNE_FILE, 1, Kind::count_too_large,
@@ -91,7 +91,7 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   const std::uint32_t end_error = fortunes.file.end_error;
   FailingDrawTally tally(
       [&fortunes, end_error](float entry) {
-        const FortuneStop stop = fortunes.layout.stop_of(entry);
+        const FortuneStop stop = fortunes.layout.stop_of(single_of(entry));
         return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step, stop.and_above};
       },
       most_draws_of_day(count));

@@ -29,7 +29,7 @@ bool is_plain_number(std::string_view text, float value) {
 void check_run_mode(Check& check, const std::string& text) {
   float mode = 0.0F;
   try {
-    mode = store_single(parse_number(text), UNREPORTED);
+    mode = host_float(store_single(parse_number(text), UNREPORTED));
   } catch (const RunTimeError& error) {
     check
         .add_run_end(CONFIGURATION_FILE, 1, Kind::run_mode_too_large,
@@ -44,7 +44,7 @@ void check_run_mode(Check& check, const std::string& text) {
     finding.number = static_cast<double>(mode);
   };
   // The program's own test, so that a value not a number slips through it here as there.
-  if (run_mode_refused(mode)) {
+  if (run_mode_refused(single_of(mode))) {
     add(Kind::run_mode_out_of_range, true);
     return;
   }

@@ -207,7 +207,7 @@ void report_schedule(KitPlatform& platform, const Schedule& schedule) {
   try {
     FileTable files(platform.files);
     TextReader& fortunes = files.open_input(FORTUNE_FILE_NUMBER, FORTUNE_FILE, UNREPORTED);
-    count = store_single(parse_number(fortunes.read_line(UNREPORTED)), UNREPORTED);
+    count = host_float(store_single(parse_number(fortunes.read_line(UNREPORTED)), UNREPORTED));
   } catch (const RunTimeError&) {
     platform.console.write_line(
         "quorlith-check: what the schedule draws cannot be told without a count line that "

@@ -58,7 +58,7 @@ std::optional<float> count_of(const BoardInput& board) {
   FileTable files(fs);
   try {
     TextReader& fortunes = files.open_input(1, FORTUNE_FILE, UNREPORTED);
-    return store_single(parse_number(fortunes.read_line(UNREPORTED)), UNREPORTED);
+    return host_float(store_single(parse_number(fortunes.read_line(UNREPORTED)), UNREPORTED));
   } catch (const RunTimeError&) {
     return std::nullopt;
   }
@@ -76,7 +76,8 @@ const std::vector<std::uint32_t>& ticks_of_each_entry(float count) {
     for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
       clock.tick_count = tick;
       std::uint32_t state = 0;
-      tick_of.try_emplace(draw_entry_number(clock, state, count, UNREPORTED), tick);
+      tick_of.try_emplace(host_float(draw_entry_number(clock, state, single_of(count), UNREPORTED)),
+                          tick);
     }
     for (const auto& drawn : tick_of) {
       place->second.push_back(drawn.second);
@@ -87,7 +88,8 @@ const std::vector<std::uint32_t>& ticks_of_each_entry(float count) {
     for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
       clock.tick_count = tick;
       std::uint32_t state = 0;
-      draws[tick] = {draw_entry_number(clock, state, count, UNREPORTED), tick};
+      draws[tick] = {host_float(draw_entry_number(clock, state, single_of(count), UNREPORTED)),
+                     tick};
     }
     std::sort(draws.begin(), draws.end());
     for (std::size_t i = 0; i < draws.size(); ++i) {

@@ -205,7 +205,7 @@ std::size_t entries_drawn(float count, std::uint32_t first, std::uint32_t ticks)
   for (std::uint32_t i = 0; i < ticks; ++i) {
     FixedClock clock((first + i) % TICKS_PER_DAY);
     std::uint32_t state = 0;
-    entries.insert(draw_entry_number(clock, state, count, TEST_HERE));
+    entries.insert(host_float(draw_entry_number(clock, state, single_of(count), TEST_HERE)));
   }
   return entries.size();
 }

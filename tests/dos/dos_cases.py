@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""The DOS program against the host program, case by case, byte for byte.
+
+Each case is a board (the files of a fresh directory), a pinned tick and a screen width. The
+host program runs it under faketime; the DOS program runs it in one DOSBox session through
+DOSCASE.EXE, which pins the BIOS tick count and records the screen and the exit status. The
+display files, the screen's 25 rows and the exit status must agree. The host's console lines
+become screen rows by the console's own rules: a line break moves to column 1 of the next
+row, a full row wraps, and the text window of rows 1 to 24 scrolls.
+
+    dos_cases.py HOST_PROGRAM DOS_BUILD_DIR WORK_DIR [MEASURING_BUILD_DIR]
+
+With a measuring build (QUORLITH_DOS_MEASURE), its deepest stack and its free store's peak
+are printed for the example board and for the longest line the program holds.
+
+Prints one line a case and "N passed, N failed"; exits 1 when any case failed.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+CR_LF = b"\r\n"
+SCREEN_ROWS = 25
+WINDOW_ROWS = 24
+TIMER_HZ = 1193180
+TIMER_DIVISOR = 65536
+WORKED_TICKS = [0, 1, 18, 1000, 786432, 1573039]
+MAX_LINE_LENGTH = 32750
+RECORDS = {"SCREEN.TXT", "STATUS.TXT", "MEASURE.TXT"}
+# A line the DOS program holds in its data segment beside the banner's other files: a line's
+# buffer grows by doubling, and the old buffer is still held while the next is taken, so a
+# line that needs the step past 15,360 bytes does not fit beside the rest (docs/dos.md).
+LONGEST_HELD_LINE = 15360
+
+
+def dos_lines(*lines):
+    return b"".join(line + CR_LF for line in lines)
+
+
+def example_board(root):
+    board = {}
+    for name in ("vpq.txt", "fortunes.dat", "info.bbs"):
+        with open(os.path.join(root, "examples", "bbs", name), "rb") as f:
+            board[name] = f.read()
+    return board
+
+
+def with_run_mode(board, mode):
+    changed = dict(board)
+    rest = board["vpq.txt"].split(CR_LF, 1)[1]
+    changed["vpq.txt"] = mode + CR_LF + rest
+    return changed
+
+
+def fortunes(count, *entries):
+    lines = [count]
+    for entry in entries:
+        lines.append(b"*")
+        lines.extend(entry)
+    lines.append(b"*")
+    return dos_lines(*lines)
+
+
+def cases(root):
+    example = example_board(root)
+    header = example["vpq.txt"]
+    table = []
+    for tick in WORKED_TICKS:
+        table.append(("example board at tick %d" % tick, example, tick, 80))
+    for mode in (b"1", b"2", b"3", b"4", b"5", b"6", b"7", b"0", b"2.5", b"-1", b"&H3", b"1e39"):
+        table.append(("run mode " + mode.decode(), with_run_mode(example, mode), 1000, 80))
+    missing_template = dict(with_run_mode(example, b"4"))
+    del missing_template["info.bbs"]
+    table.append(("banner without its template", missing_template, 1000, 80))
+    no_fortunes = dict(example)
+    del no_fortunes["fortunes.dat"]
+    table.append(("no fortune file", no_fortunes, 18, 80))
+    table.append(("no configuration file", {"fortunes.dat": example["fortunes.dat"]}, 18, 80))
+    table.append(("empty fortune file", dict(example, **{"fortunes.dat": b""}), 18, 80))
+    table.append(("count too large", dict(example, **{"fortunes.dat": fortunes(b"1e39", [b"x"])}),
+                  18, 80))
+    far_past = fortunes(b"1000000", [b"one"], [b"two"], [b"three"])
+    table.append(("count far past the entries", dict(example, **{"fortunes.dat": far_past}),
+                  786432, 80))
+    for count in (b"0", b"-5", b"2.5"):
+        board = dict(example, **{"fortunes.dat": fortunes(count, [b"#", b"a"], [b"#", b"b"],
+                                                          [b"#", b"c"])})
+        table.append(("count " + count.decode(), board, 1573039, 80))
+    # A CR as the last byte of the first read block and its LF as the first of the next.
+    first = b"2\r\n*\r\n#\r\n"
+    padded = first + b"x" * (127 - len(first)) + b"\r\n" + b"after\r\n*\r\n#\r\nlast\r\n*\r\n"
+    table.append(("CR at offset 127, LF at 128", dict(example, **{"fortunes.dat": padded}), 1, 80))
+    stopped = b"2\r\n*\r\n#\r\nbefore\x1aafter\r\n*\r\n#\r\nnever\r\n*\r\n"
+    table.append(("0x1A ends the file", dict(example, **{"fortunes.dat": stopped}), 1, 80))
+    lf_only = b"1\n*\n#\nline\n*\n" + b"z" * 180
+    table.append(("LF-only line ends", dict(example, **{"fortunes.dat": lf_only}), 1000, 80))
+    wide = fortunes(b"1", [b"#", b"w" * 300], [b"#", b"x"])
+    table.append(("a line of 300 bytes", dict(example, **{"fortunes.dat": wide}), 0, 80))
+    table.append(("40 columns", example, 1000, 40))
+    long_banner = dict(with_run_mode(example, b"9"))
+    table.append(("40 columns with the configuration message", long_banner, 1000, 40))
+    assert header
+    return [{"name": n, "board": b, "tick": t, "width": w} for n, b, t, w in table] + [
+        # DOS 2 has no extended error codes, TRUENAME or sharing modes: the same screens.
+        {"name": "DOS 2", "board": example, "tick": 1000, "width": 80,
+         "before": [b"VER SET 2 0"], "after": [b"VER SET 5 0"]},
+        {"name": "DOS 2, no fortune file", "board": no_fortunes, "tick": 1000, "width": 80,
+         "before": [b"VER SET 2 0"], "after": [b"VER SET 5 0"]},
+        # Too little memory is refused on standard output, here the screen, before the banner.
+        {"name": "too little memory", "board": example, "tick": 1000, "width": 80,
+         "hold": 60, "expected": ({}, screen_of(b"Program too big", 80), 1)},
+        # A line longer than the data segment holds: the run ends with error 7 at the read
+        # that needed the memory, the plain generator's read of an entry line (3 x 100 + 18),
+        # after the header and the frame line; the host shows the line.
+        {"name": "a line of %d bytes ends with error 7 at its read" % MAX_LINE_LENGTH,
+         "board": dict(with_run_mode(example, b"3"),
+                       **{"fortunes.dat": fortunes(b"1", [b"#", b"w" * MAX_LINE_LENGTH])}),
+         "tick": 0, "width": 80, "shortage_at": b"318",
+         "like": dict(with_run_mode(example, b"3"),
+                      **{"fortunes.dat": fortunes(b"1", [b"#", b"w"])})},
+    ]
+
+
+def seconds_of_tick(tick):
+    # The middle of the tick, so the host's rounding of the time cannot reach a neighbour.
+    seconds = (tick + 0.5) * TIMER_DIVISOR / TIMER_HZ
+    whole = int(seconds)
+    micro = int(round((seconds - whole) * 1e6))
+    return "2026-12-22 %02d:%02d:%02d.%06d" % (whole // 3600, whole // 60 % 60, whole % 60, micro)
+
+
+def write_board(directory, board):
+    os.makedirs(directory)
+    for name, content in board.items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(content)
+
+
+def screen_of(console, width):
+    rows = [[" "] * width for _ in range(SCREEN_ROWS)]
+    row = column = 0
+
+    def next_row():
+        nonlocal row, column
+        column = 0
+        if row < WINDOW_ROWS - 1:
+            row += 1
+        else:
+            del rows[0]
+            rows.insert(WINDOW_ROWS - 1, [" "] * width)
+
+    for byte in console:
+        if byte == 0x0A:
+            next_row()
+            continue
+        rows[row][column] = chr(byte)
+        column += 1
+        if column == width:
+            next_row()
+    return "".join("".join(r).rstrip(" ") + "\r\n" for r in rows).encode("latin-1")
+
+
+def run_host_program(program, directory, tick):
+    environment = dict(os.environ, TZ="UTC")
+    return subprocess.run(["faketime", "-f", seconds_of_tick(tick), program], cwd=directory,
+                          env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=60, check=False)
+
+
+def run_host(program, directory, tick, width):
+    result = run_host_program(program, directory, tick)
+    return screen_of(result.stderr, width), result.returncode
+
+
+def run_host_console(program, directory, tick):
+    return run_host_program(program, directory, tick).stderr
+
+
+def files_of(directory):
+    found = {}
+    for name in os.listdir(directory):
+        if name.upper() in RECORDS:
+            continue
+        with open(os.path.join(directory, name), "rb") as f:
+            found[name.lower()] = f.read()
+    return found
+
+
+def run_dosbox(work, batch_lines):
+    with open(os.path.join(work, "RUNALL.BAT"), "wb") as f:
+        f.write(dos_lines(b"@ECHO OFF", *batch_lines, b"EXIT"))
+    config = os.path.join(work, "dosbox.conf")
+    with open(config, "w") as f:
+        f.write("[sdl]\noutput=surface\n[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n"
+                "[speaker]\npcspeaker=false\n[dos]\nxms=false\nems=false\numb=false\n")
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    started = time.monotonic()
+    subprocess.run(["dosbox", "-conf", config, "-c", "mount c " + work, "-c", "c:",
+                    "-c", "RUNALL.BAT"], env=environment, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600, check=False)
+    return time.monotonic() - started
+
+
+def main():
+    host_program, dos_build, work = sys.argv[1:4]
+    measuring = sys.argv[4] if len(sys.argv) > 4 else None
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shutil.copy(os.path.join(dos_build, "quorlith.exe"), os.path.join(work, "QUORLITH.EXE"))
+    shutil.copy(os.path.join(dos_build, "doscase.exe"), os.path.join(work, "DOSCASE.EXE"))
+    table = cases(root)
+    expected = []
+    batch = []
+    for number, case in enumerate(table, 1):
+        case_dir = "C%03d" % number
+        if "expected" in case:
+            files, screen, status = case["expected"]
+        elif "shortage_at" in case:
+            host_dir = os.path.join(work, "host", case_dir)
+            write_board(host_dir, case["like"])
+            console = run_host_console(host_program, host_dir, case["tick"])
+            screen = screen_of(console + b"\nError 7 at pgm-ctr: " + case["shortage_at"], 80)
+            status = 1
+            written = files_of(host_dir)
+            files = {"cookie.asc": b"".join(written["cookie.asc"].split(CR_LF)[i] + CR_LF
+                                            for i in range(2))}
+        else:
+            host_dir = os.path.join(work, "host", case_dir)
+            write_board(host_dir, case["board"])
+            screen, status = run_host(host_program, host_dir, case["tick"], case["width"])
+            files = files_of(host_dir)
+        expected.append((case["name"], files, screen, status))
+        write_board(os.path.join(work, case_dir), case["board"])
+        hold = b"/K %d " % case["hold"] if "hold" in case else b""
+        batch += case.get("before", []) + [
+            b"CD \\" + case_dir.encode(),
+            b"\\DOSCASE.EXE %s%d %d \\QUORLITH.EXE" % (hold, case["tick"], case["width"]),
+            b"CD \\"] + case.get("after", [])
+    # Standard output captures nothing of a run: the console is the screen.
+    write_board(os.path.join(work, "REDIR"), example_board(root))
+    batch += [b"CD \\REDIR", b"\\QUORLITH.EXE > OUT.TXT", b"CD \\"]
+    # DOS 1 is refused on standard output; the program ends through int 20h.
+    write_board(os.path.join(work, "DOS1"), example_board(root))
+    batch += [b"CD \\DOS1", b"VER SET 1 0", b"\\QUORLITH.EXE > OUT.TXT", b"VER SET 5 0",
+              b"CD \\"]
+    measures = []
+    if measuring:
+        shutil.copy(os.path.join(measuring, "quorlith.exe"), os.path.join(work, "MEASURE.EXE"))
+        longest = with_run_mode(example_board(root), b"4")
+        longest["fortunes.dat"] = fortunes(b"1", [b"#", b"w" * LONGEST_HELD_LINE])
+        for number, (name, board) in enumerate(
+                [("the example board, run mode 1", example_board(root)),
+                 ("a line of %d bytes in the banner" % LONGEST_HELD_LINE, longest)], 1):
+            write_board(os.path.join(work, "M%d" % number), board)
+            batch += [b"CD \\M%d" % number, b"\\DOSCASE.EXE /M 1000 80 \\MEASURE.EXE", b"CD \\"]
+            measures.append((name, os.path.join(work, "M%d" % number)))
+    seconds = run_dosbox(work, batch)
+
+    passed = failed = 0
+    for number, (name, files, screen, status) in enumerate(expected, 1):
+        case_dir = os.path.join(work, "C%03d" % number)
+        problems = []
+        got_files = files_of(case_dir)
+        for file_name in sorted(set(files) | set(got_files)):
+            if file_name not in board_names(table[number - 1]["board"]) and \
+                    files.get(file_name) != got_files.get(file_name):
+                problems.append("file %s differs" % file_name)
+        got_screen = read_or_none(os.path.join(case_dir, "SCREEN.TXT"))
+        if got_screen != screen:
+            problems.append("screen differs:\n%s\nexpected:\n%s" % (got_screen, screen))
+        got_status = read_or_none(os.path.join(case_dir, "STATUS.TXT"))
+        if got_status != str(status).encode():
+            problems.append("exit status %s, expected %d" % (got_status, status))
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
+        else:
+            passed += 1
+            print("ok   %s" % name)
+    redirected = read_or_none(os.path.join(work, "REDIR", "OUT.TXT"))
+    if redirected == b"":
+        passed += 1
+        print("ok   a redirect of standard output captures nothing")
+    else:
+        failed += 1
+        print("FAIL a redirect of standard output captured %r" % redirected)
+    dos_1 = read_or_none(os.path.join(work, "DOS1", "OUT.TXT"))
+    written = set(files_of(os.path.join(work, "DOS1"))) - board_names(example_board(root))
+    if dos_1 == b"Requires DOS 2/3.XX" and written == {"out.txt"}:
+        passed += 1
+        print("ok   DOS 1 is refused and nothing is written")
+    else:
+        failed += 1
+        print("FAIL DOS 1: %r, files %s" % (dos_1, sorted(written)))
+    for name, directory in measures:
+        status = read_or_none(os.path.join(directory, "STATUS.TXT"))
+        figures = read_or_none(os.path.join(directory, "MEASURE.TXT")) or b""
+        if status == b"0":
+            passed += 1
+            print("ok   measured, %s: %s" % (name, figures.decode().replace("\r\n", " ").strip()))
+        else:
+            failed += 1
+            print("FAIL measuring, %s: exit status %r" % (name, status))
+    print("DOSBox ran %d cases in %.1f s" % (len(expected) + 2 + len(measures), seconds))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+def board_names(board):
+    return {name.lower() for name in board}
+
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+if __name__ == "__main__":
+    sys.exit(main())
