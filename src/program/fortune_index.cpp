@@ -93,6 +93,7 @@ FortuneStop FortuneOutline::stop_of(Single entry) const {
     first = 3;
   } else {
     stop.failing_step = Step::scan_for_entry;
+    stop.and_above = whole && whole_entry > separators_;
     return stop;
   }
   if (first > lines_) {

@@ -31,6 +31,9 @@ struct FortuneStop {
   // When not closed: the step whose read finds no line left (the reader then raises the
   // error that ended its lines: 62, or 15 after a line too long).
   Step failing_step = Step::scan_for_entry;
+  // True when every higher entry number stops as this one does: a whole entry number beyond
+  // the separators, which the scan finds none of, nor of any above it.
+  bool and_above = false;
   // The entry's text lines are the line indices [first, end): when closed, `end` is the
   // closing separator; when only the copy fails, the lines up to the end were handed over.
   std::size_t first = 0;

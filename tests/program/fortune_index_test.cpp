@@ -113,6 +113,15 @@ TEST(FortuneOutline, AgreesWithTheFullLayoutOnEveryShortFile) {
         const FortuneStop outlined = outline.stop_of(single_of(entry));
         EXPECT_EQ(outlined.closed, full.closed) << entry;
         EXPECT_EQ(outlined.failing_step, full.failing_step) << entry;
+        // A whole entry past every separator says so, and every higher number then stops alike.
+        const bool beyond = entry > static_cast<float>(layout.separators.size());
+        EXPECT_EQ(outlined.and_above, beyond && entry == std::floor(entry)) << entry;
+        for (const float above : {entry + 0.5F, entry + 1.0F, 1e9F, INFINITY}) {
+          const FortuneStop higher = where_copy_fortune_stops(layout, single_of(above));
+          if (outlined.and_above && (higher.closed || higher.failing_step != full.failing_step)) {
+            ADD_FAILURE() << entry << " claims the stop of " << above;
+          }
+        }
         if (full.closed && entry >= 1.0F && entry == std::floor(entry)) {
           expected.push_back(ShownEntry{static_cast<std::uint64_t>(entry), full.first, full.end});
         }

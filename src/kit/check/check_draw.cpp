@@ -2,7 +2,7 @@
 // the tick. For a count of at most 2^24 in size that is integer arithmetic on the 31-bit value
 // behind r (quick_count and quick_index, held to the program's draw at every tick by the
 // tests), so the day is tallied in one pass over its ticks: by entry in an array of counters
-// when the count has no more entries than the day has ticks, else sparsely. Any other count is
+// when the count has no more entries than the day has ticks, else sorted. Any other count is
 // drawn with the program's own draw over the ticks sorted by r once: every step of the draw is
 // monotone in r (the product is exact, the floor and the sum with 1 keep order, and so does
 // rounding to a single), so its entry numbers come in runs, rising for a positive count and
@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -101,60 +100,65 @@ constexpr std::uint32_t EXPONENT_MASK = 0xFF;
 constexpr std::int32_t LOWEST_BIT_EXPONENT = -149;  // of a subnormal single's lowest bit
 constexpr std::int32_t EXPONENT_BIAS = 150;         // 127 and the 23 bits after the point
 
-// Bands of the index range a sparse tally is counted in, by its top bits: 256 KB of counters
-// each at 2^24.
-constexpr std::size_t SPARSE_BANDS = 16;
+// Bands of the index range that a count with more indexes than ticks is sorted in, by the
+// indexes' top bits; each band's indexes are then sorted by their lower bits, within the
+// cache. A tally of two bits for each of 2^24 indexes took 4 MB and a walk of every word.
+constexpr std::size_t BANDS = 128;
+// The lower bits of an index are sorted in two counting passes of at most this many bits.
+constexpr int MOST_DIGIT_BITS = 11;
 
-// Ticks by index for a count with more indexes than the day has ticks, where nearly every
-// index is drawn at most twice: two bits an index, 4 MB at a count of 2^24, and the exact
-// number in a table for the few drawn three times or more. An array of full counters would
-// take 64 MB; sorting the ticks' indexes, 12 MB and several passes.
-class SparseTally {
+// Moves `size` values from `from` to `to` in the order of their bits [shift, shift + width),
+// stably.
+void counting_pass(const std::uint32_t* from, std::uint32_t* to, std::size_t size, int shift,
+                   int width) {
+  std::array<std::uint32_t, (std::size_t{1} << MOST_DIGIT_BITS) + 1> starts{};
+  const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    ++starts[(from[i] >> shift & mask) + 1];
+  }
+  for (std::size_t digit = 1; digit <= mask; ++digit) {
+    starts[digit] += starts[digit - 1];
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    to[starts[from[i] >> shift & mask]++] = from[i];
+  }
+}
+
+// Sorts `size` values by their lowest `bits` bits, through `spare`, which has room for them.
+void sort_low_bits(std::uint32_t* values, std::size_t size, int bits, std::uint32_t* spare) {
+  const int low = bits / 2;
+  counting_pass(values, spare, size, 0, low);
+  counting_pass(spare, values, size, low, bits - low);
+}
+
+// Hands the draws on to a visitor a block at a time.
+class DrawBlocks {
  public:
-  explicit SparseTally(std::size_t span) : words_((span + PER_WORD - 1) / PER_WORD, 0) {}
-
-  void add(std::uint32_t index) {
-    std::uint64_t& word = words_[index / PER_WORD];
-    const std::uint32_t place = index % PER_WORD * 2;
-    const std::uint64_t seen = word >> place & 3;
-    if (seen == 3) {
-      ++many_[index];
-      return;
-    }
-    word += std::uint64_t{1} << place;
-    if (seen == 2) {
-      many_[index] = 3;
+  explicit DrawBlocks(const DrawVisitor& visit) : visit_(visit) {}
+  void add(const DayDraw& draw) {
+    block_[size_++] = draw;
+    if (size_ == block_.size()) {
+      flush();
     }
   }
-
-  // Calls `take(index, ticks)` for every drawn index, ascending or descending.
-  template <typename Take>
-  void each(bool descending, Take&& take) const {
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-      const std::size_t w = descending ? words_.size() - 1 - i : i;
-      std::uint64_t word = words_[w];
-      while (word != 0) {
-        const int bit = descending ? 63 - std::countl_zero(word) : std::countr_zero(word);
-        const std::uint32_t place = static_cast<std::uint32_t>(bit) / 2 * 2;
-        const auto index = static_cast<std::uint32_t>(w * PER_WORD + place / 2);
-        const std::uint64_t seen = word >> place & 3;
-        take(index, seen == 3 ? many_.at(index) : seen);
-        word &= ~(std::uint64_t{3} << place);
-      }
+  void flush() {
+    if (size_ != 0) {
+      visit_(std::span<const DayDraw>(block_.data(), size_));
     }
+    size_ = 0;
   }
 
  private:
-  static constexpr std::uint32_t PER_WORD = 32;
-  std::vector<std::uint64_t> words_;
-  std::unordered_map<std::uint32_t, std::uint64_t> many_;
+  const DrawVisitor& visit_;
+  std::array<DayDraw, 512> block_{};
+  std::size_t size_ = 0;
 };
 
 // The draws of a count in the quick form's reach, lowest entry first: tallied by index in an
-// array of counters when there are no more indexes than ticks, else sparsely.
-void visit_quick_draws(const QuickCount& quick, const DrawVisitor& visit) {
+// array of counters when there are no more indexes than ticks, else sorted.
+void visit_quick_draws(const QuickCount& quick, DrawBlocks& visit) {
   const auto visit_index = [&](std::uint32_t index, std::uint64_t ticks) {
-    visit(DayDraw{quick_entry(quick, index), ticks});
+    visit.add(DayDraw{quick_entry(quick, index), ticks});
   };
   if (quick.span <= TICKS_PER_DAY) {
     std::vector<std::uint32_t> ticks(quick.span, 0);
@@ -170,36 +174,54 @@ void visit_quick_draws(const QuickCount& quick, const DrawVisitor& visit) {
     }
     return;
   }
-  // The ticks' indexes are counted in bands of the index range, one band after another, so
-  // that the counters of the band at work stay in the cache: counted in the ticks' order,
-  // each count was a miss in 4 MB. A band's indexes are found once to size it, once to place.
-  constexpr int BAND_BITS = static_cast<int>(std::bit_width(SPARSE_BANDS - 1));
+  // The ticks' indexes are sorted in bands of the index range, one band after another, so
+  // that the band at work stays in the cache. A band's indexes are found once to size it, once
+  // to place; a sorted band is read off in runs of equal indexes.
+  constexpr int BAND_BITS = static_cast<int>(std::bit_width(BANDS - 1));
   const int band_shift = std::max(static_cast<int>(std::bit_width(quick.span - 1)) - BAND_BITS, 0);
+  static_assert(QUICK_MOST <= float(std::uint64_t{1} << (2 * MOST_DIGIT_BITS + BAND_BITS - 1)));
   const auto band_of = [band_shift](std::uint32_t index) {
     return static_cast<std::size_t>(index >> band_shift);
   };
-  std::array<std::uint32_t, SPARSE_BANDS + 1> starts{};
+  std::array<std::uint32_t, BANDS + 1> starts{};
   for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
     ++starts[band_of(quick_index(quick, day_first_random_value(tick))) + 1];
   }
-  for (std::size_t band = 1; band <= SPARSE_BANDS; ++band) {
+  std::size_t widest = 0;
+  for (std::size_t band = 1; band <= BANDS; ++band) {
+    widest = std::max<std::size_t>(widest, starts[band]);
     starts[band] += starts[band - 1];
   }
   // Every place is written before it is read: no zero-fill.
   const std::unique_ptr<std::uint32_t[]> banded(new std::uint32_t[TICKS_PER_DAY]);
-  for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
-    const std::uint32_t index = quick_index(quick, day_first_random_value(tick));
-    banded[starts[band_of(index)]++] = index;
+  {
+    std::array<std::uint32_t, BANDS + 1> next = starts;
+    for (std::uint32_t tick = 0; tick < TICKS_PER_DAY; ++tick) {
+      const std::uint32_t index = quick_index(quick, day_first_random_value(tick));
+      banded[next[band_of(index)]++] = index;
+    }
   }
-  SparseTally tally(quick.span);
-  for (std::uint32_t i = 0; i < TICKS_PER_DAY; ++i) {
-    tally.add(banded[i]);
+  const std::unique_ptr<std::uint32_t[]> spare(new std::uint32_t[widest]);
+  for (std::size_t i = 0; i < BANDS; ++i) {
+    // A negative count's entry numbers fall as the index rises.
+    const std::size_t band = quick.negative ? BANDS - 1 - i : i;
+    std::uint32_t* const first = banded.get() + starts[band];
+    const std::size_t size = starts[band + 1] - starts[band];
+    sort_low_bits(first, size, band_shift, spare.get());
+    for (std::size_t at = 0; at < size;) {
+      const std::size_t start = quick.negative ? size - 1 - at : at;
+      std::size_t run = 1;
+      while (at + run < size && first[quick.negative ? start - run : start + run] == first[start]) {
+        ++run;
+      }
+      visit_index(first[start], run);
+      at += run;
+    }
   }
-  tally.each(quick.negative, visit_index);
 }
 
 // The draws of any count, from the day's ticks in the order of their random values.
-void visit_ordered_draws(float count, const DrawVisitor& visit) {
+void visit_ordered_draws(float count, DrawBlocks& visit) {
   const std::vector<std::uint32_t>& order = ticks_by_random_value();
   const std::size_t size = order.size();
   if (std::fabs(static_cast<double>(count)) > MOST_RUNS_SOUGHT) {
@@ -211,7 +233,7 @@ void visit_ordered_draws(float count, const DrawVisitor& visit) {
       const std::uint32_t tick = order[downwards ? size - 1 - i : i];
       const float entry = draw_at_tick(count, tick);
       if (run.ticks != 0 && run.entry != entry) {
-        visit(run);
+        visit.add(run);
         run.ticks = 0;
       }
       if (run.ticks == 0) {
@@ -219,7 +241,7 @@ void visit_ordered_draws(float count, const DrawVisitor& visit) {
       }
       ++run.ticks;
     }
-    visit(run);
+    visit.add(run);
     return;
   }
   const auto draw = [&](std::size_t position) { return draw_at_tick(count, order[position]); };
@@ -246,7 +268,7 @@ void visit_ordered_draws(float count, const DrawVisitor& visit) {
     std::reverse(draws.begin(), draws.end());
   }
   for (const DayDraw& each : draws) {
-    visit(each);
+    visit.add(each);
   }
 }
 
@@ -307,16 +329,20 @@ float quick_entry(const QuickCount& quick, std::uint32_t index) {
 }
 
 void visit_draws_of_day(float count, const DrawVisitor& visit) {
+  DrawBlocks blocks(visit);
   if (const std::optional<QuickCount> quick = quick_count(count)) {
-    visit_quick_draws(*quick, visit);
+    visit_quick_draws(*quick, blocks);
   } else {
-    visit_ordered_draws(count, visit);
+    visit_ordered_draws(count, blocks);
   }
+  blocks.flush();
 }
 
 std::vector<DayDraw> draws_of_day(float count) {
   std::vector<DayDraw> draws;
-  visit_draws_of_day(count, [&draws](const DayDraw& draw) { draws.push_back(draw); });
+  visit_draws_of_day(count, [&draws](std::span<const DayDraw> block) {
+    draws.insert(draws.end(), block.begin(), block.end());
+  });
   return draws;
 }
 
@@ -325,22 +351,27 @@ std::size_t most_draws_of_day(float count) {
   return quick ? std::min<std::size_t>(quick->span, TICKS_PER_DAY) : TICKS_PER_DAY;
 }
 
-void FailingDrawTally::see(const DayDraw& draw) {
-  const DrawFate drawn = fate_(draw.entry);
-  if (drawn.error == 0) {
-    return;
-  }
-  if (last_group_ == nullptr || last_group_->error != drawn.error ||
-      last_group_->step != drawn.step) {
-    last_group_ = &groups_[{drawn.error, drawn.step}];
-    last_group_->error = drawn.error;
-    last_group_->step = drawn.step;
-    if (groups_.size() == 1) {
-      last_group_->entries.reserve(most_draws_);
+void FailingDrawTally::see(std::span<const DayDraw> draws) {
+  for (const DayDraw& draw : draws) {
+    const DrawFate drawn = settled_ ? *settled_ : fate_(draw.entry);
+    if (drawn.and_above) {
+      settled_ = drawn;
     }
+    if (drawn.error == 0) {
+      continue;
+    }
+    if (last_group_ == nullptr || last_group_->error != drawn.error ||
+        last_group_->step != drawn.step) {
+      last_group_ = &groups_[{drawn.error, drawn.step}];
+      last_group_->error = drawn.error;
+      last_group_->step = drawn.step;
+      if (groups_.size() == 1) {
+        last_group_->entries.reserve(most_draws_);
+      }
+    }
+    last_group_->entries.push_back(draw.entry);
+    last_group_->ticks += draw.ticks;
   }
-  last_group_->entries.push_back(static_cast<double>(draw.entry));
-  last_group_->ticks += draw.ticks;
 }
 
 std::vector<FailingEntries> FailingDrawTally::take() {
@@ -351,15 +382,14 @@ std::vector<FailingEntries> FailingDrawTally::take() {
   }
   groups_.clear();
   last_group_ = nullptr;
+  settled_.reset();
   return failing;
 }
 
 std::vector<FailingEntries> failing_draws(const std::vector<DayDraw>& draws,
                                           const FateOfEntry& fate) {
   FailingDrawTally tally(fate);
-  for (const DayDraw& draw : draws) {
-    tally.see(draw);
-  }
+  tally.see(draws);
   return tally.take();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,9 @@ struct DayDraw {
 // the day, lowest first. The counts of ticks add up to TICKS_PER_DAY.
 std::vector<DayDraw> draws_of_day(float count);
 
-// The same draws shown one by one, lowest first, so that a count with an entry number for
-// nearly every tick needs no list of them.
-using DrawVisitor = std::function<void(const DayDraw&)>;
+// The same draws shown a block at a time, lowest first, so that a count with an entry number
+// for nearly every tick needs no list of them, nor a call for each.
+using DrawVisitor = std::function<void(std::span<const DayDraw>)>;
 void visit_draws_of_day(float count, const DrawVisitor& visit);
 
 // What the generator does with a drawn entry number: shows it (error 0), or ends the run with
@@ -36,6 +37,7 @@ void visit_draws_of_day(float count, const DrawVisitor& visit);
 struct DrawFate {
   std::uint32_t error = 0;
   Step step = Step::scan_for_entry;
+  bool and_above = false;  // every higher entry number meets the same fate
 };
 using FateOfEntry = std::function<DrawFate(float entry)>;
 
@@ -52,9 +54,10 @@ class FailingDrawTally {
  public:
   // `most_draws` bounds the draws to be seen, so that the first group to fail has its room
   // once: grown by doubling, a million entries are copied and their pages touched twice over.
+  // The draws are seen lowest first.
   explicit FailingDrawTally(FateOfEntry fate, std::size_t most_draws = 0)
       : fate_(std::move(fate)), most_draws_(most_draws) {}
-  void see(const DayDraw& draw);
+  void see(std::span<const DayDraw> draws);
   std::vector<FailingEntries> take();
 
  private:
@@ -64,6 +67,9 @@ class FailingDrawTally {
   // nearly all fail sends a million of them in a row to one group.
   FailingEntries* last_group_ = nullptr;
   std::size_t most_draws_;
+  // A fate that holds for every higher entry: at a count of 2^24 nearly all of its million
+  // entry numbers lie beyond the file's separators, and the fate is asked once for them.
+  std::optional<DrawFate> settled_;
 };
 
 // The first value of next_random after seeding from `tick`, times 2^31: the state it leaves,

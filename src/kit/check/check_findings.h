@@ -134,7 +134,8 @@ struct EntryRange {
 struct FailingEntries {
   std::uint32_t error = 0;
   Step step = Step::scan_for_entry;
-  std::vector<double> entries;  // ascending
+  // Ascending. Singles, as the draw gives them: at a count of 2^24 there are over a million.
+  std::vector<float> entries;
   std::uint64_t ticks = 0;
 };
 

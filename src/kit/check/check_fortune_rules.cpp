@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "kit/check/check_draw.h"
@@ -59,6 +60,8 @@ class UndrawnEntries {
     }
     next_ = std::max(next_, entry + 1);
   }
+  // Whether every entry is known to be drawn or not: later draws, all higher, change nothing.
+  bool settled() const { return next_ > last_; }
   std::vector<EntryRange> take() {
     if (next_ <= last_) {
       undrawn_.push_back(EntryRange{next_, last_});
@@ -89,18 +92,20 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   FailingDrawTally tally(
       [&fortunes, end_error](float entry) {
         const FortuneStop stop = fortunes.layout.stop_of(single_of(entry));
-        return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step};
+        return stop.closed ? DrawFate{} : DrawFate{end_error, stop.failing_step, stop.and_above};
       },
       most_draws_of_day(count));
   UndrawnEntries undrawn(entries);
   EntryRange drawn{};
   bool first = true;
-  visit_draws_of_day(count, [&](const DayDraw& draw) {
-    drawn.first = first ? static_cast<double>(draw.entry) : drawn.first;
-    drawn.last = static_cast<double>(draw.entry);
+  visit_draws_of_day(count, [&](std::span<const DayDraw> draws) {
+    drawn.first = first ? static_cast<double>(draws.front().entry) : drawn.first;
+    drawn.last = static_cast<double>(draws.back().entry);
     first = false;
-    tally.see(draw);
-    undrawn.see(draw.entry);
+    tally.see(draws);
+    for (std::size_t i = 0; i < draws.size() && !undrawn.settled(); ++i) {
+      undrawn.see(draws[i].entry);
+    }
   });
   std::vector<FailingEntries> failing = tally.take();
   Finding finding = listed_finding(FORTUNE_FILE, 1, count_kind(text, count, entries));

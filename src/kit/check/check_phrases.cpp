@@ -24,12 +24,36 @@ struct RangesOfEntries {
   double last = 0;            // the highest entry number so far
 };
 
+// Takes the next entry number of an ascending list into `ranges`.
+void add_entry(RangesOfEntries& ranges, double entry) {
+  ++ranges.entries;
+  if (ranges.total != 0 && ranges.last == entry - 1) {
+    ranges.last = entry;
+    if (ranges.total <= MOST_RANGES) {
+      ranges.first_ranges.back().last = entry;
+    }
+    return;
+  }
+  ++ranges.total;
+  ranges.last = entry;
+  if (ranges.total <= MOST_RANGES) {
+    ranges.first_ranges.push_back(EntryRange{entry, entry});
+  }
+}
+
 // The ranges of the ascending lists `groups` merged.
-RangesOfEntries ranges_of(const std::vector<const std::vector<double>*>& groups) {
+RangesOfEntries ranges_of(const std::vector<const std::vector<float>*>& groups) {
   RangesOfEntries ranges;
+  if (groups.size() == 1) {
+    // The usual case, and at a count of 2^24 a list of over a million: nothing to merge.
+    for (const float entry : *groups.front()) {
+      add_entry(ranges, static_cast<double>(entry));
+    }
+    return ranges;
+  }
   std::vector<std::size_t> next(groups.size(), 0);
   for (;;) {
-    const std::vector<double>* lowest = nullptr;
+    const std::vector<float>* lowest = nullptr;
     std::size_t from = 0;
     for (std::size_t i = 0; i < groups.size(); ++i) {
       if (next[i] < groups[i]->size() &&
@@ -41,20 +65,7 @@ RangesOfEntries ranges_of(const std::vector<const std::vector<double>*>& groups)
     if (lowest == nullptr) {
       return ranges;
     }
-    const double entry = (*lowest)[next[from]++];
-    ++ranges.entries;
-    if (ranges.total != 0 && ranges.last == entry - 1) {
-      ranges.last = entry;
-      if (ranges.total <= MOST_RANGES) {
-        ranges.first_ranges.back().last = entry;
-      }
-      continue;
-    }
-    ++ranges.total;
-    ranges.last = entry;
-    if (ranges.total <= MOST_RANGES) {
-      ranges.first_ranges.push_back(EntryRange{entry, entry});
-    }
+    add_entry(ranges, static_cast<double>((*lowest)[next[from]++]));
   }
 }
 
@@ -181,7 +192,7 @@ std::string display_files_of(double mode) {
 std::string draw_consequence(const Finding& finding) {
   // The groups of one error, each ascending, merged without copying their entries: a count
   // with an entry number for nearly every tick has over a million of them.
-  std::map<std::uint32_t, std::vector<const std::vector<double>*>> by_error;
+  std::map<std::uint32_t, std::vector<const std::vector<float>*>> by_error;
   std::uint64_t failing_ticks = 0;
   for (const FailingEntries& failing : finding.failing) {
     by_error[failing.error].push_back(&failing.entries);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "board/board.h"
 #include "kit/check/check_draw.h"
@@ -64,7 +65,8 @@ std::uint64_t different_draws(float count, const std::vector<TickRange>& ranges,
                               std::uint64_t ticks) {
   std::uint64_t different = 0;
   if (ticks == TICKS_PER_DAY) {
-    visit_draws_of_day(count, [&different](const DayDraw&) { ++different; });
+    visit_draws_of_day(count,
+                       [&different](std::span<const DayDraw> draws) { different += draws.size(); });
     return different;
   }
   if (const std::optional<QuickCount> quick = quick_count(count)) {

@@ -5,6 +5,8 @@
 #include "kit/common/cp437_cleaning.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "kit/common/cp437.h"
 
@@ -104,6 +106,27 @@ bool is_printable_ascii(char c) {
   return c >= 0x20 && c < 0x7F;
 }
 
+// The end of the run of printable ASCII that starts at `at`: eight bytes at a time while all
+// eight are printable (none has its top bit, and adding 0x60 sets it in each while adding 1
+// sets it in none; neither sum carries between bytes), then byte by byte.
+std::size_t printable_run_end(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t EACH = 0x0101010101010101;
+  constexpr std::uint64_t TOP_BITS = EACH * 0x80;
+  while (text.size() - at >= sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & TOP_BITS) != 0 || ((word + EACH * 0x60) & TOP_BITS) != TOP_BITS ||
+        ((word + EACH) & TOP_BITS) != 0) {
+      break;
+    }
+    at += sizeof word;
+  }
+  while (at < text.size() && is_printable_ascii(text[at])) {
+    ++at;
+  }
+  return at;
+}
+
 }  // namespace
 
 std::string cp437_form(std::uint32_t code_point) {
@@ -139,17 +162,23 @@ std::string cp437_text(std::string_view text) {
 
 CleanedLine clean_line(std::string_view text) {
   CleanedLine cleaned;
+  clean_line(text, cleaned);
+  return cleaned;
+}
+
+void clean_line(std::string_view text, CleanedLine& cleaned) {
+  cleaned.without_cp437.clear();
+  cleaned.not_utf8 = 0;
+  cleaned.control_bytes = 0;
   std::string& cells = cleaned.text;
+  cells.clear();
   cells.reserve(text.size());
   std::size_t cursor = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     // Nearly every byte of a collection is printable ASCII, which is its own CP437 form: a
     // run of them printed at or past the end of the row (after a tab) is appended whole.
-    std::size_t run_end = at;
-    while (run_end < text.size() && is_printable_ascii(text[run_end])) {
-      ++run_end;
-    }
+    const std::size_t run_end = printable_run_end(text, at);
     if (run_end > at) {
       if (cursor >= cells.size()) {
         cells.append(cursor - cells.size(), ' ');
@@ -186,7 +215,6 @@ CleanedLine clean_line(std::string_view text) {
   }
   const auto last = cells.find_last_not_of(' ');
   cells.resize(last == std::string::npos ? 0 : last + 1);
-  return cleaned;
 }
 
 }  // namespace quorlith

@@ -24,6 +24,9 @@ struct CleanedLine {
 // ellipsis); any other, "?". Backspace overstrikes are resolved to the character that stays
 // visible, tabs are expanded to 8-column stops, and a byte order mark is dropped.
 CleanedLine clean_line(std::string_view text);
+// The same into `cleaned`, whose text keeps its room: an import cleans every line of a
+// collection, and a line's room made anew each time was much of a small import's work.
+void clean_line(std::string_view text, CleanedLine& cleaned);
 
 // What `code_point` is written as: its CP437 byte, its near ASCII form, or "?".
 std::string cp437_form(std::uint32_t code_point);

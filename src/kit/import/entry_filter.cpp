@@ -1,14 +1,12 @@
 #include "kit/import/entry_filter.h"
 
-#include <utility>
-
 #include "board/board.h"
 #include "kit/common/screen_cells.h"
 #include "kit/common/separator_lines.h"
 
 namespace quorlith {
 
-void EntryFilter::take(CleanedLine line) {
+void EntryFilter::take(CleanedLine& line) {
   ++line_count_;
   has_text_ = has_text_ || !line.text.empty();
   // The check reports a line "*" with a stray blank as a slip, and the program ends an entry
@@ -28,7 +26,10 @@ void EntryFilter::take(CleanedLine line) {
   }
   not_utf8_ += line.not_utf8;
   control_bytes_ += line.control_bytes;
-  lines_.push_back(std::move(line.text));
+  if (kept_ == lines_.size()) {
+    lines_.emplace_back();
+  }
+  lines_[kept_++].swap(line.text);
 }
 
 bool EntryFilter::too_long() const {
@@ -49,7 +50,7 @@ EntryFate EntryFilter::fate() const {
 }
 
 void EntryFilter::clear() {
-  lines_.clear();
+  kept_ = 0;
   without_cp437_.clear();
   line_count_ = 0;
   has_separator_ = too_wide_ = has_text_ = false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ class EntryFilter {
  public:
   explicit EntryFilter(const ImportOptions& options) : options_(options) {}
 
-  void take(CleanedLine line);
+  // Takes `line`, whose text is left holding the room of an earlier entry's line, so that
+  // the next line is cleaned into it: an entry's lines keep their room from one to the next.
+  void take(CleanedLine& line);
   EntryFate fate() const;
   // The entry's lines, and what the cleaning met in them; whole only for an entry written,
   // since no more lines are kept once it is known to be too long.
-  const std::vector<std::string>& lines() const { return lines_; }
+  std::span<const std::string> lines() const { return {lines_.data(), kept_}; }
   const std::map<std::uint32_t, std::size_t>& without_cp437() const { return without_cp437_; }
   std::size_t not_utf8() const { return not_utf8_; }
   std::size_t control_bytes() const { return control_bytes_; }
@@ -52,7 +55,8 @@ class EntryFilter {
   bool too_long() const;
 
   ImportOptions options_;
-  std::vector<std::string> lines_;
+  std::vector<std::string> lines_;  // the first kept_ are the entry's, the rest spare room
+  std::size_t kept_ = 0;
   std::size_t line_count_ = 0;
   bool has_separator_ = false;
   bool too_wide_ = false;

@@ -1,5 +1,6 @@
 #include "kit/import/fortune_file_writer.h"
 
+#include <memory>
 #include <utility>
 
 #include "board/board.h"
@@ -132,18 +133,18 @@ std::uint32_t FortuneFileWriter::copy_entries(int to) {
   if (const int code = fs_.seek(entries_, 0); code != 0) {
     return error_number_for_code(code);
   }
-  std::string buffer(FORTUNE_WRITE_BLOCK, '\0');
+  // Left unfilled: only the bytes read are written.
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[FORTUNE_WRITE_BLOCK]);
   for (;;) {
     std::size_t got = 0;
-    if (const int code =
-            fs_.read(entries_, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size(), got);
-        code != 0) {
+    if (const int code = fs_.read(entries_, buffer.get(), FORTUNE_WRITE_BLOCK, got); code != 0) {
       return error_number_for_code(code);
     }
     if (got == 0) {
       return 0;
     }
-    if (const std::uint32_t error = write_block(fs_, to, std::string_view(buffer.data(), got));
+    if (const std::uint32_t error = write_block(
+            fs_, to, std::string_view(reinterpret_cast<const char*>(buffer.get()), got));
         error != 0) {
       return error;
     }

@@ -134,7 +134,8 @@ void FortuneImport::take_line(std::string_view line) {
     }
     line = rotated;
   }
-  entry_.take(clean_line(line));
+  clean_line(line, cleaned_);
+  entry_.take(cleaned_);
 }
 
 // Writes the entry or counts why it is left out.

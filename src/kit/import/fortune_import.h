@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/common/cp437_cleaning.h"
 #include "kit/import/entry_filter.h"
 
 namespace quorlith {
@@ -92,6 +93,7 @@ class FortuneImport {
   ImportStop stop_ = ImportStop::none;
   std::uint32_t write_error_ = 0;
   EntryFilter entry_;
+  CleanedLine cleaned_;  // the line being cleaned, in room an earlier line left
 };
 
 // The whole import of sources held in memory, its fortune file in `lines`.

@@ -1,6 +1,7 @@
 #include "kit/import/import_tool.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -176,8 +177,9 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
   const std::vector<std::string> names = arguments.files.empty()
                                              ? std::vector<std::string>{std::string(STANDARD_INPUT)}
                                              : arguments.files;
-  std::string block(READ_BLOCK, '\0');
-  auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+  // Left unfilled: only the bytes each read gives are taken.
+  const std::unique_ptr<unsigned char[]> block(new unsigned char[READ_BLOCK]);
+  unsigned char* const bytes = block.get();
   for (const std::string& name : names) {
     const bool standard_input = name == STANDARD_INPUT;
     const std::string shown = standard_input ? std::string(STANDARD_INPUT_NAME) : name;
@@ -197,9 +199,10 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
     int code = 0;
     for (;;) {
       std::size_t got = 0;
-      code = standard_input ? platform.process.read_input(bytes, block.size(), got)
-                            : platform.files.read(handle, bytes, block.size(), got);
-      if (code != 0 || got == 0 || !import.take(std::string_view(block.data(), got))) {
+      code = standard_input ? platform.process.read_input(bytes, READ_BLOCK, got)
+                            : platform.files.read(handle, bytes, READ_BLOCK, got);
+      if (code != 0 || got == 0 ||
+          !import.take(std::string_view(reinterpret_cast<const char*>(bytes), got))) {
         break;
       }
     }

@@ -87,11 +87,11 @@ TEST(FailingDraws, GroupsTheFailingEntriesByErrorAndStep) {
   });
   ASSERT_EQ(failing.size(), 2u);
   EXPECT_EQ(failing[0].error, 15u);
-  EXPECT_EQ(failing[0].entries, (std::vector<double>{2, 3}));
+  EXPECT_EQ(failing[0].entries, (std::vector<float>{2, 3}));
   EXPECT_EQ(failing[0].ticks, 4u);
   EXPECT_EQ(failing[1].error, 62u);
   EXPECT_EQ(failing[1].step, Step::scan_for_entry);
-  EXPECT_EQ(failing[1].entries, (std::vector<double>{-1, 0}));
+  EXPECT_EQ(failing[1].entries, (std::vector<float>{-1, 0}));
   EXPECT_EQ(failing[1].ticks, 12u);
 }
 

@@ -360,10 +360,10 @@ TEST(CheckDirectory, NamesTheEntriesThatFailAndTheTicksThatDrawThem) {
   ASSERT_EQ(finding.failing.size(), 2u);
   EXPECT_EQ(finding.failing[0].error, ERROR_READ_PAST_END);
   EXPECT_EQ(finding.failing[0].step, Step::scan_for_entry);
-  EXPECT_EQ(finding.failing[0].entries, (std::vector<double>{40}));
+  EXPECT_EQ(finding.failing[0].entries, (std::vector<float>{40}));
   EXPECT_EQ(finding.failing[1].error, ERROR_READ_PAST_END);
   EXPECT_EQ(finding.failing[1].step, Step::read_skipped_line);
-  EXPECT_EQ(finding.failing[1].entries, (std::vector<double>{39}));
+  EXPECT_EQ(finding.failing[1].entries, (std::vector<float>{39}));
   EXPECT_EQ(finding.failing[0].ticks + finding.failing[1].ticks, 78640u);
 }
 
@@ -378,9 +378,9 @@ TEST(CheckDirectory, TellsEachFailingStepOfTheScan) {
   EXPECT_EQ(finding.draws, (EntryRange{0, 1}));
   ASSERT_EQ(finding.failing.size(), 2u);
   EXPECT_EQ(finding.failing[0].step, Step::scan_for_entry);  // 0 after a separator
-  EXPECT_EQ(finding.failing[0].entries, (std::vector<double>{0}));
+  EXPECT_EQ(finding.failing[0].entries, (std::vector<float>{0}));
   EXPECT_EQ(finding.failing[1].step, Step::read_skipped_line);  // 1: the file ends there
-  EXPECT_EQ(finding.failing[1].entries, (std::vector<double>{1}));
+  EXPECT_EQ(finding.failing[1].entries, (std::vector<float>{1}));
   EXPECT_EQ(finding.place, 300u);
 }
 

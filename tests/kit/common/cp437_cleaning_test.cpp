@@ -36,6 +36,27 @@ TEST(CleanLine, LaysOutTheLineAsATerminalShowsItInCp437) {
   }
 }
 
+// Printable ASCII is taken eight bytes at a time: any other byte, wherever it falls in or
+// across those eight, is still the one the run stops at. The edges are the bytes either side
+// of the printable range and a UTF-8 lead byte.
+TEST(CleanLine, StopsAPrintableRunAtAnyOtherByteWhereverItFalls) {
+  const std::string around = "The quick brown fox jumps";  // 25 bytes: three words and one
+  const struct {
+    char byte;
+    std::string shown;  // what the line holds in its place
+  } cases[] = {{'\x1F', ""}, {'\x7F', ""}, {'\x80', "?"}, {'\xC3', "?"}, {' ', " "}, {'~', "~"}};
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at < around.size(); ++at) {
+      std::string line = around;
+      line.insert(at, 1, c.byte);
+      std::string expected = around;
+      expected.insert(at, c.shown);
+      EXPECT_EQ(clean_line(line).text, expected)
+          << "byte " << static_cast<int>(static_cast<unsigned char>(c.byte)) << " at " << at;
+    }
+  }
+}
+
 // What the summary reports is counted per character: a cut-short sequence is one bad
 // character, a stand-in still counts as lacking, and a CP437 letter does not.
 TEST(CleanLine, CountsWhatItCouldNotShowAsItWas) {

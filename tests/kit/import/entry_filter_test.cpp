@@ -33,7 +33,8 @@ TEST(EntryFilter, TellsTheFirstReasonThatHolds) {
   for (const auto& c : cases) {
     EntryFilter filter({4, 2});
     for (const std::string& line : c.lines) {
-      filter.take(CleanedLine{line, {}, 0, 0});
+      CleanedLine cleaned{line, {}, 0, 0};
+      filter.take(cleaned);
     }
     EXPECT_EQ(filter.fate(), c.fate) << c.what;
     filter.clear();
