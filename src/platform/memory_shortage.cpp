@@ -13,7 +13,7 @@ namespace quorlith {
 namespace {
 
 // Room for the exception object and for what the report of a shortage allocates.
-constexpr std::size_t RESERVE_BYTES = 16 * 1024;
+constexpr std::size_t RESERVE_BYTES = std::size_t{16} * 1024;
 
 void* reserve = nullptr;
 ShortageEnd shortage_end{};

@@ -20,7 +20,7 @@ constexpr std::string_view PROGRAM_TOO_BIG = "Program too big";
 // Made before every other static object of the program, so that a shortage in their set-up
 // ends as one at the start does.
 __attribute__((init_priority(101)))
-const quorlith::ShortageGuard shortage_guard({PROGRAM_TOO_BIG, true, quorlith::EXIT_FAILED});
+const quorlith::ShortageGuard SHORTAGE_GUARD({PROGRAM_TOO_BIG, true, quorlith::EXIT_FAILED});
 
 }  // namespace
 

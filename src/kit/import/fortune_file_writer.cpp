@@ -201,9 +201,9 @@ std::string FortuneFileWriter::rename_to_target() {
   if (std::string refusal = target_refusal(fs_, target_); !refusal.empty()) {
     return refusal;
   }
-  const std::string changed = shown_name(target_) +
-                              " changed while the import worked, so it is not replaced; look at "
-                              "it and import again";
+  std::string changed = shown_name(target_) +
+                        " changed while the import worked, so it is not replaced; look at "
+                        "it and import again";
   if (replaced_ && !still_the_file_read(directory_, target_, *replaced_)) {
     return changed;
   }

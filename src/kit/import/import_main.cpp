@@ -9,7 +9,7 @@ namespace {
 // Made before every other static object of the program, so that a shortage in their set-up
 // ends as any other does.
 __attribute__((init_priority(101)))
-const quorlith::ShortageGuard shortage_guard({quorlith::IMPORT_OUT_OF_MEMORY, false,
+const quorlith::ShortageGuard SHORTAGE_GUARD({quorlith::IMPORT_OUT_OF_MEMORY, false,
                                               quorlith::EXIT_SHORT_OF_MEMORY});
 
 }  // namespace

@@ -272,17 +272,17 @@ TEST(CheckFix, LeavesTallEntriesAndCountsWithNoEntryToFindings) {
 TEST(CheckFix, GivesTheOwnerBackOnlyWhereRootMayAndNeverASetIdBit) {
   struct Case {
     const char* what;
-    bool superuser;
-    std::uint32_t owner;
     std::string given;
+    std::uint32_t owner;
+    bool superuser;
     bool left;
   };
   constexpr std::uint32_t BOARD = 65534;
   const Case cases[] = {
-      {"root, the directory's owner's file", true, BOARD, ": 0755 owner 65534:65534", false},
-      {"root, root's own file", true, 0, ": 0755 owner 0:65534", false},
-      {"root, a third account's file", true, 1000, ": 0755", true},
-      {"another account", false, 1000, ": 0755", false},
+      {"root, the directory's owner's file", ": 0755 owner 65534:65534", BOARD, true, false},
+      {"root, root's own file", ": 0755 owner 0:65534", 0, true, false},
+      {"root, a third account's file", ": 0755", 1000, true, true},
+      {"another account", ": 0755", 1000, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
