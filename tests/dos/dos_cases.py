@@ -30,6 +30,9 @@ TIMER_DIVISOR = 65536
 WORKED_TICKS = [0, 1, 18, 1000, 786432, 1573039]
 MAX_LINE_LENGTH = 32750
 RECORDS = {"SCREEN.TXT", "STATUS.TXT", "MEASURE.TXT"}
+# The hosts' runs take turns by a lock file beside the screens; a DOS run has no such file
+# (docs/dos.md, "What DOS does not give"), so the host's has no counterpart to compare.
+HOST_LOCK_FILE = "quorlith.lck"
 # A line the DOS program holds in its data segment beside the banner's other files: a line's
 # buffer grows by doubling, and the old buffer is still held while the next is taken, so a
 # line that needs the step past 15,360 bytes does not fit beside the rest (docs/dos.md).
@@ -182,7 +185,7 @@ def run_host_console(program, directory, tick):
 def files_of(directory):
     found = {}
     for name in os.listdir(directory):
-        if name.upper() in RECORDS:
+        if name.upper() in RECORDS or name == HOST_LOCK_FILE:
             continue
         with open(os.path.join(directory, name), "rb") as f:
             found[name.lower()] = f.read()
