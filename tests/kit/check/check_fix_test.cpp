@@ -81,8 +81,18 @@ TEST(MendText, MendsLineEndsTheByteOrderMarkAndUtf8AndMendsNothingTwice) {
     EXPECT_EQ(done.byte_order_mark, c.done.byte_order_mark) << c.what;
     EXPECT_EQ(done.line_feeds, c.done.line_feeds) << c.what;
     EXPECT_EQ(done.utf8_lines, c.done.utf8_lines) << c.what;
-    // Cut into two pieces anywhere, or into single bytes, the stream mends the same.
+    // Cut into two pieces anywhere, or into single bytes, the stream mends the same. A line
+    // too long to mend is cut where its ends and the mending limit are, not at every byte,
+    // which would take each of its hundred thousand cuts through the whole line.
+    std::vector<std::size_t> cuts;
     for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      const bool near_an_edge = c.bytes.size() <= 256 || cut <= 16 || c.bytes.size() - cut <= 16 ||
+                                (cut + 4 >= MOST_MENDED_LINE && cut <= MOST_MENDED_LINE + 4);
+      if (near_an_edge) {
+        cuts.push_back(cut);
+      }
+    }
+    for (const std::size_t cut : cuts) {
       std::string streamed;
       TextMender mender(streamed);
       mender.take(std::string_view(c.bytes).substr(0, cut));
