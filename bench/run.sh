@@ -183,7 +183,7 @@ done
 # The clock of a board that draws its entry is pinned while its calls are traced, by the
 # faketime library loaded into the traced program itself, so floor and program read equally
 # far; the library's own calls at start-up are then in both counts.
-faketime_library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -1)
+faketime_library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | sed -n 1p)
 # A run is traced call by call where its trace stays small; on a board whose fortune file is
 # larger than 8 MB its calls are only counted, and its pattern is the smaller boards' pattern.
 traced_in_full() { (($(wc -c <"$work/$1/fortunes.dat") <= 8000000)); }
@@ -203,14 +203,19 @@ trace() { # board, who, command...: $work/names.WHO ("name count" lines), $work/
 total() { awk '{ t += $2 } END { print t }' "$work/names.$1"; }
 # The calls that the rules of a run prescribe on the board's own files, with the descriptors'
 # numbers and the board's directory taken out, so that two runs compare line by line.
+# The runs' lock file (quorlith.lck) is how runs take turns, not a file of the board that the
+# floor reads or writes, so its calls are left out; strace's padding before " = " follows the
+# descriptor's digits, which the names replace.
 board_calls() { # trace, board directory
   awk -v dir="$2/" '
+    /quorlith\.lck/ { next }
     /^(openat|read|lseek|write|ftruncate|close)\(/ {
       if ($0 ~ /^openat\(AT_FDCWD[^,]*, "[^\/]/) {
         split($0, q, "\""); print "openat " q[2] ($0 ~ /= -1/ ? " failed" : ""); next
       }
       if (index($0, "<" dir) == 0) next
-      line = $0; gsub(/[0-9]+</, "<", line); gsub(dir, "", line); print line
+      line = $0; gsub(/[0-9]+</, "<", line); gsub(dir, "", line); gsub(/ +=/, " =", line)
+      print line
     }' "$1"
 }
 extra_calls() { # the program's calls beyond the floor's, by name
@@ -362,8 +367,8 @@ else
   echo "== No micro-benchmarks: Google Benchmark is not installed"
 fi
 machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo),"
-machine+=" Linux $(uname -r), $(ldd --version | head -1 | sed 's/.* //') C library,"
-machine+=" $(c++ --version | head -1)"
+machine+=" Linux $(uname -r), $(ldd --version | sed -n 1p | sed 's/.* //') C library,"
+machine+=" $(c++ --version | sed -n 1p)"
 echo "== Machine"
 echo "$machine"
 
