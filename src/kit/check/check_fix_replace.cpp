@@ -68,13 +68,10 @@ bool replace_by_exchange(DirectoryCalls& directory, const std::string& name,
   return true;
 }
 
-// A copy of the original, read again through its handle.
-std::string copy_original(KitPlatform& platform, const std::string& name, const Original& original,
-                          const FileAccess& access, NewFile& copy) {
-  if (std::string failure = make_beside(platform, name, access, copy); !failure.empty()) {
-    return failure;
-  }
-  FileSystem& fs = platform.files;
+// Reads the original from its start through its handle, a block at a time, handing each block
+// to `take`; the first failure, of a read or of `take`, ends it and is returned.
+template <typename Take>
+std::string read_blocks(FileSystem& fs, const Original& original, Take take) {
   if (const int code = fs.seek(original.handle, 0); code != 0) {
     return cannot_read(code);
   }
@@ -87,12 +84,31 @@ std::string copy_original(KitPlatform& platform, const std::string& name, const 
       return cannot_read(code);
     }
     if (got == 0) {
-      break;
+      return {};
     }
-    if (const std::uint32_t error = write_all(fs, copy.handle, std::string_view(block.data(), got));
-        error != 0) {
-      return "the original cannot be kept: " + error_phrase(error);
+    if (std::string failure = take(std::string_view(block.data(), got)); !failure.empty()) {
+      return failure;
     }
+  }
+}
+
+// A copy of the original, read again through its handle.
+std::string copy_original(KitPlatform& platform, const std::string& name, const Original& original,
+                          const FileAccess& access, NewFile& copy) {
+  if (std::string failure = make_beside(platform, name, access, copy); !failure.empty()) {
+    return failure;
+  }
+  FileSystem& fs = platform.files;
+  if (std::string failure = read_blocks(
+          fs, original,
+          [&](std::string_view block) -> std::string {
+            if (const std::uint32_t error = write_all(fs, copy.handle, block); error != 0) {
+              return "the original cannot be kept: " + error_phrase(error);
+            }
+            return {};
+          });
+      !failure.empty()) {
+    return failure;
   }
   const int closed = fs.close(copy.handle);
   copy.handle = -1;
@@ -164,25 +180,13 @@ std::string open_original(KitPlatform& platform, const std::string& name, std::s
 std::string read_original(FileSystem& fs, const Original& original, std::size_t most,
                           std::string& bytes) {
   bytes.clear();
-  if (const int code = fs.seek(original.handle, 0); code != 0) {
-    return cannot_read(code);
-  }
-  std::string block(FIX_BLOCK, '\0');
-  for (;;) {
-    std::size_t got = 0;
-    if (const int code = fs.read(original.handle, reinterpret_cast<unsigned char*>(block.data()),
-                                 block.size(), got);
-        code != 0) {
-      return cannot_read(code);
-    }
-    if (got == 0) {
-      return {};
-    }
-    if (bytes.size() + got > most) {
+  return read_blocks(fs, original, [&](std::string_view block) -> std::string {
+    if (bytes.size() + block.size() > most) {
       return "it is larger than " + grouped(most) + " bytes, the most --fix mends";
     }
-    bytes.append(block.data(), got);
-  }
+    bytes.append(block);
+    return {};
+  });
 }
 
 std::string make_beside(KitPlatform& platform, const std::string& name, const FileAccess& access,
