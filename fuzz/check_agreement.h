@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "board_input.h"
-#include "kit/check/directory_check.h"
+#include "kit/check/board_check.h"
 #include "support/memory_file_system.h"
 
 namespace quorlith::fuzzing {

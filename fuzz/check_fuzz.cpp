@@ -8,7 +8,7 @@
 
 #include "check_agreement.h"
 #include "fuzz_check.h"
-#include "kit/check/directory_check.h"
+#include "kit/check/board_check.h"
 
 namespace {
 

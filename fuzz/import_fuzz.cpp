@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "kit/check/board_check.h"
 #include "kit/check/check_tool.h"
-#include "kit/check/directory_check.h"
 #include "kit/import/import_tool.h"
 #include "support/memory_file_system.h"
 

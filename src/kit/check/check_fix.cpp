@@ -14,12 +14,12 @@
 #include <utility>
 
 #include "board/board.h"
+#include "kit/check/board_check.h"
 #include "kit/check/check_fix_input.h"
 #include "kit/check/check_fix_replace.h"
 #include "kit/check/check_fortune_rules.h"
-#include "kit/check/check_phrases.h"
 #include "kit/check/check_scans.h"
-#include "kit/check/directory_check.h"
+#include "kit/check/sentence_pieces.h"
 #include "kit/common/replaced_file.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"

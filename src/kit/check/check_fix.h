@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/check/board_check.h"
 #include "kit/check/check_findings.h"
 #include "kit/check/check_fix_text.h"
-#include "kit/check/directory_check.h"
 #include "platform/platform.h"
 
 namespace quorlith {

@@ -1,6 +1,6 @@
 // The rules of quorlith-check for "vpq.txt", "info.bbs" and the display files: what in them
 // makes a run fail or shows callers something unexpected. Each rule reads its file through
-// check_board.h and adds findings as records; "fortunes.dat" has rules of its own in
+// board_file_reader.h and adds findings as records; "fortunes.dat" has rules of its own in
 // check_fortune_rules.h.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/check/check_board.h"
+#include "kit/check/board_file_reader.h"
 #include "kit/check/check_findings.h"
 #include "platform/platform.h"
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "kit/check/board_check.h"
 #include "kit/check/check_explain.h"
 #include "kit/check/check_fix.h"
 #include "kit/check/check_schedule.h"
-#include "kit/check/directory_check.h"
 #include "kit/common/report_text.h"
 #include "kit/common/shortage_words.h"
 #include "program/command_line.h"

@@ -25,7 +25,7 @@
 
 #include "board_input.h"
 #include "check_agreement.h"
-#include "kit/check/directory_check.h"
+#include "kit/check/board_check.h"
 #include "runtime/number.h"
 #include "runtime/random_draw.h"
 #include "runtime/text_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "kit/check/directory_check.h"
+#include "kit/check/board_check.h"
 #include "program/locations.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/check/board_check.h"
 #include "kit/check/check_fix.h"
 #include "kit/check/check_tool.h"
-#include "kit/check/directory_check.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/check/directory_check.h"
+#include "kit/check/board_check.h"
 #include "kit/common/report_text.h"
 #include "platform/host_platform.h"
 #include "runtime/random_draw.h"

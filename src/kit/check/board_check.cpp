@@ -4,7 +4,7 @@
 // Each failing finding knows the place of the program where the run it breaks ends, and a
 // run meets the places in ascending order, stage by stage and within a stage step by step,
 // but for the one refusal that a generator asks before its turn (meeting_order).
-#include "kit/check/directory_check.h"
+#include "kit/check/board_check.h"
 
 #include <algorithm>
 #include <string>

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "kit/check/check_findings.h"
-#include "kit/check/check_phrases.h"
-#include "kit/check/check_sharing_wording.h"
+#include "kit/check/sentence_pieces.h"
+#include "kit/check/sharing_sentences.h"
 #include "kit/common/cp437.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"

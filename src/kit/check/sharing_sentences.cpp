@@ -1,9 +1,9 @@
-#include "kit/check/check_sharing_wording.h"
+#include "kit/check/sharing_sentences.h"
 
 #include <cstdint>
 
 #include "board/board.h"
-#include "kit/check/check_phrases.h"
+#include "kit/check/sentence_pieces.h"
 #include "kit/common/report_text.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "kit/check/check_board.h"
+#include "kit/check/board_file_reader.h"
 
 #include <algorithm>
 #include <array>

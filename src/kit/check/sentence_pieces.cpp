@@ -1,4 +1,4 @@
-#include "kit/check/check_phrases.h"
+#include "kit/check/sentence_pieces.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // quorlith-check on small boards in memory, each broken in one way: the findings as records.
-// The sentences they print are tested once, in check_wording_test.cpp.
-#include "kit/check/directory_check.h"
+// The sentences they print are tested once, in finding_sentence_test.cpp.
+#include "kit/check/board_check.h"
 
 #include <gtest/gtest.h>
 
