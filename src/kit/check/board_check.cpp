@@ -111,14 +111,16 @@ ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tic
       meet(CONFIGURATION_MESSAGE_PLACE, 0);
       continue;
     }
-    if (finding.failing.empty()) {
-      meet(finding.place, finding.error);
+    const auto* draw = std::get_if<found::Draw>(&finding.values);
+    if (draw == nullptr) {
+      const std::optional<RunEnd> run_end = run_end_of(finding);
+      meet(run_end->place, run_end->error);
       continue;
     }
-    const auto entry = static_cast<double>(draw_at_tick(static_cast<float>(finding.number), tick));
-    for (const FailingEntries& failing : finding.failing) {
+    const auto entry = static_cast<double>(draw_at_tick(static_cast<float>(draw->number), tick));
+    for (const FailingEntries& failing : draw->failing) {
       if (std::binary_search(failing.entries.begin(), failing.entries.end(), entry)) {
-        meet(finding.place + static_cast<std::uint32_t>(failing.step), failing.error);
+        meet(at(draw->stage, failing.step).number, failing.error);
       }
     }
   }
@@ -134,10 +136,11 @@ std::uint64_t foreseen_failing_ticks(const std::vector<Finding>& findings) {
     if (finding.severity != Severity::fails || !ends_a_run(finding)) {
       continue;
     }
-    if (finding.failing.empty()) {
+    const auto* draw = std::get_if<found::Draw>(&finding.values);
+    if (draw == nullptr) {
       return TICKS_PER_DAY;
     }
-    for (const FailingEntries& failing : finding.failing) {
+    for (const FailingEntries& failing : draw->failing) {
       ticks += failing.ticks;
     }
   }

@@ -116,8 +116,9 @@ std::optional<std::size_t> mended_count(FileSystem& fs, int mended, RunModes mod
   Check check{input, modes, {}, running_account(input)};
   check_fortunes(check);
   for (const Finding& finding : check.findings) {
+    const auto* draw = std::get_if<found::Draw>(&finding.values);
     if (finding.file == FORTUNE_FILE && finding.line == 1 && is_count_kind(finding.kind) &&
-        (!finding.failing.empty() || finding.kind == Kind::count_too_large)) {
+        ((draw != nullptr && !draw->failing.empty()) || finding.kind == Kind::count_too_large)) {
       const std::size_t entries = entries_in(input);
       return entries > 0 ? std::optional<std::size_t>(entries) : std::nullopt;
     }

@@ -26,7 +26,7 @@ constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
 constexpr std::size_t MOST_ENTRY_LINES = FORTUNE_ROWS;
 
 // What about the count line itself is not plain, if anything.
-Kind count_kind(const std::string& text, float count, std::size_t entries) {
+found::Draw::Kinds count_kind(const std::string& text, float count, std::size_t entries) {
   if (count == 0.0F) {
     const auto start = text.find_first_not_of(" \t\n");
     if (start == std::string::npos) {
@@ -82,10 +82,8 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
   try {
     count = host_float(store_single(parse_number(text), UNREPORTED));
   } catch (const RunTimeError& error) {
-    check
-        .add_run_end(FORTUNE_FILE, 1, Kind::count_too_large,
-                     RunEnd{error.number, GENERATOR_RUN_MODES, at(stage, Step::store_count).number})
-        .text = text;
+    const RunEnd end{error.number, GENERATOR_RUN_MODES, at(stage, Step::store_count).number};
+    check.add(Finding::of(FORTUNE_FILE, 1, Kind::count_too_large, found::RunEndQuoting{end, text}));
     return;
   }
   const std::uint32_t end_error = fortunes.file.end_error;
@@ -107,27 +105,19 @@ void check_count(Check& check, const FortuneFile& fortunes, std::size_t entries)
       undrawn.see(draws[i].entry);
     }
   });
-  std::vector<FailingEntries> failing = tally.take();
-  Finding finding = listed_finding(FORTUNE_FILE, 1, count_kind(text, count, entries));
-  finding.text = text;
-  finding.number = static_cast<double>(count);
-  finding.entries = entries;
-  finding.draws = drawn;
-  const bool fails = !failing.empty();
-  finding.failing = std::move(failing);
-  finding.place = static_cast<std::uint32_t>(stage) * 100;
-  finding.severity =
-      fails && check.affects(GENERATOR_RUN_MODES) ? Severity::fails : Severity::warns;
-  if (finding.kind == Kind::entries_never_drawn) {
+  found::Draw draw{text, static_cast<double>(count), entries, drawn, tally.take(), {}, stage};
+  const found::Draw::Kinds kind = count_kind(text, count, entries);
+  if (kind.kind() == Kind::entries_never_drawn) {
     // A plain count that matches the file: worth a word only when the day leaves entries out.
-    finding.never_drawn = undrawn.take();
-    if (finding.never_drawn.empty()) {
+    draw.never_drawn = undrawn.take();
+    if (draw.never_drawn.empty()) {
       return;
     }
-  } else if (!fails && count != 0.0F && finding.draws.last < static_cast<double>(entries)) {
-    finding.never_drawn = {EntryRange{finding.draws.last + 1, static_cast<double>(entries)}};
+  } else if (draw.failing.empty() && count != 0.0F &&
+             draw.draws.last < static_cast<double>(entries)) {
+    draw.never_drawn = {EntryRange{draw.draws.last + 1, static_cast<double>(entries)}};
   }
-  check.findings.push_back(std::move(finding));
+  check.add(Finding::of(FORTUNE_FILE, 1, kind, std::move(draw)));
 }
 
 // The start of the file's bytes, read past the program's line rules to tell what a file that
@@ -219,23 +209,19 @@ struct FortuneScan {
 
   void see_shown(const ShownEntry& shown) {
     if (shown.first == shown.end) {
-      Finding finding = listed_finding(FORTUNE_FILE, shown.first - 1, Kind::entry_without_text);
-      finding.entry = shown.entry;
-      empty.add(std::move(finding));
+      empty.add(Finding::of(FORTUNE_FILE, shown.first - 1, Kind::entry_without_text,
+                            found::Entry{shown.entry}));
     }
     if (shown.end - shown.first > MOST_ENTRY_LINES) {
-      Finding finding = listed_finding(FORTUNE_FILE, shown.first + 1, Kind::entry_too_tall);
-      finding.entry = shown.entry;
-      finding.lines = shown.end - shown.first;
-      tall.add(std::move(finding));
+      tall.add(Finding::of(FORTUNE_FILE, shown.first + 1, Kind::entry_too_tall,
+                           found::TallEntry{shown.entry, shown.end - shown.first}));
     }
   }
 
   void see_separator(std::size_t index) {
     if (outline.separators() > 0 && outline.last_separator() + 1 == index) {
-      Finding finding = listed_finding(FORTUNE_FILE, index + 1, Kind::skipped_line_is_separator);
-      finding.entry = outline.separators();
-      skipped.add(std::move(finding));
+      skipped.add(Finding::of(FORTUNE_FILE, index + 1, Kind::skipped_line_is_separator,
+                              found::Entry{outline.separators()}));
     }
     const ClosedEntries closed = outline.see_separator(index);
     for (std::size_t i = 0; i < closed.count; ++i) {
@@ -246,9 +232,8 @@ struct FortuneScan {
     for (Finding& finding : pending_wide) {
       wide.add(std::move(finding));
     }
-    for (; pending_wide_unkept > 0; --pending_wide_unkept) {
-      wide.add(Finding{});
-    }
+    wide.add_unlisted(pending_wide_unkept);
+    pending_wide_unkept = 0;
     pending_wide.clear();
   }
 
@@ -261,10 +246,8 @@ struct FortuneScan {
       ++pending_wide_unkept;
       return;
     }
-    Finding finding = listed_finding(FORTUNE_FILE, index + 1, Kind::entry_line_too_wide);
-    finding.columns = columns;
-    finding.entry = entry;
-    pending_wide.push_back(std::move(finding));
+    pending_wide.push_back(Finding::of(FORTUNE_FILE, index + 1, Kind::entry_line_too_wide,
+                                       found::EntryWidth{entry, columns}));
   }
 
   bool see(std::size_t index, const std::string& line) {
@@ -307,17 +290,16 @@ void check_structure(Check& check, const FortuneFile& fortunes, FortuneScan& sca
   scan.skipped.report(check);
   if (file.end_error == ERROR_READ_PAST_END && outline.separators() > 0 &&
       outline.last_separator() + 1 < file.line_count) {
-    Finding& finding =
-        check.add(FORTUNE_FILE, outline.last_separator() + 1, Kind::entry_not_closed, false);
-    finding.entry = outline.separators();
-    finding.error = ERROR_READ_PAST_END;
+    check.add(Finding::of(FORTUNE_FILE, outline.last_separator() + 1, Kind::entry_not_closed,
+                          found::UnclosedEntry{outline.separators(), ERROR_READ_PAST_END}));
   }
   if (file.end_error != ERROR_READ_PAST_END) {
-    check.add(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops, false).error = file.end_error;
+    check.add(Finding::of(FORTUNE_FILE, file.line_count + 1, Kind::reading_stops,
+                          found::ReadingStops{file.end_error}));
   }
   if (outline.separators() == 0 && scan.unix_separators > 0) {
-    check.add(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators, false).lines =
-        scan.unix_separators;
+    check.add(Finding::of(FORTUNE_FILE, scan.first_unix_separator + 1, Kind::unix_separators,
+                          found::UnixSeparators{scan.unix_separators}));
   }
   scan.look_alikes.report(check);
 }
@@ -342,17 +324,16 @@ void check_fortunes(Check& check) {
       [&scan](std::size_t index, const std::string& line) { return scan.see(index, line); });
   if (file.open_error != 0) {
     if (check.affects(GENERATOR_RUN_MODES)) {
-      check.add_run_end(
-          FORTUNE_FILE, 0, Kind::cannot_open,
-          RunEnd{file.open_error, GENERATOR_RUN_MODES, at(stage, Step::open_fortunes).number});
+      const RunEnd end{file.open_error, GENERATOR_RUN_MODES, at(stage, Step::open_fortunes).number};
+      check.add(Finding::of(FORTUNE_FILE, 0, Kind::cannot_open, found::RunEndQuoting{end, ""}));
     }
     return;
   }
   if (scan.outline.separators() == 0 && scan.unix_separators_in_line_feeds > 0) {
     // Read as the program reads it, such a file is a few huge lines: one finding says what
     // it is and how to make a fortune file of it.
-    check.add(FORTUNE_FILE, 1, Kind::unix_fortune_file, false).lines =
-        scan.unix_separators_in_line_feeds;
+    check.add(Finding::of(FORTUNE_FILE, 1, Kind::unix_fortune_file,
+                          found::UnixSeparators{scan.unix_separators_in_line_feeds}));
   } else {
     scan.line_feeds.report(check, FORTUNE_FILE);
   }
@@ -360,22 +341,19 @@ void check_fortunes(Check& check) {
   check_end_of_text(check, FORTUNE_FILE, file);
   const std::string start = file_start(check.fs, MAX_LINE_LENGTH + 2);
   if (const auto indexed = strfile_entries(start)) {
-    check.add(FORTUNE_FILE, 0, Kind::strfile_index, false).entries = *indexed;
+    check.add(Finding::of(FORTUNE_FILE, 0, Kind::strfile_index, found::Indexed{*indexed}));
   }
   if (file.line_count == 0 && file.end_error == ERROR_LINE_TOO_LONG) {
     if (const std::uint64_t separators = unix_separators_at_start(start); separators > 0) {
-      check
-          .add_run_end(
-              FORTUNE_FILE, 1, Kind::unix_collection_too_long,
-              RunEnd{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number})
-          .lines = separators;
+      const RunEnd end{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number};
+      check.add(Finding::of(FORTUNE_FILE, 1, Kind::unix_collection_too_long,
+                            found::RunEndCounting{end, separators}));
       return;
     }
   }
   if (file.line_count == 0) {
-    check.add_run_end(
-        FORTUNE_FILE, 1, Kind::no_count_line,
-        RunEnd{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number});
+    const RunEnd end{file.end_error, GENERATOR_RUN_MODES, at(stage, Step::read_count).number};
+    check.add(Finding::of(FORTUNE_FILE, 1, Kind::no_count_line, found::RunEnds{end}));
     return;
   }
   scan.outline.end(file.line_count);

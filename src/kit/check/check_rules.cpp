@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/check/check_account.h"
+#include "kit/check/sentence_pieces.h"
 #include "kit/common/report_text.h"
 #include "platform/board_file_rule.h"
 #include "runtime/number.h"
@@ -32,51 +33,49 @@ void check_run_mode(Check& check, const std::string& text) {
   try {
     mode = host_float(store_single(parse_number(text), UNREPORTED));
   } catch (const RunTimeError& error) {
-    check
-        .add_run_end(CONFIGURATION_FILE, 1, Kind::run_mode_too_large,
-                     RunEnd{error.number, EVERY_RUN_MODE,
-                            at(Stage::configuration, Step::store_run_mode).number})
-        .text = text;
+    const RunEnd end{error.number, EVERY_RUN_MODE,
+                     at(Stage::configuration, Step::store_run_mode).number};
+    check.add(Finding::of(CONFIGURATION_FILE, 1, Kind::run_mode_too_large,
+                          found::RunEndQuoting{end, text}));
     return;
   }
-  const auto add = [&](Kind kind, bool fails) {
-    Finding& finding = check.add(CONFIGURATION_FILE, 1, kind, fails);
-    finding.text = text;
-    finding.number = static_cast<double>(mode);
+  const auto add = [&](found::RunModeRead::Kinds kind) {
+    check.add(Finding::of(CONFIGURATION_FILE, 1, kind,
+                          found::RunModeRead{text, static_cast<double>(mode)}));
   };
   // The program's own test, so that a value not a number slips through it here as there.
   if (run_mode_refused(single_of(mode))) {
-    add(Kind::run_mode_out_of_range, true);
+    add(Kind::run_mode_out_of_range);
     return;
   }
   if (mode == static_cast<float>(RUN_MODE_NONE) || mode != std::floor(mode)) {
     check.selected = 0;
-    add(mode == static_cast<float>(RUN_MODE_NONE) ? Kind::run_mode_writes_nothing
-                                                  : Kind::run_mode_not_whole,
-        false);
+    add(mode == static_cast<float>(RUN_MODE_NONE)
+            ? found::RunModeRead::Kinds(Kind::run_mode_writes_nothing)
+            : found::RunModeRead::Kinds(Kind::run_mode_not_whole));
     return;
   }
   check.selected = run_mode_bit(static_cast<int>(mode));
   if (!is_plain_number(text, mode)) {
-    add(Kind::run_mode_written_oddly, false);
+    add(Kind::run_mode_written_oddly);
   }
 }
 
 void check_header_and_frame(Check& check, const BoardFile& file) {
-  constexpr std::array<Kind, 2> TOO_WIDE = {Kind::header_too_wide, Kind::frame_too_wide};
+  constexpr std::array<found::Width::Kinds, 2> TOO_WIDE = {Kind::header_too_wide,
+                                                           Kind::frame_too_wide};
   constexpr std::array<Step, 2> READ = {Step::read_header, Step::read_frame};
   for (std::size_t i = 1; i < CONFIGURATION_LINES; ++i) {
     if (i < file.lines.size()) {
       if (const std::size_t columns = text_columns(file.lines[i]); columns > SCREEN_COLUMNS) {
-        check.add(CONFIGURATION_FILE, i + 1, TOO_WIDE[i - 1], false).columns = columns;
+        check.add(Finding::of(CONFIGURATION_FILE, i + 1, TOO_WIDE[i - 1], found::Width{columns}));
       }
       continue;
     }
-    check
-        .add_run_end(CONFIGURATION_FILE, i + 1, Kind::configuration_line_short,
-                     RunEnd{file.end_error, GENERATOR_RUN_MODES,
-                            at(check.first_generator_stage(), READ[i - 1]).number})
-        .lines = file.lines.size();
+    const RunEnd end{file.end_error, GENERATOR_RUN_MODES,
+                     at(check.first_generator_stage(), READ[i - 1]).number};
+    check.add(Finding::of(CONFIGURATION_FILE, i + 1, Kind::configuration_line_short,
+                          found::RunEndCounting{end, file.lines.size()}));
     return;
   }
 }
@@ -92,9 +91,9 @@ void check_configuration(Check& check) {
   }
   const BoardFile file = read_board_file(check.fs, CONFIGURATION_FILE, CONFIGURATION_LINES);
   if (file.open_error != 0) {
-    check.add_run_end(CONFIGURATION_FILE, 0, Kind::cannot_open,
-                      RunEnd{file.open_error, EVERY_RUN_MODE,
-                             at(Stage::configuration, Step::open_configuration).number});
+    const RunEnd end{file.open_error, EVERY_RUN_MODE,
+                     at(Stage::configuration, Step::open_configuration).number};
+    check.add(Finding::of(CONFIGURATION_FILE, 0, Kind::cannot_open, found::RunEndQuoting{end, ""}));
     return;
   }
   check_line_feeds(check, CONFIGURATION_FILE, file.lines, file.lines.size());
@@ -103,9 +102,9 @@ void check_configuration(Check& check) {
     check_end_of_text(check, CONFIGURATION_FILE, file);
   }
   if (file.lines.empty()) {
-    check.add_run_end(CONFIGURATION_FILE, 1, Kind::no_run_mode_line,
-                      RunEnd{file.end_error, EVERY_RUN_MODE,
-                             at(Stage::configuration, Step::read_run_mode).number});
+    const RunEnd end{file.end_error, EVERY_RUN_MODE,
+                     at(Stage::configuration, Step::read_run_mode).number};
+    check.add(Finding::of(CONFIGURATION_FILE, 1, Kind::no_run_mode_line, found::RunEnds{end}));
     return;
   }
   check_run_mode(check, file.lines[0]);
@@ -138,18 +137,17 @@ void check_template(Check& check) {
         see_look_alike(look_alikes, BANNER_TEMPLATE_FILE, index, line);
         utf8.see(index, line);
         if (const std::size_t columns = text_columns(line); columns > SCREEN_COLUMNS) {
-          Finding finding =
-              listed_finding(BANNER_TEMPLATE_FILE, index + 1, Kind::template_line_too_wide);
-          finding.columns = columns;
-          wide.add(std::move(finding));
+          wide.add(Finding::of(BANNER_TEMPLATE_FILE, index + 1, Kind::template_line_too_wide,
+                               found::Width{columns}));
         }
         return true;
       });
   if (file.open_error != 0) {
     if (check.affects(TEMPLATE_RUN_MODES)) {
-      check.add_run_end(BANNER_TEMPLATE_FILE, 0, Kind::cannot_open,
-                        RunEnd{file.open_error, TEMPLATE_RUN_MODES,
-                               at(Stage::banner, Step::open_template).number});
+      const RunEnd end{file.open_error, TEMPLATE_RUN_MODES,
+                       at(Stage::banner, Step::open_template).number};
+      check.add(
+          Finding::of(BANNER_TEMPLATE_FILE, 0, Kind::cannot_open, found::RunEndQuoting{end, ""}));
     }
     return;
   }
@@ -162,10 +160,12 @@ void check_template(Check& check) {
   }
   check_end_of_text(check, BANNER_TEMPLATE_FILE, file);
   const bool not_ended = file.end_error == ERROR_READ_PAST_END;
-  check.add_run_end(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.line_count + 1,
-                    not_ended ? Kind::template_not_ended : Kind::template_reading_stops,
-                    RunEnd{file.end_error, TEMPLATE_RUN_MODES,
-                           at(Stage::banner, Step::read_template_line).number});
+  const RunEnd end{file.end_error, TEMPLATE_RUN_MODES,
+                   at(Stage::banner, Step::read_template_line).number};
+  check.add(Finding::of(BANNER_TEMPLATE_FILE, not_ended ? 0 : file.line_count + 1,
+                        not_ended ? found::RunEnds::Kinds(Kind::template_not_ended)
+                                  : found::RunEnds::Kinds(Kind::template_reading_stops),
+                        found::RunEnds{end}));
 }
 
 namespace {
@@ -178,9 +178,10 @@ std::string parent_of(const std::string& resolved) {
 // The link itself is no fault while what it leads to is a file a run can write.
 void warn_of_link(Check& check, const DisplayFile& display, const NameFacts& facts,
                   const std::string& board) {
-  Finding& finding = check.add(display.name, 0, Kind::display_is_link, false);
-  finding.text = facts.leads_to == NameKind::missing ? std::string() : facts.resolved;
-  finding.outside_board = !finding.text.empty() && parent_of(finding.text) != board;
+  const std::string target = facts.leads_to == NameKind::missing ? std::string() : facts.resolved;
+  const bool outside_board = !target.empty() && parent_of(target) != board;
+  check.add(Finding::of(display.name, 0, Kind::display_is_link,
+                        found::LinkTarget{target, outside_board}));
 }
 
 // The file system's may_create judges for the process; root passes it wherever the judged
@@ -237,33 +238,32 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
     if (const int refusal = open_refusal(check, facts); refusal != 0) {
       const RunEnd end{error_number_for_code(refusal), modes, place};
       if (refusal == CODE_LINK_REFUSED) {
-        check.add_run_end(display.name, 0, Kind::link_refused, end);
+        check.add(Finding::of(display.name, 0, Kind::link_refused, found::RunEnds{end}));
       } else {
-        check.add_run_end(display.name, 0, Kind::display_not_a_file, end).name_kind =
-            facts.leads_to;
+        check.add(Finding::of(display.name, 0, Kind::display_not_a_file,
+                              found::ScreenNotAFile{end, facts.leads_to}));
       }
       return;
     }
     if (facts.leads_to == NameKind::device) {
-      check.add(display.name, 0, Kind::display_not_a_file, false).name_kind = NameKind::device;
+      check.add(Finding::of(display.name, 0, Kind::display_not_a_file,
+                            found::ScreenNotAFile{std::nullopt, NameKind::device}));
     }
   }
   const bool link = known && facts.kind == NameKind::symbolic_link;
   if (known && has_other_names(check, facts)) {
-    check
-        .add_run_end(display.name, 0, Kind::display_has_other_names,
-                     RunEnd{error_number_for_code(CODE_LINK_REFUSED), modes, place})
-        .lines = facts.names;
+    const RunEnd end{error_number_for_code(CODE_LINK_REFUSED), modes, place};
+    check.add(Finding::of(display.name, 0, Kind::display_has_other_names,
+                          found::RunEndCounting{end, facts.names}));
     return;
   }
   int handle = -1;
   const int code = unless_short_of_memory(check.fs.open_board_file(name, BoardOpen::write, handle));
   if (code == CODE_LINK_REFUSED) {
     // The run's own rule, where the look could not tell the names or the directory's owner.
-    check
-        .add_run_end(display.name, 0, Kind::display_has_other_names,
-                     RunEnd{error_number_for_code(code), modes, place})
-        .lines = facts.names;
+    const RunEnd end{error_number_for_code(code), modes, place};
+    check.add(Finding::of(display.name, 0, Kind::display_has_other_names,
+                          found::RunEndCounting{end, facts.names}));
     return;
   }
   if (code == 0) {
@@ -272,32 +272,31 @@ void check_display_file(Check& check, const DisplayFile& display, const std::str
     check.fs.close(handle);
     unless_short_of_memory(refused);
     if (refused_to_user(check, facts, MAY_WRITE)) {
-      check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
-                        RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
+      const RunEnd end{error_number_for_code(CODE_ACCESS_DENIED), modes, place};
+      check.add(Finding::of(display.name, 0, Kind::cannot_open_for_writing, found::RunEnds{end}));
     } else if (refused == CODE_SHARING_VIOLATION) {
-      check
-          .add_run_end(display.name, 0, Kind::display_is_input,
-                       RunEnd{error_number_for_code(refused), modes, place})
-          .text = std::string(input);
+      const RunEnd end{error_number_for_code(refused), modes, place};
+      check.add(Finding::of(display.name, 0, Kind::display_is_input,
+                            found::RunEndQuoting{end, std::string(input)}));
     } else if (refused != 0) {
-      check.add_run_end(display.name, 0, Kind::display_not_identified,
-                        RunEnd{error_number_for_code(refused), modes, place});
+      const RunEnd end{error_number_for_code(refused), modes, place};
+      check.add(Finding::of(display.name, 0, Kind::display_not_identified, found::RunEnds{end}));
     } else if (link) {
       warn_of_link(check, display, facts, board);
     }
     return;
   }
   if (code != CODE_FILE_NOT_FOUND) {
-    check.add_run_end(display.name, 0, Kind::cannot_open_for_writing,
-                      RunEnd{error_number_for_code(code), modes, place});
+    const RunEnd end{error_number_for_code(code), modes, place};
+    check.add(Finding::of(display.name, 0, Kind::cannot_open_for_writing, found::RunEnds{end}));
     return;
   }
   // A run creates the file, where the links lead when they lead nowhere yet.
   const std::string& target = facts.resolved.empty() ? name : facts.resolved;
   if (const int refused = create_refusal(check, target);
       refused != 0 && refused != FAILED_WITHOUT_CODE) {
-    check.add_run_end(display.name, 0, Kind::cannot_create,
-                      RunEnd{error_number_for_code(refused), modes, place});
+    const RunEnd end{error_number_for_code(refused), modes, place};
+    check.add(Finding::of(display.name, 0, Kind::cannot_create, found::RunEnds{end}));
   } else if (link) {
     warn_of_link(check, display, facts, board);
   }
@@ -311,10 +310,9 @@ void check_directory_writers(Check& check, const NameFacts& board) {
   if (!open_to_others(check, board)) {
     return;
   }
-  Finding& finding = check.add(board.resolved, 0, Kind::directory_open_to_others, true);
-  finding.owner = board.owner;
-  finding.permissions = board.permissions;
-  finding.user = check.user->user;
+  check.add(Finding::of(
+      board.resolved, 0, Kind::directory_open_to_others,
+      found::DirectoryWriters{board.owner, board.permissions, check.user->user, "", ""}));
 }
 
 // The screens' lock file of the board's directory, which a run opens for writing by the
@@ -352,13 +350,13 @@ void check_lock_file(Check& check) {
   if (refusal != 0) {
     const RunEnd end{error_number_for_code(refusal), modes,
                      at(stage_of(*first), Step::open_display).number};
-    check.add_run_end(name, 0, Kind::lock_file_refused, end).name_kind =
-        refusal == CODE_LINK_REFUSED ? NameKind::symbolic_link : facts.leads_to;
+    const NameKind what = refusal == CODE_LINK_REFUSED ? NameKind::symbolic_link : facts.leads_to;
+    check.add(Finding::of(name, 0, Kind::lock_file_refused, found::RunEndByName{end, what}));
     return;
   }
   constexpr std::uint32_t READ_BITS = 0444;
   if (facts.owner_known && (facts.permissions & READ_BITS) != 0) {
-    check.add(name, 0, Kind::lock_file_readable, false).permissions = facts.permissions;
+    check.add(Finding::of(name, 0, Kind::lock_file_readable, found::LockBits{facts.permissions}));
   }
 }
 

@@ -30,30 +30,6 @@ void scan_lines(Check& check, std::string_view name, const std::vector<std::stri
 
 }  // namespace
 
-Stage Check::first_generator_stage() const {
-  for (const DisplayFile& display : DISPLAY_FILES) {
-    if (affects(run_modes_writing(display))) {
-      return stage_of(display);
-    }
-  }
-  return stage_of(DISPLAY_FILES.front());
-}
-
-Finding& Check::add(std::string_view file, std::size_t line, Kind kind, bool fails) {
-  Finding finding = listed_finding(file, line, kind);
-  finding.severity = fails ? Severity::fails : Severity::warns;
-  findings.push_back(std::move(finding));
-  return findings.back();
-}
-
-Finding& Check::add_run_end(std::string_view file, std::size_t line, Kind kind, const RunEnd& end) {
-  Finding& finding = add(file, line, kind, affects(end.modes));
-  finding.error = end.error;
-  finding.modes = end.modes;
-  finding.place = end.place;
-  return finding;
-}
-
 int unless_short_of_memory(int code) {
   if (code == CODE_INSUFFICIENT_MEMORY) {
     throw std::bad_alloc();
@@ -93,8 +69,8 @@ bool check_readable(Check& check, std::string_view name, RunModes modes, std::ui
   if (refusal == 0 && facts.leads_to != NameKind::missing &&
       refused_to_user(check, facts, MAY_READ)) {
     if (check.affects(modes)) {
-      check.add_run_end(name, 0, Kind::cannot_open,
-                        RunEnd{error_number_for_code(CODE_ACCESS_DENIED), modes, place});
+      const RunEnd end{error_number_for_code(CODE_ACCESS_DENIED), modes, place};
+      check.add(Finding::of(name, 0, Kind::cannot_open, found::RunEndQuoting{end, ""}));
     }
     return false;
   }
@@ -104,20 +80,13 @@ bool check_readable(Check& check, std::string_view name, RunModes modes, std::ui
   if (check.affects(modes)) {
     const RunEnd end{error_number_for_code(refusal), modes, place};
     if (refusal == CODE_LINK_REFUSED) {
-      check.add_run_end(name, 0, Kind::link_refused, end);
+      check.add(Finding::of(name, 0, Kind::link_refused, found::RunEnds{end}));
     } else {
-      check.add_run_end(name, 0, Kind::input_not_a_file, end).name_kind = facts.leads_to;
+      check.add(
+          Finding::of(name, 0, Kind::input_not_a_file, found::RunEndByName{end, facts.leads_to}));
     }
   }
   return false;
-}
-
-Finding listed_finding(std::string_view file, std::size_t line, Kind kind) {
-  Finding finding;
-  finding.file = std::string(file);
-  finding.line = static_cast<std::uint32_t>(line);
-  finding.kind = kind;
-  return finding;
 }
 
 void Listed::add(Finding finding) {
@@ -132,7 +101,7 @@ void Listed::report(Check& check) {
     kept_.back().later_lines = total_ - kept_.size();
   }
   for (Finding& finding : kept_) {
-    check.findings.push_back(std::move(finding));
+    check.add(std::move(finding));
   }
   kept_.clear();
 }
@@ -161,9 +130,7 @@ void LineFeedScan::report(Check& check, std::string_view name) const {
   if (first == ALL_LINES) {
     return;
   }
-  Finding& finding = check.add(name, first + 1, Kind::line_feeds, false);
-  finding.line_feeds = line_feeds;
-  finding.later_such_lines = others;
+  check.add(Finding::of(name, first + 1, Kind::line_feeds, found::LineFeeds{line_feeds, others}));
 }
 
 void Utf8Scan::see(std::size_t index, const std::string& line) {
@@ -185,21 +152,17 @@ void Utf8Scan::see(std::size_t index, const std::string& line) {
 
 void Utf8Scan::report(Check& check, std::string_view name) const {
   if (byte_order_mark) {
-    check.add(name, 1, Kind::byte_order_mark, false);
+    check.add(Finding::of(name, 1, Kind::byte_order_mark, found::NoValues{}));
   }
   if (first != ALL_LINES) {
-    Finding& finding = check.add(name, first + 1, Kind::utf8_text, false);
-    finding.later_such_lines = others;
-    finding.text = first_text;
+    check.add(Finding::of(name, first + 1, Kind::utf8_text, found::Utf8Lines{first_text, others}));
   }
 }
 
 void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
                     const std::string& line) {
   if (looks_like_separator(line)) {
-    Finding finding = listed_finding(name, index + 1, Kind::separator_look_alike);
-    finding.text = line;
-    listed.add(std::move(finding));
+    listed.add(Finding::of(name, index + 1, Kind::separator_look_alike, found::LineText{line}));
   }
 }
 
@@ -208,9 +171,8 @@ void check_end_of_text(Check& check, std::string_view name, const BoardFile& fil
   if (file.end_of_text_line == 0 || !file.text_after_end) {
     return;
   }
-  Finding& finding = check.add(name, file.end_of_text_line, Kind::hidden_by_end_of_text, false);
-  finding.bytes_after_end = file.bytes_after_end;
-  finding.more_after_end = file.more_after_end;
+  check.add(Finding::of(name, file.end_of_text_line, Kind::hidden_by_end_of_text,
+                        found::HiddenBytes{file.bytes_after_end, file.more_after_end}));
 }
 
 void check_line_feeds(Check& check, std::string_view name, const std::vector<std::string>& lines,

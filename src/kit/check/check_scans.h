@@ -1,5 +1,5 @@
-// What the rules for every file of a board share: the record of a check under way, the two
-// ways a finding is added, and the scans that see a file's lines one by one as it is read.
+// What the rules for every file of a board share: the refusals a run meets, and the scans
+// that see a file's lines one by one as it is read.
 #pragma once
 
 #include <cstddef>
@@ -11,44 +11,10 @@
 
 #include "kit/check/board_file_reader.h"
 #include "kit/check/check_findings.h"
+#include "kit/check/check_record.h"
 #include "platform/platform.h"
 
 namespace quorlith {
-
-// How the runs that meet a finding end: with `error`, at `place` in the program, in the run
-// modes `modes`.
-struct RunEnd {
-  std::uint32_t error = 0;
-  RunModes modes = 0;
-  std::uint32_t place = 0;
-};
-
-struct Check {
-  FileSystem& fs;
-  // The run modes that a run may be in. While the run mode is unknown, or the run stops at
-  // the configuration message, every run mode that calls a generator counts: it is what a
-  // fixed "vpq.txt" will run.
-  RunModes selected = GENERATOR_RUN_MODES;
-  std::vector<Finding> findings;
-  // The account whose runs are judged: which links a run may follow and who else can write
-  // the board's directory. Unknown on a file system without accounts, where every link counts
-  // as the run's own. It is the account the check runs as, or the one --user names.
-  std::optional<Account> user;
-  // True when `user`'s permissions are judged by the files' owners, groups and bits (--user:
-  // a check by root passes every bit); false to take what the file system's own calls allow
-  // the process.
-  bool judged_by_bits = false;
-
-  bool affects(RunModes modes) const { return (selected & modes) != 0; }
-  // The stage of the first generator that a run calls, where a failure of the files every
-  // generator reads shows; the ANSI stage while the run mode is unknown.
-  Stage first_generator_stage() const;
-  // A finding about `file`, failing when `fails`; the caller fills in its values.
-  Finding& add(std::string_view file, std::size_t line, Kind kind, bool fails);
-  // A finding that ends the runs of `end.modes`: it fails when the run modes selected are
-  // among them, and otherwise warns of what those run modes would meet.
-  Finding& add_run_end(std::string_view file, std::size_t line, Kind kind, const RunEnd& end);
-};
 
 // `code`, a seam call's result, unless it says memory ran out: nothing on a board makes a run
 // short of memory, so that is the check's own shortage, and it leaves the check as one.
@@ -75,14 +41,13 @@ bool check_readable(Check& check, std::string_view name, RunModes modes, std::ui
 // owner is known.
 bool refused_to_user(Check& check, const NameFacts& file, unsigned wanted);
 
-// A finding that only warns, for a Listed; line `line` counted from 1.
-Finding listed_finding(std::string_view file, std::size_t line, Kind kind);
-
 // Findings of one kind in one file, gathered while the file is read: the first are listed
 // one by one, the rest summed up in one record; only those listed are kept.
 class Listed {
  public:
   void add(Finding finding);
+  // `count` more of them, beyond those listed: counted only.
+  void add_unlisted(std::uint64_t count) { total_ += count; }
   void report(Check& check);
 
  private:

@@ -12,6 +12,7 @@
 #include "kit/check/check_explain.h"
 #include "kit/check/check_fix.h"
 #include "kit/check/check_schedule.h"
+#include "kit/check/finding_sentence.h"
 #include "kit/common/report_text.h"
 #include "kit/common/shortage_words.h"
 #include "program/command_line.h"
@@ -58,16 +59,17 @@ void write_lines(Console& console, std::string_view text) {
 // A sysop knows accounts by name: the finding's owner and user get theirs where it tells of
 // them.
 void name_accounts(Process& process, Finding& finding) {
-  if (finding.kind == Kind::directory_open_to_others) {
-    finding.owner_name = process.account_name(finding.owner);
-    finding.user_name = process.account_name(finding.user);
+  if (auto* writers = std::get_if<found::DirectoryWriters>(&finding.values)) {
+    writers->owner_name = process.account_name(writers->owner);
+    writers->user_name = process.account_name(writers->user);
   }
 }
 
 // A missing input whose name in capitals is there, as a DOS board writes it: the finding
 // names it, since this host does not take it for the board's file.
 void name_other_case(FileSystem& files, Finding& finding) {
-  if (finding.kind != Kind::cannot_open || finding.error != ERROR_FILE_NOT_FOUND) {
+  if (finding.kind != Kind::cannot_open ||
+      finding.as<found::RunEndQuoting>().end.error != ERROR_FILE_NOT_FOUND) {
     return;
   }
   std::string upper = finding.file;
@@ -77,7 +79,7 @@ void name_other_case(FileSystem& files, Finding& finding) {
   NameFacts facts;
   if (upper != finding.file && files.look_up_name(upper, facts) == 0 &&
       facts.leads_to != NameKind::missing) {
-    finding.text = upper;
+    finding.as<found::RunEndQuoting>().text = upper;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "kit/check/sentence_pieces.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -142,6 +144,17 @@ std::string quoted(std::string_view text) {
   return shown + (text.size() > MOST_QUOTED ? "...\"" : "\"");
 }
 
+std::string number_text(double value) {
+  value = value == 0.0 ? 0.0 : value;  // negative zero equals zero and reads as it
+  char digits[64] = {};
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    std::snprintf(digits, sizeof digits, "%.0f", value);
+    return digits;
+  }
+  const auto end = std::to_chars(digits, digits + sizeof digits - 1, static_cast<float>(value));
+  return std::string(digits, end.ptr);
+}
+
 // The run modes as a phrase with its verb: "every run ends", "run modes 1 and 4 end".
 std::string modes_end(RunModes modes) {
   if (modes == EVERY_RUN_MODE) {
@@ -158,6 +171,10 @@ std::string modes_end(RunModes modes) {
     }
   }
   return "run modes " + phrase + " end";
+}
+
+std::string runs_end(const RunEnd& end) {
+  return modes_end(end.modes) + " with " + error_phrase(end.error);
 }
 
 // Why a line cannot be had: the read-past-end error means that there is none.
@@ -189,12 +206,12 @@ std::string display_files_of(double mode) {
 }
 
 // What the draw of the count does: the entries that fail and how often, or those never drawn.
-std::string draw_consequence(const Finding& finding) {
+std::string draw_consequence(const found::Draw& draw) {
   // The groups of one error, each ascending, merged without copying their entries: a count
   // with an entry number for nearly every tick has over a million of them.
   std::map<std::uint32_t, std::vector<const std::vector<float>*>> by_error;
   std::uint64_t failing_ticks = 0;
-  for (const FailingEntries& failing : finding.failing) {
+  for (const FailingEntries& failing : draw.failing) {
     by_error[failing.error].push_back(&failing.entries);
     failing_ticks += failing.ticks;
   }
@@ -207,8 +224,8 @@ std::string draw_consequence(const Finding& finding) {
   if (!consequence.empty()) {
     return consequence + ", " + share_of_day(failing_ticks);
   }
-  if (!finding.never_drawn.empty()) {
-    const EntryRange& never = finding.never_drawn.front();
+  if (!draw.never_drawn.empty()) {
+    const EntryRange& never = draw.never_drawn.front();
     return never.first == never.last ? "entry " + number_text(never.last) + " is never drawn"
                                      : "entries " + number_text(never.first) + " to " +
                                            number_text(never.last) + " are never drawn";

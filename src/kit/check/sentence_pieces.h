@@ -10,6 +10,10 @@
 
 namespace quorlith {
 
+// A number as the sentences write it: whole numbers in plain digits, others as the shortest
+// decimal that reads back as the same single.
+std::string number_text(double value);
+
 // `text` with its first letter, if a lower-case one, made a capital.
 std::string capitalised(std::string text);
 
@@ -23,6 +27,10 @@ std::string quoted(std::string_view text);
 // The run modes as a phrase with its verb: "every run ends", "run modes 1 and 4 end".
 std::string modes_end(RunModes modes);
 
+// The runs that meet a finding and the error they end with: "every run ends with error 53
+// (file not found)".
+std::string runs_end(const RunEnd& end);
+
 // Why `what`, a line, cannot be had: "there is no line 1" for the read-past-end error.
 std::string unread_line(std::uint32_t error, std::string_view what);
 
@@ -34,7 +42,7 @@ std::string display_files_of(double mode);
 
 // What the draw of the count does: the entries that fail, with their errors and the share
 // of the day's ticks they are drawn on, else the entries never drawn; empty when neither.
-std::string draw_consequence(const Finding& finding);
+std::string draw_consequence(const found::Draw& draw);
 
 // How to give `file` the DOS line ends the program reads.
 std::string line_end_remedy(const Finding& finding);

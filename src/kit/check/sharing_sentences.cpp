@@ -7,12 +7,8 @@
 #include "kit/common/report_text.h"
 #include "platform/platform.h"
 
-namespace quorlith {
+namespace quorlith::sentences {
 namespace {
-
-std::string ends(const Finding& finding) {
-  return modes_end(finding.modes) + " with " + error_phrase(finding.error);
-}
 
 std::string what_it_is(NameKind kind) {
   switch (kind) {
@@ -44,22 +40,24 @@ std::string octal(std::uint32_t bits) {
 
 }  // namespace
 
-std::string sharing_sentence(const Finding& finding) {
-  if (finding.kind == Kind::display_has_other_names) {
-    return "The file has " + count_of(finding.lines, "name", "names") +
-           " (hard links) in a directory that another account may write, which could have "
-           "given any file, one of root's among them, a name here; a run refuses to write it, "
-           "so " +
-           ends(finding) + ". Remove this name, and the next run creates the file.";
-  }
-  if (finding.kind == Kind::lock_file_refused) {
-    return "The screens' lock file " + what_it_is(finding.name_kind) +
-           ", which a run cannot take its turn by, so " + ends(finding) +
-           ". Remove it, and the next run makes it anew.";
-  }
+std::string display_has_other_names(const found::RunEndCounting& values) {
+  return "The file has " + count_of(values.lines, "name", "names") +
+         " (hard links) in a directory that another account may write, which could have "
+         "given any file, one of root's among them, a name here; a run refuses to write it, "
+         "so " +
+         runs_end(values.end) + ". Remove this name, and the next run creates the file.";
+}
+
+std::string lock_file_refused(const found::RunEndByName& values) {
+  return "The screens' lock file " + what_it_is(values.name_kind) +
+         ", which a run cannot take its turn by, so " + runs_end(values.end) +
+         ". Remove it, and the next run makes it anew.";
+}
+
+std::string lock_file_readable(const found::LockBits& values) {
   const std::string lock_file(DISPLAY_LOCK_FILE);
   return "The screens' lock file " + lock_file + " may be opened for reading (permissions " +
-         octal(finding.permissions) +
+         octal(values.permissions) +
          "), so an account that may only read the screens can take a read lock on it that "
          "holds every run for " +
          std::to_string(LOCK_WAIT_SECONDS) + " seconds and then ends it with " +
@@ -67,4 +65,4 @@ std::string sharing_sentence(const Finding& finding) {
          lock_file + "`).";
 }
 
-}  // namespace quorlith
+}  // namespace quorlith::sentences

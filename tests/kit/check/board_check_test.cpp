@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/check/check_draw.h"
+#include "kit/check/finding_sentence.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
 
@@ -344,8 +345,7 @@ TEST(CheckDirectory, FindsWhatBreaksEachBoard) {
 
 const Finding& only_finding(const std::vector<Finding>& findings) {
   EXPECT_EQ(findings.size(), 1u);
-  static const Finding none;
-  return findings.empty() ? none : findings[0];
+  return findings.at(0);
 }
 
 // Entries 39 and 40 of 40: the tick count was worked out apart from the program, from the
@@ -353,18 +353,19 @@ const Finding& only_finding(const std::vector<Finding>& findings) {
 TEST(CheckDirectory, NamesTheEntriesThatFailAndTheTicksThatDrawThem) {
   MemoryFileSystem fs = board_of({"", {{"fortunes.dat", numbered_entries("40", 38)}}, {}, {}});
   const Finding finding = only_finding(check_directory(fs));
-  EXPECT_EQ(finding.number, 40);
-  EXPECT_EQ(finding.entries, 38u);
-  EXPECT_EQ(finding.draws, (EntryRange{1, 40}));
+  const auto& draw = finding.as<found::Draw>();
+  EXPECT_EQ(draw.number, 40);
+  EXPECT_EQ(draw.entries, 38u);
+  EXPECT_EQ(draw.draws, (EntryRange{1, 40}));
   // Entry 39 stands at the last separator, with no skipped line after it.
-  ASSERT_EQ(finding.failing.size(), 2u);
-  EXPECT_EQ(finding.failing[0].error, ERROR_READ_PAST_END);
-  EXPECT_EQ(finding.failing[0].step, Step::scan_for_entry);
-  EXPECT_EQ(finding.failing[0].entries, (std::vector<float>{40}));
-  EXPECT_EQ(finding.failing[1].error, ERROR_READ_PAST_END);
-  EXPECT_EQ(finding.failing[1].step, Step::read_skipped_line);
-  EXPECT_EQ(finding.failing[1].entries, (std::vector<float>{39}));
-  EXPECT_EQ(finding.failing[0].ticks + finding.failing[1].ticks, 78640u);
+  ASSERT_EQ(draw.failing.size(), 2u);
+  EXPECT_EQ(draw.failing[0].error, ERROR_READ_PAST_END);
+  EXPECT_EQ(draw.failing[0].step, Step::scan_for_entry);
+  EXPECT_EQ(draw.failing[0].entries, (std::vector<float>{40}));
+  EXPECT_EQ(draw.failing[1].error, ERROR_READ_PAST_END);
+  EXPECT_EQ(draw.failing[1].step, Step::read_skipped_line);
+  EXPECT_EQ(draw.failing[1].entries, (std::vector<float>{39}));
+  EXPECT_EQ(draw.failing[0].ticks + draw.failing[1].ticks, 78640u);
 }
 
 TEST(CheckDirectory, TellsEachFailingStepOfTheScan) {
@@ -374,14 +375,15 @@ TEST(CheckDirectory, TellsEachFailingStepOfTheScan) {
   fs.add_file("vpq.txt", dos_lines({"3", "H", "-"}));
   fs.add_file("fortunes.dat", dos_lines({"-1", "*"}));
   const Finding finding = only_finding(check_directory(fs));
+  const auto& draw = finding.as<found::Draw>();
   EXPECT_EQ(finding.kind, Kind::count_negative);
-  EXPECT_EQ(finding.draws, (EntryRange{0, 1}));
-  ASSERT_EQ(finding.failing.size(), 2u);
-  EXPECT_EQ(finding.failing[0].step, Step::scan_for_entry);  // 0 after a separator
-  EXPECT_EQ(finding.failing[0].entries, (std::vector<float>{0}));
-  EXPECT_EQ(finding.failing[1].step, Step::read_skipped_line);  // 1: the file ends there
-  EXPECT_EQ(finding.failing[1].entries, (std::vector<float>{1}));
-  EXPECT_EQ(finding.place, 300u);
+  EXPECT_EQ(draw.draws, (EntryRange{0, 1}));
+  ASSERT_EQ(draw.failing.size(), 2u);
+  EXPECT_EQ(draw.failing[0].step, Step::scan_for_entry);  // 0 after a separator
+  EXPECT_EQ(draw.failing[0].entries, (std::vector<float>{0}));
+  EXPECT_EQ(draw.failing[1].step, Step::read_skipped_line);  // 1: the file ends there
+  EXPECT_EQ(draw.failing[1].entries, (std::vector<float>{1}));
+  EXPECT_EQ(draw.stage, Stage::plain);
 }
 
 // A count above the ticks of a day leaves entries that no tick draws, scattered over the file.
@@ -396,16 +398,17 @@ TEST(CheckDirectory, CountsTheEntriesThatNoTickOfTheDayDraws) {
   fs.add_file("vpq.txt", dos_lines({"3", "H", "-"}));
   fs.add_file("fortunes.dat", fortunes);
   const Finding finding = only_finding(check_directory(fs));
+  const auto& draw = finding.as<found::Draw>();
   EXPECT_EQ(finding.kind, Kind::entries_never_drawn);
   EXPECT_EQ(finding.severity, WARNS);
   std::uint64_t never = 0;
-  for (const EntryRange& range : finding.never_drawn) {
+  for (const EntryRange& range : draw.never_drawn) {
     never += static_cast<std::uint64_t>(range.last - range.first) + 1;
   }
   EXPECT_GE(never, ENTRIES - TICKS_PER_DAY);
   EXPECT_LT(never, static_cast<std::uint64_t>(ENTRIES));
-  EXPECT_GE(finding.never_drawn.front().first, 1);
-  EXPECT_LE(finding.never_drawn.back().last, ENTRIES);
+  EXPECT_GE(draw.never_drawn.front().first, 1);
+  EXPECT_LE(draw.never_drawn.back().last, ENTRIES);
 }
 
 TEST(CheckDirectory, SumsUpTheSeventhAndLaterLinesOfAKind) {
@@ -415,7 +418,7 @@ TEST(CheckDirectory, SumsUpTheSeventhAndLaterLinesOfAKind) {
   ASSERT_EQ(findings.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(findings[i].kind, Kind::entry_without_text);
-    EXPECT_EQ(findings[i].entry, i + 1);
+    EXPECT_EQ(findings[i].as<found::Entry>().entry, i + 1);
     EXPECT_EQ(findings[i].later_lines, i < 5 ? 0u : 3u);
   }
 }
@@ -429,19 +432,19 @@ TEST(CheckDirectory, NamesTheFirstWideLinesByTheFirstEntryShowingThem) {
   lines.insert(lines.end(), 20, wide);
   lines.insert(lines.end(), {"*", "#3", wide, "*", wide});
   MemoryFileSystem fs = board_of({"", {{"fortunes.dat", dos_lines(lines)}}, {}, {}});
-  std::vector<Finding> found;
+  std::vector<Finding> listed;
   for (const Finding& finding : check_directory(fs)) {
     if (finding.kind == Kind::entry_line_too_wide) {
-      found.push_back(finding);
+      listed.push_back(finding);
     }
   }
-  ASSERT_EQ(found.size(), 6u);
+  ASSERT_EQ(listed.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(found[i].line, i + 4);
-    EXPECT_EQ(found[i].entry, 1u);
-    EXPECT_EQ(found[i].columns, 90u);
+    EXPECT_EQ(listed[i].line, i + 4);
+    EXPECT_EQ(listed[i].as<found::EntryWidth>().entry, 1u);
+    EXPECT_EQ(listed[i].as<found::EntryWidth>().columns, 90u);
   }
-  EXPECT_EQ(found[5].later_lines, 15u);  // 14 more of entry 1, and entry 3's
+  EXPECT_EQ(listed[5].later_lines, 15u);  // 14 more of entry 1, and entry 3's
 }
 
 // Read-only files cannot be made on disk for a test that runs as root, so this runs on the
@@ -456,8 +459,8 @@ TEST(CheckDirectory, ProbesADisplayFileWithoutChangingIt) {
     if (std::string(mode) == "2") {
       const Finding& finding = only_finding(findings);
       EXPECT_EQ(finding.kind, Kind::cannot_open_for_writing);
-      EXPECT_EQ(finding.error, ERROR_ACCESS_DENIED);
-      EXPECT_EQ(finding.modes, run_mode_bit(1) | run_mode_bit(2));
+      EXPECT_EQ(run_end_of(finding)->error, ERROR_ACCESS_DENIED);
+      EXPECT_EQ(run_end_of(finding)->modes, run_mode_bit(1) | run_mode_bit(2));
     } else {
       EXPECT_TRUE(findings.empty());
     }
@@ -812,7 +815,7 @@ TEST(CheckDirectory, JudgesThePermissionsOfTheAccountNamed) {
       EXPECT_EQ(findings[i].file, c.findings[i].file) << printed;
       EXPECT_EQ(findings[i].kind, c.findings[i].kind) << printed;
       EXPECT_EQ(findings[i].severity, c.findings[i].severity) << printed;
-      EXPECT_EQ(findings[i].error, ERROR_ACCESS_DENIED) << printed;
+      EXPECT_EQ(run_end_of(findings[i])->error, ERROR_ACCESS_DENIED) << printed;
     }
   }
 }
@@ -834,8 +837,8 @@ TEST(CheckDirectory, TellsTheRunsThatCannotCreateTheirDisplayFile) {
   fs.deny_new_files();
   const Finding finding = only_finding(check_directory(fs));
   EXPECT_EQ(finding.kind, Kind::cannot_create);
-  EXPECT_EQ(finding.error, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(finding.modes, run_mode_bit(1) | run_mode_bit(4));
+  EXPECT_EQ(run_end_of(finding)->error, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(run_end_of(finding)->modes, run_mode_bit(1) | run_mode_bit(4));
   EXPECT_FALSE(fs.exists("banner.txt"));
 }
 
@@ -845,8 +848,9 @@ TEST(CheckDirectory, TellsALinkOutsideTheBoardFromOneInside) {
     fs.add_file("cookie.ans", "");
     fs.set_kind("cookie.ans", facts_of(NameKind::symbolic_link, NameKind::regular_file, target));
     const Finding finding = only_finding(check_directory(fs));
-    EXPECT_EQ(finding.text, target);
-    EXPECT_EQ(finding.outside_board, std::string(target).rfind("/board/", 0) != 0);
+    EXPECT_EQ(finding.as<found::LinkTarget>().text, target);
+    EXPECT_EQ(finding.as<found::LinkTarget>().outside_board,
+              std::string(target).rfind("/board/", 0) != 0);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "board_input.h"
 #include "check_agreement.h"
 #include "kit/check/board_check.h"
+#include "kit/check/finding_sentence.h"
 #include "runtime/number.h"
 #include "runtime/random_draw.h"
 #include "runtime/text_files.h"

@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "kit/check/board_check.h"
+#include "kit/check/finding_sentence.h"
 #include "program/locations.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
@@ -202,11 +203,14 @@ TEST(ExplainReport, TakesEveryEndTheCheckForesees) {
         EXPECT_TRUE(explain_report(std::to_string(error) + " " + std::to_string(place)).known)
             << board.what << ": " << finding_text(finding);
       };
-      if (finding.error != 0 && finding.place != 0 && finding.failing.empty()) {
-        expect_explained(finding.error, finding.place);
+      const std::optional<RunEnd> end = run_end_of(finding);
+      if (end && end->error != 0 && end->place != 0) {
+        expect_explained(end->error, end->place);
       }
-      for (const FailingEntries& failing : finding.failing) {
-        expect_explained(failing.error, finding.place + static_cast<std::uint32_t>(failing.step));
+      if (const auto* draw = std::get_if<found::Draw>(&finding.values)) {
+        for (const FailingEntries& failing : draw->failing) {
+          expect_explained(failing.error, at(draw->stage, failing.step).number);
+        }
       }
     }
     EXPECT_GT(foreseen, 0u) << board.what;
