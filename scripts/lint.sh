@@ -28,8 +28,8 @@ cmake --build --preset lint >/dev/null  # generated headers exist before analysi
 
 # Only what this host builds: the other operating system's platform files and tests have no
 # entry in the compile database, and their system headers are not here.
-# The layering probes are not analysed: most of them are meant not to compile.
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' ':!tests/layering' | while read -r source; do
+# The layering and compile probes are not analysed: most of them are meant not to compile.
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' ':!tests/layering' ':!tests/compile_probes' | while read -r source; do
   if grep -qF "\"file\": \"$root/$source\"" "$build/compile_commands.json"; then
     echo "$source"
   fi

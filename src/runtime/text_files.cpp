@@ -209,14 +209,14 @@ void TextWriter::write_template(std::string_view line_template, const std::strin
   write_piece("\r\n", where);
 }
 
-void TextWriter::write_line(std::string_view line_template, std::string_view text, Location where) {
-  write_template(line_template, &text, 1, where);
+void TextWriter::write_line(LineTemplate<1> line_template, std::string_view text, Location where) {
+  write_template(line_template.text(), &text, 1, where);
 }
 
-void TextWriter::write_line(std::string_view line_template, std::string_view first,
+void TextWriter::write_line(LineTemplate<2> line_template, std::string_view first,
                             std::string_view second, Location where) {
   const std::array<std::string_view, 2> texts = {first, second};
-  write_template(line_template, texts.data(), texts.size(), where);
+  write_template(line_template.text(), texts.data(), texts.size(), where);
 }
 
 // ---- The file table -----------------------------------------------------------------

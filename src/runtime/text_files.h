@@ -67,6 +67,30 @@ class TextReader {
   std::string line_;
 };
 
+// A line template whose marks "&" take `Texts` texts, each mark the next text whole; any other
+// byte stands for itself. Only a constant template converts to it, and one with another
+// count of marks does not compile, so that no text is ever dropped for want of a mark.
+template <std::size_t Texts>
+class LineTemplate {
+ public:
+  // NOLINTNEXTLINE(google-explicit-constructor): a template written out stands for itself
+  consteval LineTemplate(const char* text) : text_(text) {
+    std::size_t marks = 0;
+    for (const char c : text_) {
+      marks += c == '&' ? 1 : 0;
+    }
+    if (marks != Texts) {
+      template_marks_differ_from_texts();
+    }
+  }
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  // Not constexpr: reached in a constant evaluation, it stops the compile.
+  static void template_marks_differ_from_texts() {}
+  std::string_view text_;
+};
+
 // A file opened for output. It keeps no buffer: each piece is handed to the file system
 // at once.
 class TextWriter {
@@ -74,9 +98,9 @@ class TextWriter {
   TextWriter(FileSystem& fs, int handle) : fs_(fs), handle_(handle) {}
 
   // Writes the line template "&" with `text`: the text's bytes, then CR LF.
-  void write_line(std::string_view line_template, std::string_view text, Location where);
+  void write_line(LineTemplate<1> line_template, std::string_view text, Location where);
   // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
-  void write_line(std::string_view line_template, std::string_view first, std::string_view second,
+  void write_line(LineTemplate<2> line_template, std::string_view first, std::string_view second,
                   Location where);
 
  private:
