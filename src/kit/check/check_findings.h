@@ -18,6 +18,9 @@
 
 namespace quorlith {
 
+// The bytes that begin a UTF-8 text with a byte order mark.
+inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // A set of run modes, bit m standing for run mode m.
 using RunModes = std::uint32_t;
 constexpr RunModes run_mode_bit(int mode) {

@@ -15,7 +15,6 @@ namespace {
 
 // Findings of one kind in one file that are listed one by one; the rest are summed up.
 constexpr std::size_t MOST_LISTED = 5;
-constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Runs a fresh `Scan` over the first `count` lines and reports what it saw.
 template <typename Scan>

@@ -119,7 +119,7 @@ std::optional<std::uint32_t> parse_jitter(std::string_view text) {
   for (const char digit : text) {
     value = value * 10 + static_cast<std::uint32_t>(digit - '0');
   }
-  return value <= SECONDS_PER_DAY ? std::optional<std::uint32_t>(value) : std::nullopt;
+  return value <= MOST_JITTER_SECONDS ? std::optional<std::uint32_t>(value) : std::nullopt;
 }
 
 std::vector<TickRange> schedule_ticks(const Schedule& schedule) {

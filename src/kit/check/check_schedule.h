@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board/clock.h"
+
 namespace quorlith {
 
 // A daily start time with a random delay of up to `jitter_seconds` after it.
@@ -20,7 +22,10 @@ struct Schedule {
 // "HH:MM" or "HH:MM:SS" as the second of the day, or nothing when the text is no such time.
 std::optional<std::uint32_t> parse_time_of_day(std::string_view text);
 
-// A whole number of seconds from 0 to a day, or nothing.
+// The longest random delay an event may give: a day.
+inline constexpr std::uint32_t MOST_JITTER_SECONDS = DAY_SECONDS;
+
+// A whole number of seconds from 0 to MOST_JITTER_SECONDS, or nothing.
 std::optional<std::uint32_t> parse_jitter(std::string_view text);
 
 // Ticks `first` to `last` of the day, both included.

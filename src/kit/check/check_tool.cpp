@@ -26,20 +26,28 @@ constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
     "usage: quorlith-check [-q] [--fix] [--user NAME] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
-// --help: the usage, then one line for each option.
-constexpr std::string_view OPTIONS =
-    "  -q, --quiet       no line on standard error for a board with no findings\n"
-    "  --fix             first mend what needs no judgement, keeping each NAME.orig\n"
-    "  --user NAME       judge permissions and links as the account NAME\n"
-    "  --at HH:MM[:SS]   also tell how many entries an event at that time draws\n"
-    "  --jitter SECONDS  with --at: the event's random delay, 0 to 86400 seconds\n"
-    "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\", or an\n"
-    "                    error number alone\n"
-    "  -h, --help        show this help and exit\n"
-    "  --version         show the release and exit\n"
-    "Exit status: 0 every run works; 1 a run will fail; 3 every run works, but other\n"
-    "accounts may write the board's directory; 2 a usage error or a report that cannot\n"
-    "be explained.\n";
+// --help: the usage, then one line for each option, and the exit statuses.
+std::string options_text() {
+  return "  -q, --quiet       no line on standard error for a board with no findings\n"
+         "  --fix             first mend what needs no judgement, keeping each NAME.orig\n"
+         "  --user NAME       judge permissions and links as the account NAME\n"
+         "  --at HH:MM[:SS]   also tell how many entries an event at that time draws\n"
+         "  --jitter SECONDS  with --at: the event's random delay, 0 to " +
+         std::to_string(MOST_JITTER_SECONDS) +
+         " seconds\n"
+         "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\", or an\n"
+         "                    error number alone\n"
+         "  -h, --help        show this help and exit\n"
+         "  --version         show the release and exit\n"
+         "Exit status: 0 every run works; " +
+         std::to_string(CHECK_RUN_FAILS) + " a run will fail; " +
+         std::to_string(CHECK_BOARD_UNSAFE) +
+         " every run works, but other\n"
+         "accounts may write the board's directory; " +
+         std::to_string(EXIT_USAGE) +
+         " a usage error or a report that cannot\n"
+         "be explained.\n";
+}
 constexpr std::string_view EXPLAIN = "--explain";
 constexpr std::string_view AS_SUPERUSER =
     "quorlith-check: run as root, the check passes every permission test; run it as the "
@@ -153,7 +161,8 @@ void take_schedule(const std::vector<std::string>& args, std::size_t& i, Argumen
   } else {
     jitter = parse_jitter(value);
     if (!jitter) {
-      parsed.error = "--jitter takes whole seconds from 0 to 86400, not " + value;
+      parsed.error = "--jitter takes whole seconds from 0 to " +
+                     std::to_string(MOST_JITTER_SECONDS) + ", not " + value;
     }
   }
 }
@@ -233,7 +242,7 @@ int check_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return usage_error(console, arguments.error);
   }
   if (arguments.help) {
-    platform.process.write_output(std::string(USAGE) + "\n" + std::string(OPTIONS));
+    platform.process.write_output(std::string(USAGE) + "\n" + options_text());
     return 0;
   }
   if (arguments.version) {

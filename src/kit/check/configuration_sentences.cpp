@@ -48,14 +48,15 @@ std::string run_mode_written_oddly(const found::RunModeRead& values) {
 }
 
 std::string configuration_line_short(const Finding& finding, const found::RunEndCounting& values) {
-  const std::string line = "line " + std::to_string(finding.line) +
-                           (finding.line == 2 ? ", the header line" : ", the frame line");
+  const std::string line =
+      "line " + std::to_string(finding.line) +
+      (finding.line == CONFIGURATION_LINES ? ", the frame line" : ", the header line");
   return capitalised(values.end.error == ERROR_READ_PAST_END
                          ? "the file has only " + count_of(values.lines, "line", "lines") +
-                               ", fewer than three"
+                               ", fewer than " + number_word(CONFIGURATION_LINES)
                          : unread_line(values.end.error, line)) +
-         ", so " + runs_end(values.end) + " when they read " + line +
-         "; run mode 6 is not affected.";
+         ", so " + runs_end(values.end) + " when they read " + line + "; run mode " +
+         std::to_string(RUN_MODE_NONE) + " is not affected.";
 }
 
 std::string header_too_wide(const found::Width& values) {
@@ -71,8 +72,9 @@ std::string template_line_too_wide(const found::Width& values) {
 }
 
 std::string template_not_ended(const found::RunEnds& values) {
-  return "The file has no separator line \"*\" to end the template part, so " +
-         runs_end(values.end) + " after copying all of it to \"" + std::string(BANNER_FILE) + "\".";
+  return "The file has no separator line " + separator_in_quotes() +
+         " to end the template part, so " + runs_end(values.end) +
+         " after copying all of it to \"" + std::string(BANNER_FILE) + "\".";
 }
 
 std::string template_reading_stops(const found::RunEnds& values) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "board/board.h"
 #include "kit/check/sentence_pieces.h"
@@ -11,6 +12,17 @@
 
 namespace quorlith::sentences {
 namespace {
+
+// Bytes in hexadecimal, as a sysop's hex viewer shows them: "EF BB BF".
+std::string hex_bytes(std::string_view bytes) {
+  constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += std::string(hex.empty() ? "" : " ") + DIGITS[byte >> 4] + DIGITS[byte & 0x0F];
+  }
+  return hex;
+}
 
 // The word of `line` that holds its first character beyond ASCII, and that word as a CP437
 // screen draws its bytes: ` ("Café" as "Caf├⌐")`, or "" for a line without one.
@@ -88,14 +100,14 @@ std::string hidden_by_end_of_text(const found::HiddenBytes& values) {
 }
 
 std::string separator_look_alike(const found::LineText& values) {
-  return quoted(values.text) +
-         " looks like a separator line but is not one, since only \"*\" alone is, so the "
-         "program reads it as text.";
+  return quoted(values.text) + " looks like a separator line but is not one, since only " +
+         separator_in_quotes() + " alone is, so the program reads it as text.";
 }
 
 std::string byte_order_mark(const Finding& finding, const found::NoValues& /*values*/) {
-  return "The file begins with a UTF-8 byte order mark (the bytes EF BB BF), which the "
-         "program reads as text at the start of line 1; " +
+  return "The file begins with a UTF-8 byte order mark (the bytes " +
+         hex_bytes(UTF8_BYTE_ORDER_MARK) +
+         "), which the program reads as text at the start of line 1; " +
          fix_remedy(finding, "removes it, keeping the original as " + finding.file + ".orig") + ".";
 }
 

@@ -1,7 +1,9 @@
 #include "kit/check/finding_sentence.h"
 
+#include <string>
 #include <string_view>
 
+#include "board/limits.h"
 #include "kit/check/configuration_sentences.h"
 #include "kit/check/file_sentences.h"
 #include "kit/check/fortune_sentences.h"
@@ -43,8 +45,16 @@ std::string or_later_lines(const Finding& finding, std::string_view words, Sente
 }
 
 // The words that sum up the lines after a listed finding of a kind that wraps.
-constexpr std::string_view WIDER_LINES =
-    "are wider than 79 columns and wrap on an 80-column screen";
+std::string wider_lines() {
+  return "are wider than " + std::to_string(SCREEN_COLUMNS) + " columns and wrap on an " +
+         std::to_string(SCREEN_WIDTH) + "-column screen";
+}
+
+// The words that sum up the entries after a listed entry too tall for the screen.
+std::string taller_entries() {
+  return "begin entries of more than " + std::to_string(FORTUNE_ROWS) +
+         " lines, which scroll off a " + std::to_string(SCREEN_ROWS) + "-line screen";
+}
 
 }  // namespace
 
@@ -128,17 +138,16 @@ std::string finding_sentence(const Finding& finding) {
     case Kind::strfile_index:
       return said<Kind::strfile_index>(finding, sentences::strfile_index);
     case Kind::entry_too_tall:
-      return or_later_lines<Kind::entry_too_tall>(
-          finding, "begin entries of more than 21 lines, which scroll off a 24-line screen",
-          sentences::entry_too_tall);
+      return or_later_lines<Kind::entry_too_tall>(finding, taller_entries(),
+                                                  sentences::entry_too_tall);
     case Kind::entry_without_text:
       return or_later_lines<Kind::entry_without_text>(finding, "are entries with no text lines",
                                                       sentences::entry_without_text);
     case Kind::entry_line_too_wide:
-      return or_later_lines<Kind::entry_line_too_wide>(finding, WIDER_LINES,
+      return or_later_lines<Kind::entry_line_too_wide>(finding, wider_lines(),
                                                        sentences::entry_line_too_wide);
     case Kind::template_line_too_wide:
-      return or_later_lines<Kind::template_line_too_wide>(finding, WIDER_LINES,
+      return or_later_lines<Kind::template_line_too_wide>(finding, wider_lines(),
                                                           sentences::template_line_too_wide);
     case Kind::template_not_ended:
       return said<Kind::template_not_ended>(finding, sentences::template_not_ended);

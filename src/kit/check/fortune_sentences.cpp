@@ -106,17 +106,16 @@ std::string entries_never_drawn(const found::Draw& values) {
 
 std::string skipped_line_is_separator(const found::Entry& values) {
   const std::string entry = grouped(values.entry);
-  return "The skipped line of entry " + entry +
-         " is itself a separator line \"*\", which the program skips without taking it as the "
-         "end of the entry, so entry " +
-         entry + " shows the lines after it.";
+  return "The skipped line of entry " + entry + " is itself a separator line " +
+         separator_in_quotes() +
+         ", which the program skips without taking it as the end of the entry, so entry " + entry +
+         " shows the lines after it.";
 }
 
 std::string entry_not_closed(const found::UnclosedEntry& values) {
   return "Entry " + grouped(values.entry) +
-         ", which begins here, is not closed by a separator line \"*\", so a draw of it ends "
-         "with " +
-         error_phrase(values.error) + ".";
+         ", which begins here, is not closed by a separator line " + separator_in_quotes() +
+         ", so a draw of it ends with " + error_phrase(values.error) + ".";
 }
 
 std::string reading_stops(const found::ReadingStops& values) {
@@ -126,11 +125,12 @@ std::string reading_stops(const found::ReadingStops& values) {
 }
 
 std::string unix_separators(const Finding& finding, const found::UnixSeparators& values) {
-  return "The file has no separator line \"*\" but " + count_of(values.lines, "line", "lines") +
-         " \"%\", the separator of Unix fortune files; " +
+  return "The file has no separator line " + separator_in_quotes() + " but " +
+         count_of(values.lines, "line", "lines") + " \"%\", the separator of Unix fortune files; " +
          fix_remedy(finding,
                     "makes the fortune file from it with quorlith-import's rules, keeping the "
-                    "original as fortunes.dat.orig") +
+                    "original as " +
+                        finding.file + ".orig") +
          ".";
 }
 
@@ -140,7 +140,8 @@ std::string unix_fortune_file(const Finding& finding, const found::UnixSeparator
          " \"%\" between its entries and no count line, none of which the program reads; " +
          fix_remedy(finding,
                     "makes the fortune file from it with quorlith-import's rules, keeping the "
-                    "collection as fortunes.dat.orig") +
+                    "collection as " +
+                        finding.file + ".orig") +
          ".";
 }
 

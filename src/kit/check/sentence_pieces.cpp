@@ -1,6 +1,7 @@
 #include "kit/check/sentence_pieces.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -121,6 +122,16 @@ std::string capitalised(std::string text) {
   return text;
 }
 
+std::string number_word(std::size_t n) {
+  constexpr std::array<std::string_view, 11> WORDS = {
+      "no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+  return n < WORDS.size() ? std::string(WORDS[n]) : grouped(n);
+}
+
+std::string separator_in_quotes() {
+  return "\"" + std::string(SEPARATOR_LINE) + "\"";
+}
+
 std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
   return grouped(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -128,9 +139,9 @@ std::string count_of(std::uint64_t n, std::string_view one, std::string_view man
 // A line's bytes in quotes, control bytes as "^" and a letter, long lines cut short.
 std::string quoted(std::string_view text) {
   std::string shown = "\"";
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+  if (text.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK) {
     shown += "<byte order mark>";
-    text.remove_prefix(3);
+    text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
   }
   for (std::size_t i = 0; i < text.size() && i < MOST_QUOTED; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -195,7 +206,7 @@ std::string wraps(std::string_view what, std::uint64_t columns) {
 
 std::string display_files_of(double mode) {
   if (mode == RUN_MODE_ALL) {
-    return "all four display files";
+    return "all " + number_word(DISPLAY_FILES.size()) + " display files";
   }
   for (const DisplayFile& file : DISPLAY_FILES) {
     if (file.run_mode == mode) {

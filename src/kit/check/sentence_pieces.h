@@ -2,6 +2,7 @@
 // quotes, run modes with their verb, and what the count line's draw does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ std::string number_text(double value);
 
 // `text` with its first letter, if a lower-case one, made a capital.
 std::string capitalised(std::string text);
+
+// A small number as a word, "four", and a larger one in grouped digits.
+std::string number_word(std::size_t n);
+
+// The separator line in quotes, as the sentences name it: "\"*\"".
+std::string separator_in_quotes();
 
 // `n` in grouped digits and the noun for that many: "1 line", "2,048 lines".
 std::string count_of(std::uint64_t n, std::string_view one, std::string_view many);
