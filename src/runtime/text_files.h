@@ -73,7 +73,7 @@ class TextReader {
 template <std::size_t Texts>
 class LineTemplate {
  public:
-  // NOLINTNEXTLINE(google-explicit-constructor): a template written out stands for itself
+  // Implicit: a template written out stands for itself.
   consteval LineTemplate(const char* text) : text_(text) {
     std::size_t marks = 0;
     for (const char c : text_) {

@@ -156,7 +156,7 @@ class KindAmong {
   static constexpr bool has(Kind kind) { return ((kind == Kinds) || ...); }
   // Not constexpr: reached in a constant evaluation, it stops the compile.
   static void not_a_kind_of_this_group() {}
-  // NOLINTNEXTLINE(google-explicit-constructor): a constant Kind stands for its group's kind
+  // Implicit: a constant Kind stands for its group's kind.
   consteval KindAmong(Kind kind) : kind_(kind) {
     if (!has(kind)) {
       not_a_kind_of_this_group();
