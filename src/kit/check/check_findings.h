@@ -140,11 +140,11 @@ struct FailingEntries {
 };
 
 // How the runs that meet a finding end: with `error`, at `place` in the program, in the run
-// modes `modes`.
+// modes `modes`. No field has a default, as in the groups' values below.
 struct RunEnd {
-  std::uint32_t error = 0;
-  RunModes modes = 0;
-  std::uint32_t place = 0;
+  std::uint32_t error;
+  RunModes modes;
+  std::uint32_t place;
 };
 
 // A kind of finding among `Kinds`, the kinds whose sentences read one group's values. Only a

@@ -26,31 +26,31 @@ TEST(CheckRecord, JudgesEachFindingByItsKindAndTheRunModesSelected) {
   const std::vector<FailingEntries> failing = {{62, Step::scan_for_entry, {3}, 524346}};
   const struct {
     const char* what;
-    RunModes selected;
     Finding finding;
+    RunModes selected;
     Severity severity;
   } cases[] = {
-      {"a run end of a run mode selected", run_mode_bit(3),
-       screen_refused(run_mode_bit(1) | run_mode_bit(3)), Severity::fails},
-      {"a run end of other run modes", run_mode_bit(3),
-       screen_refused(run_mode_bit(1) | run_mode_bit(4)), Severity::warns},
-      {"a draw with failing entries", run_mode_bit(3), count_draw(failing), Severity::fails},
-      {"a draw without", run_mode_bit(3), count_draw({}), Severity::warns},
-      {"a draw with failing entries under run mode 6", 0, count_draw(failing), Severity::warns},
-      {"a run mode out of range", GENERATOR_RUN_MODES,
+      {"a run end of a run mode selected", screen_refused(run_mode_bit(1) | run_mode_bit(3)),
+       run_mode_bit(3), Severity::fails},
+      {"a run end of other run modes", screen_refused(run_mode_bit(1) | run_mode_bit(4)),
+       run_mode_bit(3), Severity::warns},
+      {"a draw with failing entries", count_draw(failing), run_mode_bit(3), Severity::fails},
+      {"a draw without", count_draw({}), run_mode_bit(3), Severity::warns},
+      {"a draw with failing entries under run mode 6", count_draw(failing), 0, Severity::warns},
+      {"a run mode out of range",
        Finding::of("vpq.txt", 1, Kind::run_mode_out_of_range, found::RunModeRead{"9", 9}),
-       Severity::fails},
-      {"a directory open to others under run mode 6", 0,
+       GENERATOR_RUN_MODES, Severity::fails},
+      {"a directory open to others under run mode 6",
        Finding::of("/srv/bbs", 0, Kind::directory_open_to_others,
                    found::DirectoryWriters{1001, 0755, 0, "", ""}),
-       Severity::fails},
-      {"an error no run ends with", GENERATOR_RUN_MODES,
+       0, Severity::fails},
+      {"an error no run ends with",
        Finding::of("fortunes.dat", 8, Kind::entry_not_closed, found::UnclosedEntry{3, 62}),
-       Severity::warns},
-      {"the null device", GENERATOR_RUN_MODES,
+       GENERATOR_RUN_MODES, Severity::warns},
+      {"the null device",
        Finding::of("ren.asc", 0, Kind::display_not_a_file,
                    found::ScreenNotAFile{std::nullopt, NameKind::device}),
-       Severity::warns},
+       GENERATOR_RUN_MODES, Severity::warns},
   };
   for (const auto& c : cases) {
     testing::MemoryFileSystem fs;
