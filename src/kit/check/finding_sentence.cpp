@@ -35,8 +35,8 @@ std::string said(const Finding& finding, FileSentence<Values> sentence) {
 
 // The sentence for a finding that sums up `finding.later_lines` lines after it, else the
 // finding's own.
-template <Kind K, typename Sentence>
-std::string or_later_lines(const Finding& finding, std::string_view words, Sentence sentence) {
+template <Kind K, typename KindSentence>
+std::string or_later_lines(const Finding& finding, std::string_view words, KindSentence sentence) {
   if (finding.later_lines == 0) {
     return said<K>(finding, sentence);
   }
