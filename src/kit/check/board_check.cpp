@@ -7,6 +7,7 @@
 #include "kit/check/board_check.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "kit/check/check_draw.h"
@@ -16,10 +17,6 @@
 
 namespace quorlith {
 namespace {
-
-// The configuration message comes after every place of the configuration stage and before
-// the first generator's.
-constexpr std::uint32_t CONFIGURATION_MESSAGE_PLACE = static_cast<std::uint32_t>(Stage::ansi) * 100;
 
 // File by file in the order first reported, and by line within each file.
 void sort_findings(std::vector<Finding>& findings) {
@@ -41,13 +38,18 @@ void sort_findings(std::vector<Finding>& findings) {
 // stage by stage and step by step, except that the banner generator refuses a template that
 // is no file or lies behind another account's link (65, 68) before it opens its display file,
 // so that the banner keeps the last run's screen.
-std::uint64_t meeting_order(std::uint32_t place, std::uint32_t error) {
+constexpr std::uint64_t meeting_order(std::uint32_t place, std::uint32_t error) {
   const std::uint64_t order = std::uint64_t{place} * 2;
   const bool template_refused = place == at(Stage::banner, Step::open_template).number &&
                                 (error == ERROR_LINK_REFUSED || error == ERROR_DEVICE_UNAVAILABLE);
   return template_refused ? std::uint64_t{at(Stage::banner, Step::open_display).number} * 2 - 1
                           : order;
 }
+
+// The configuration message comes after every place of the configuration stage and before
+// the first generator's, whose lowest step opens the fortune file.
+constexpr std::uint64_t CONFIGURATION_MESSAGE_ORDER =
+    meeting_order(at(FIRST_GENERATOR_STAGE, Step::open_fortunes).number, 0) - 1;
 
 // A directory open to other accounts fails the board without ending the run that meets it.
 bool ends_a_run(const Finding& finding) {
@@ -98,9 +100,11 @@ std::string no_findings_line(const std::string& directory, RunModes modes) {
 
 ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tick) {
   ForeseenEnd end;
-  const auto meet = [&end](std::uint32_t place, std::uint32_t error) {
-    if (end.place == 0 || meeting_order(place, error) < meeting_order(end.place, end.error)) {
-      end = ForeseenEnd{error, place, place == CONFIGURATION_MESSAGE_PLACE};
+  std::optional<std::uint64_t> first;  // the meeting order of `end`
+  const auto meet = [&end, &first](std::uint64_t order, const ForeseenEnd& met) {
+    if (!first || order < *first) {
+      first = order;
+      end = met;
     }
   };
   for (const Finding& finding : findings) {
@@ -108,24 +112,23 @@ ForeseenEnd foreseen_end(const std::vector<Finding>& findings, std::uint32_t tic
       continue;
     }
     if (finding.kind == Kind::run_mode_out_of_range) {
-      meet(CONFIGURATION_MESSAGE_PLACE, 0);
+      meet(CONFIGURATION_MESSAGE_ORDER, ForeseenEnd{0, 0, true});
       continue;
     }
     const auto* draw = std::get_if<found::Draw>(&finding.values);
     if (draw == nullptr) {
       const std::optional<RunEnd> run_end = run_end_of(finding);
-      meet(run_end->place, run_end->error);
+      meet(meeting_order(run_end->place, run_end->error),
+           ForeseenEnd{run_end->error, run_end->place, false});
       continue;
     }
     const auto entry = static_cast<double>(draw_at_tick(static_cast<float>(draw->number), tick));
     for (const FailingEntries& failing : draw->failing) {
       if (std::binary_search(failing.entries.begin(), failing.entries.end(), entry)) {
-        meet(at(draw->stage, failing.step).number, failing.error);
+        const std::uint32_t place = at(draw->stage, failing.step).number;
+        meet(meeting_order(place, failing.error), ForeseenEnd{failing.error, place, false});
       }
     }
-  }
-  if (end.configuration_message) {
-    end.place = 0;
   }
   return end;
 }
