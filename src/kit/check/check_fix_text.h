@@ -1,5 +1,5 @@
-// The text mends of quorlith-check --fix, and the copied collections it recognises: pure
-// functions over a file's bytes.
+// The text mends of quorlith-check --fix, and the copied collections it recognises (their
+// indexes with kit/common/collection_index.h): pure functions over a file's bytes.
 #pragma once
 
 #include <cstddef>
@@ -54,12 +54,5 @@ std::string mend_text(std::string_view bytes, TextMending& done);
 // True for a fortune collection of the Unix tools: lines "%" between its entries and no
 // separator line "*", whatever its line ends.
 bool is_unix_collection(std::string_view bytes);
-
-// True for the index that the Unix tools keep of a collection: a header of version 1 or 2
-// and the count of entries, and exactly the offsets that count calls for.
-bool is_collection_index(std::string_view bytes);
-
-// The same told from the first 24 bytes of a file, `header`, and its size.
-bool is_collection_index(std::string_view header, std::uint64_t size);
 
 }  // namespace quorlith

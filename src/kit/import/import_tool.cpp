@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/common/board_input.h"
+#include "kit/common/kit_block.h"
 #include "kit/common/shortage_words.h"
 #include "kit/import/fortune_file_writer.h"
 #include "kit/import/fortune_import.h"
@@ -35,7 +36,6 @@ constexpr std::string_view OPTIONS =
     "  -h, --help         show this help and exit\n"
     "  --version          show the release and exit\n"
     "  --                 end the options; FILE - is standard input, as is no FILE\n";
-constexpr std::size_t READ_BLOCK = 65536;
 constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
@@ -178,7 +178,7 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
                                              ? std::vector<std::string>{std::string(STANDARD_INPUT)}
                                              : arguments.files;
   // Left unfilled: only the bytes each read gives are taken.
-  const std::unique_ptr<unsigned char[]> block(new unsigned char[READ_BLOCK]);
+  const std::unique_ptr<unsigned char[]> block(new unsigned char[KIT_BLOCK]);
   unsigned char* const bytes = block.get();
   for (const std::string& name : names) {
     const bool standard_input = name == STANDARD_INPUT;
@@ -199,8 +199,8 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
     int code = 0;
     for (;;) {
       std::size_t got = 0;
-      code = standard_input ? platform.process.read_input(bytes, READ_BLOCK, got)
-                            : platform.files.read(handle, bytes, READ_BLOCK, got);
+      code = standard_input ? platform.process.read_input(bytes, KIT_BLOCK, got)
+                            : platform.files.read(handle, bytes, KIT_BLOCK, got);
       if (code != 0 || got == 0 ||
           !import.take(std::string_view(reinterpret_cast<const char*>(bytes), got))) {
         break;
