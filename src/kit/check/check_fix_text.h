@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/limits.h"
+
 namespace quorlith {
 
 // What mend_text changed.
@@ -18,7 +20,7 @@ struct TextMending {
 
 // A line longer than this is passed on as it is: even written in CP437, a byte for each
 // character of at most four, it would stay longer than any line the program reads.
-inline constexpr std::size_t MOST_MENDED_LINE = std::size_t{4} * 32750;
+inline constexpr std::size_t MOST_MENDED_LINE = std::size_t{4} * MAX_LINE_LENGTH;
 
 // mend_text a piece at a time, in the memory of one line: the pieces of a file given to
 // `take` in order, then `finish`, append to `out` the bytes mend_text gives for the whole

@@ -30,7 +30,12 @@ constexpr std::string_view ANSI_HOME = "\x1b[H";
 constexpr std::string_view ANSI_RESET = "\x1b[0m";
 constexpr std::string_view ANSI_REVERSE = "\x1b[7m";
 constexpr std::string_view RULE_LABEL = "\u2500\u2500\u2500 clear screen ";
-constexpr std::size_t RULE_LABEL_COLUMNS = 17;
+// The columns the label takes on the sysop's terminal: one for each character of its UTF-8,
+// that is for each byte that is not a continuation byte.
+constexpr std::size_t RULE_LABEL_COLUMNS =
+    static_cast<std::size_t>(std::count_if(RULE_LABEL.begin(), RULE_LABEL.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 constexpr std::string_view RULE = "\u2500";
 constexpr std::uint8_t DEFAULT_FOREGROUND = 7;  // light grey, in ANSI and PC order alike
 constexpr std::size_t LOOKAHEAD = CELL_LOOKAHEAD;
