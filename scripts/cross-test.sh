@@ -27,6 +27,10 @@ if [[ -n ${BUILD_DIR:-} ]]; then
   exit 2
 fi
 build=$root/build-$target
+# A relative native build is the caller's: the steps below run in other directories.
+if [[ -n ${NATIVE_BUILD:-} ]]; then
+  NATIVE_BUILD=$(realpath -m "$NATIVE_BUILD")
+fi
 read -r -a extra <<<"${CMAKE_ARGS:-}"
 step_timeout=${STEP_TIMEOUT:-900}
 # A frozen time of day that picks a known entry, in a fixed time zone.

@@ -37,6 +37,7 @@ std::vector<std::string> loop_words(const std::string& script, const std::string
 
 TEST(DisplayFileLists, TheExampleRunListsEveryDisplayFileInTheTablesOrder) {
   std::vector<std::string> table;
+  table.reserve(DISPLAY_FILES.size());
   for (const DisplayFile& file : DISPLAY_FILES) {
     table.emplace_back(file.name);
   }
