@@ -21,7 +21,7 @@ std::vector<Place> all_places() {
       if ((info.stages & (StageSet{1} << stage)) == 0) {
         continue;
       }
-      const auto number = stage * 100 + static_cast<std::uint32_t>(info.step);
+      const std::uint32_t number = at(static_cast<Stage>(stage), info.step).number;
       const DisplayFile* display = display_of(static_cast<Stage>(stage));
       const std::string_view file = !info.file.empty()   ? info.file
                                     : display != nullptr ? display->name
