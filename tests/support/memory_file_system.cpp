@@ -471,7 +471,7 @@ int MemoryFileSystem::open_board_file(const std::string& name, BoardOpen how, in
       return refusal;
     }
   }
-  return FileSystem::open_board_file(name, how, handle);
+  return open_plainly(name, how, handle);
 }
 
 int MemoryFileSystem::running_user(std::uint32_t& user) {

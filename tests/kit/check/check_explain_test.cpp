@@ -211,7 +211,8 @@ TEST(ExplainReport, TakesEveryEndTheCheckForesees) {
         expect_explained(finding.error, finding.place);
       }
       for (const FailingEntries& failing : finding.failing) {
-        expect_explained(failing.error, finding.place + static_cast<std::uint32_t>(failing.step));
+        const auto stage = static_cast<Stage>(Location{finding.place}.stage());
+        expect_explained(failing.error, at(stage, failing.step).number);
       }
     }
     EXPECT_GT(foreseen, 0u) << board.what;
