@@ -42,9 +42,4 @@ const Place* find_place(std::uint32_t number) {
   return found != places.end() && found->number == number ? &*found : nullptr;
 }
 
-bool can_end_with(std::uint32_t number, std::uint32_t error) {
-  const Place* place = find_place(number);
-  return place != nullptr && place->step->errors.has(error);
-}
-
 }  // namespace quorlith

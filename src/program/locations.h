@@ -197,6 +197,17 @@ inline constexpr std::array<StepInfo, 26> STEPS = {{
     {Step::close_template, stages({Stage::banner}), BANNER_TEMPLATE_FILE, CLOSE_ERRORS},
 }};
 
+// A step's number stays below a stage's width, so that a location tells its stage and step.
+constexpr bool steps_fit_a_stage() {
+  for (const StepInfo& info : STEPS) {
+    if (static_cast<std::uint32_t>(info.step) >= Location::STAGE_WIDTH) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(steps_fit_a_stage(), "every step number fits below a stage's width");
+
 constexpr bool has_step(Stage stage, Step step) {
   for (const StepInfo& info : STEPS) {
     if (info.step == step) {
@@ -231,8 +242,5 @@ std::vector<Place> all_places();
 
 // The place numbered `number`, or nullptr when the program has none such.
 const Place* find_place(std::uint32_t number);
-
-// True when a run can end with error `error` at place `number`.
-bool can_end_with(std::uint32_t number, std::uint32_t error);
 
 }  // namespace quorlith
