@@ -92,6 +92,11 @@ class DosFileSystem : public FileSystem {
     return code;
   }
 
+  // DOS has no links and no FIFOs, and a run's board files are never its devices' names.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return open_plainly(name, how, handle);
+  }
+
   int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
     Registers r;
     r.ax = 0x3F00;

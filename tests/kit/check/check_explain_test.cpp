@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "kit/check/board_check.h"
 #include "kit/check/finding_sentence.h"
+#include "kit/check/step_prose.h"
 #include "program/locations.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
@@ -140,8 +141,12 @@ TEST(ExplainReport, AcceptsAtEveryPlaceExactlyTheErrorsOfItsStep) {
       const Explanation explanation = explain_report(report);
       EXPECT_EQ(explanation.known, place.step->errors.has(error)) << report;
       if (explanation.known) {
-        EXPECT_NE(explanation.text.find(std::string(place.step->what)), std::string::npos);
+        EXPECT_NE(explanation.text.find(std::string(prose_of(*place.step).what)),
+                  std::string::npos);
         EXPECT_NE(explanation.text.find("\"" + std::string(place.file) + "\""), std::string::npos);
+        // Every mark of a remedy's words is filled in.
+        EXPECT_EQ(explanation.text.find("FILE"), std::string::npos) << explanation.text;
+        EXPECT_EQ(explanation.text.find("SECONDS"), std::string::npos) << explanation.text;
       }
     }
   }
