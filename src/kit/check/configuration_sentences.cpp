@@ -19,7 +19,8 @@ std::string run_mode_reads(const found::RunModeRead& values) {
 
 std::string no_run_mode_line(const found::RunEnds& values) {
   return capitalised(values.end.error == ERROR_READ_PAST_END
-                         ? "there is no line 1 (the file is empty or begins with a 0x1A byte)"
+                         ? "there is no line 1 (the file is empty or begins with a " +
+                               end_of_text_byte() + " byte)"
                          : unread_line(values.end.error, "line 1")) +
          ", so " + runs_end(values.end) + ".";
 }

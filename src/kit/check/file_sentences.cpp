@@ -13,17 +13,6 @@
 namespace quorlith::sentences {
 namespace {
 
-// Bytes in hexadecimal, as a sysop's hex viewer shows them: "EF BB BF".
-std::string hex_bytes(std::string_view bytes) {
-  constexpr std::string_view DIGITS = "0123456789ABCDEF";
-  std::string hex;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += std::string(hex.empty() ? "" : " ") + DIGITS[byte >> 4] + DIGITS[byte & 0x0F];
-  }
-  return hex;
-}
-
 // The word of `line` that holds its first character beyond ASCII, and that word as a CP437
 // screen draws its bytes: ` ("Café" as "Caf├⌐")`, or "" for a line without one.
 std::string as_cp437_shows(const std::string& line) {
@@ -94,7 +83,8 @@ std::string line_feeds(const Finding& finding, const found::LineFeeds& values) {
 }
 
 std::string hidden_by_end_of_text(const found::HiddenBytes& values) {
-  return "A 0x1A byte (end of text) ends the file here for the program, which never reads the " +
+  return "A " + end_of_text_byte() +
+         " byte (end of text) ends the file here for the program, which never reads the " +
          count_of(values.bytes_after_end, "byte", "bytes") +
          (values.more_after_end ? " or more" : "") + " after it.";
 }

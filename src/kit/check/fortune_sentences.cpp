@@ -25,15 +25,16 @@ std::string drawn_range(const found::Draw& values) {
 
 std::string no_count_line(const found::RunEnds& values) {
   return capitalised(values.end.error == ERROR_READ_PAST_END
-                         ? "there is no count line (the file is empty or begins with a 0x1A byte)"
+                         ? "there is no count line (the file is empty or begins with a " +
+                               end_of_text_byte() + " byte)"
                          : unread_line(values.end.error, "the count line")) +
          ", so " + runs_end(values.end) + ".";
 }
 
 std::string unix_collection_too_long(const found::RunEndCounting& values) {
   return "The file is a Unix fortune collection copied as it is: with LF-only line ends and " +
-         count_of(values.lines, "line", "lines") +
-         " \"%\" between its entries its first line is longer than the program reads, so " +
+         count_of(values.lines, "line", "lines") + " " + unix_separator_in_quotes() +
+         " between its entries its first line is longer than the program reads, so " +
          runs_end(values.end) +
          "; make the fortune file from it with `quorlith-import COLLECTION`.";
 }
@@ -126,7 +127,8 @@ std::string reading_stops(const found::ReadingStops& values) {
 
 std::string unix_separators(const Finding& finding, const found::UnixSeparators& values) {
   return "The file has no separator line " + separator_in_quotes() + " but " +
-         count_of(values.lines, "line", "lines") + " \"%\", the separator of Unix fortune files; " +
+         count_of(values.lines, "line", "lines") + " " + unix_separator_in_quotes() +
+         ", the separator of Unix fortune files; " +
          fix_remedy(finding,
                     "makes the fortune file from it with quorlith-import's rules, keeping the "
                     "original as " +
@@ -136,8 +138,8 @@ std::string unix_separators(const Finding& finding, const found::UnixSeparators&
 
 std::string unix_fortune_file(const Finding& finding, const found::UnixSeparators& values) {
   return "The file is a Unix fortune collection copied as it is: LF-only line ends, " +
-         count_of(values.lines, "line", "lines") +
-         " \"%\" between its entries and no count line, none of which the program reads; " +
+         count_of(values.lines, "line", "lines") + " " + unix_separator_in_quotes() +
+         " between its entries and no count line, none of which the program reads; " +
          fix_remedy(finding,
                     "makes the fortune file from it with quorlith-import's rules, keeping the "
                     "collection as " +

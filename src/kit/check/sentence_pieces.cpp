@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "board/text_format.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"
 
@@ -126,6 +127,25 @@ std::string number_word(std::size_t n) {
   constexpr std::array<std::string_view, 11> WORDS = {
       "no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
   return n < WORDS.size() ? std::string(WORDS[n]) : grouped(n);
+}
+
+// Bytes in hexadecimal, as a sysop's hex viewer shows them: "EF BB BF".
+std::string hex_bytes(std::string_view bytes) {
+  constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += std::string(hex.empty() ? "" : " ") + DIGITS[byte >> 4] + DIGITS[byte & 0x0F];
+  }
+  return hex;
+}
+
+std::string end_of_text_byte() {
+  return "0x" + hex_bytes(std::string_view(&END_OF_TEXT, 1));
+}
+
+std::string unix_separator_in_quotes() {
+  return "\"" + std::string(UNIX_SEPARATOR_LINE) + "\"";
 }
 
 std::string separator_in_quotes() {

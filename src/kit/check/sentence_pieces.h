@@ -21,6 +21,15 @@ std::string capitalised(std::string text);
 // A small number as a word, "four", and a larger one in grouped digits.
 std::string number_word(std::size_t n);
 
+// Bytes in hexadecimal, as a sysop's hex viewer shows them: "EF BB BF".
+std::string hex_bytes(std::string_view bytes);
+
+// The end-of-text byte as the sentences name it: "0x1A".
+std::string end_of_text_byte();
+
+// The separator line of Unix fortune files in quotes: "\"%\"".
+std::string unix_separator_in_quotes();
+
 // The separator line in quotes, as the sentences name it: "\"*\"".
 std::string separator_in_quotes();
 
