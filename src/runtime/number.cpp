@@ -193,8 +193,11 @@ Extended power_of_ten(std::uint32_t n) {
   return power;
 }
 
+// The text of a number: a near one, or where lines lie outside the data segment a far one,
+// whose bytes are read one at a time.
+template <typename Text>
 struct Cursor {
-  std::string_view text;
+  Text text;
   std::size_t at = 0;
   // A NUL past the end fits no rule of the number forms, so it ends every scan.
   char peek() const { return at < text.size() ? text[at] : '\0'; }
@@ -226,7 +229,8 @@ struct Mantissa {
   std::int32_t point = 0;
 };
 
-Mantissa read_mantissa(Cursor& in) {
+template <typename In>
+Mantissa read_mantissa(In& in) {
   Mantissa m;
   bool seen_point = false;
   for (;; ++in.at) {
@@ -251,7 +255,8 @@ Mantissa read_mantissa(Cursor& in) {
   }
 }
 
-std::int32_t read_exponent(Cursor& in) {
+template <typename In>
+std::int32_t read_exponent(In& in) {
   const char letter = in.peek();
   if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') {
     return 0;
@@ -288,7 +293,8 @@ Extended decimal_magnitude(const Mantissa& m, std::int32_t exponent) {
   return k > 0 ? multiply(value, power) : divide(value, power);
 }
 
-Extended read_decimal(Cursor& in) {
+template <typename In>
+Extended read_decimal(In& in) {
   const bool negative = in.peek() == '-';
   if (negative || in.peek() == '+') {
     ++in.at;
@@ -300,7 +306,8 @@ Extended read_decimal(Cursor& in) {
 }
 
 // Consumes the base letter after "&"; without one the digits are octal.
-std::uint32_t read_base(Cursor& in) {
+template <typename In>
+std::uint32_t read_base(In& in) {
   std::uint32_t base = 8;
   switch (in.peek()) {
     case 'H':
@@ -324,7 +331,8 @@ std::uint32_t read_base(Cursor& in) {
 }
 
 // The digits after "&" as a 16-bit two's-complement integer; more than 16 bits give zero.
-Extended read_radix(Cursor& in) {
+template <typename In>
+Extended read_radix(In& in) {
   const std::uint32_t base = read_base(in);
   std::uint32_t value = 0;
   for (; digit_value(in.peek()) < base; ++in.at) {
@@ -393,8 +401,11 @@ Extended add(const Extended& a, const Extended& b) {
   return round_wide(large.negative, sum, sticky, exponent);
 }
 
-Extended parse_number(std::string_view text) {
-  Cursor in{text};
+namespace {
+
+template <typename Text>
+Extended parse_text(Text text) {
+  Cursor<Text> in{text};
   while (is_blank(in.peek())) {
     ++in.at;
   }
@@ -404,6 +415,18 @@ Extended parse_number(std::string_view text) {
   }
   return read_decimal(in);
 }
+
+}  // namespace
+
+Extended parse_number(std::string_view text) {
+  return parse_text(text);
+}
+
+#if defined(QUORLITH_FAR_LINES)
+Extended parse_number(FarText text) {
+  return parse_text(text);
+}
+#endif
 
 Single store_single(const Extended& value, Location where) {
   const std::uint32_t sign = value.negative ? 0x80000000 : 0;

@@ -23,6 +23,19 @@ namespace quorlith {
 
 inline constexpr std::size_t READ_BLOCK_SIZE = 128;
 
+// A line as a reader hands it out (LineText), and a line the program keeps past its reader's
+// next read (HeldLine). Where the data segment cannot hold the longest lines, their bytes lie
+// outside it; the operations on lines below take either kind.
+#if defined(QUORLITH_FAR_LINES)
+using LineText = FarText;
+using HeldLine = FarLine;
+using LineRead = FarText;
+#else
+using LineText = std::string_view;
+using HeldLine = std::string;
+using LineRead = const std::string&;
+#endif
+
 // A file opened for input, with its read block.
 class TextReader {
  public:
@@ -33,7 +46,7 @@ class TextReader {
   // when the line cannot be held. The line is the reader's own buffer: it holds until this
   // reader's next read_line or the close of its file, so a caller that keeps a line across
   // either copies it.
-  const std::string& read_line(Location where);
+  LineRead read_line(Location where);
 
   // Reads past the next text line under exactly the rules of read_line, raising what it
   // raises but 7, and keeps none of its bytes: true when the line holds `line`'s bytes. A
@@ -64,7 +77,7 @@ class TextReader {
   bool data_ended_ = false;
   // Cleared at each read_line and never shrunk, so after the longest line so far nothing is
   // allocated any more.
-  std::string line_;
+  HeldLine line_;
 };
 
 // A file opened for output. It keeps no buffer: each piece is handed to the file system
@@ -78,12 +91,24 @@ class TextWriter {
   // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
   void write_line(std::string_view line_template, std::string_view first, std::string_view second,
                   Location where);
+#if defined(QUORLITH_FAR_LINES)
+  void write_line(std::string_view line_template, FarText text, Location where);
+  void write_line(std::string_view line_template, std::string_view first, FarText second,
+                  Location where);
+#endif
 
  private:
   friend class FileTable;
-  void write_template(std::string_view line_template, const std::string_view* texts,
-                      std::size_t count, Location where);
+  // Writes the template with its "&"s replaced by the texts that `write_text` writes, the
+  // next one at each call, `count` of them in all.
+  template <typename WriteText>
+  void write_template(std::string_view line_template, std::size_t count, WriteText&& write_text,
+                      Location where);
   void write_piece(std::string_view piece, Location where);
+#if defined(QUORLITH_FAR_LINES)
+  void write_piece(FarText piece, Location where);
+#endif
+  void written(int code, std::size_t put, std::size_t size, Location where);
 
   FileSystem& fs_;
   int handle_;
@@ -154,6 +179,11 @@ bool lines_equal(std::string_view a, std::string_view b);
 
 // A copy of `line` that outlives the reader's buffer; raises 7 when it cannot be held.
 std::string copy_line(std::string_view line, Location where);
+
+#if defined(QUORLITH_FAR_LINES)
+bool lines_equal(FarText a, std::string_view b);
+FarLine copy_line(FarText line, Location where);
+#endif
 
 // Shows `text` as one line on the console.
 void write_console_line(Console& console, std::string_view text);

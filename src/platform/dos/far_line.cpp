@@ -1,0 +1,121 @@
+// A far line's block is taken from DOS when the line first needs bytes and grown in place
+// when DOS can (4Ah); otherwise a larger block is taken, the line moved into it and the old
+// one given back, so a line that cannot grow stays whole.
+#include "platform/dos/far_line.h"
+
+#include <cstdint>
+
+#include "platform/dos/dos_calls.h"
+
+namespace quorlith {
+namespace {
+
+constexpr std::size_t PARAGRAPH = 16;
+constexpr std::size_t COMPARE_PIECE = 64;
+
+}  // namespace
+
+char FarText::operator[](std::size_t at) const {
+  return static_cast<char>(dos::peek_byte(segment, static_cast<std::uint16_t>(offset + at)));
+}
+
+bool far_equals(FarText far, std::string_view near) {
+  if (far.size() != near.size()) {
+    return false;
+  }
+  char piece[COMPARE_PIECE];
+  for (std::size_t done = 0; done < near.size(); done += COMPARE_PIECE) {
+    const std::size_t size =
+        near.size() - done < COMPARE_PIECE ? near.size() - done : COMPARE_PIECE;
+    dos::copy_from_far(piece, far.segment, static_cast<std::uint16_t>(far.offset + done),
+                       static_cast<std::uint16_t>(size));
+    if (near.substr(done, size) != std::string_view(piece, size)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+FarLine::FarLine(FarLine&& other) noexcept
+    : segment_(other.segment_), paragraphs_(other.paragraphs_), length_(other.length_) {
+  other.segment_ = 0;
+  other.paragraphs_ = 0;
+  other.length_ = 0;
+}
+
+FarLine& FarLine::operator=(FarLine&& other) noexcept {
+  if (this != &other) {
+    release();
+    segment_ = other.segment_;
+    paragraphs_ = other.paragraphs_;
+    length_ = other.length_;
+    other.segment_ = 0;
+    other.paragraphs_ = 0;
+    other.length_ = 0;
+  }
+  return *this;
+}
+
+FarLine::~FarLine() {
+  release();
+}
+
+void FarLine::release() {
+  if (segment_ != 0) {
+    dos::give_paragraphs(segment_);
+  }
+  segment_ = 0;
+  paragraphs_ = 0;
+  length_ = 0;
+}
+
+bool FarLine::reserve(std::size_t size) {
+  if (size <= std::size_t{paragraphs_} * PARAGRAPH) {
+    return true;
+  }
+  const std::uint16_t paragraphs = far_line_paragraphs(paragraphs_, size);
+  if (paragraphs == 0) {
+    return false;
+  }
+  if (segment_ != 0 && dos::resize_paragraphs(segment_, paragraphs)) {
+    paragraphs_ = paragraphs;
+    return true;
+  }
+  const std::uint16_t segment = dos::take_paragraphs(paragraphs);
+  if (segment == 0) {
+    return false;
+  }
+  if (segment_ != 0) {
+    dos::copy_far(segment, 0, segment_, 0, length_);
+    dos::give_paragraphs(segment_);
+  }
+  segment_ = segment;
+  paragraphs_ = paragraphs;
+  return true;
+}
+
+bool FarLine::append(std::string_view piece) {
+  if (piece.empty()) {
+    return true;
+  }
+  if (!reserve(length_ + piece.size())) {
+    return false;
+  }
+  dos::copy_to_far(segment_, length_, piece.data(), static_cast<std::uint16_t>(piece.size()));
+  length_ = static_cast<std::uint16_t>(length_ + piece.size());
+  return true;
+}
+
+bool FarLine::assign(FarText text) {
+  length_ = 0;
+  if (!reserve(text.size())) {
+    return false;
+  }
+  if (!text.empty()) {
+    dos::copy_far(segment_, 0, text.segment, text.offset, text.length);
+  }
+  length_ = text.length;
+  return true;
+}
+
+}  // namespace quorlith
