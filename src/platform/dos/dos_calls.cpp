@@ -129,9 +129,9 @@ std::uint16_t take_paragraphs(std::uint16_t paragraphs) {
 bool resize_paragraphs(std::uint16_t segment, std::uint16_t paragraphs) {
   std::uint16_t ax = 0x4A00;
   std::uint8_t carry = 0;
-  asm volatile("push %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tsetc %[carry]\n\tpop %%es"
+  asm volatile("push %%es\n\tmovw %w[segment], %%es\n\tint $0x21\n\tsetc %[carry]\n\tpop %%es"
                : "+a"(ax), "+b"(paragraphs), [carry] "=m"(carry)
-               : "r"(segment)
+               : [segment] "r"(segment)
                : "cx", "dx", "memory", "cc");
   return carry == 0;
 }

@@ -13,7 +13,21 @@ namespace {
 constexpr std::size_t PARAGRAPH = 16;
 constexpr std::size_t COMPARE_PIECE = 64;
 
+// Paragraphs of DOS memory the far lines hold, a block's header paragraph included.
+std::uint32_t paragraphs_held = 0;
+std::uint32_t most_paragraphs_held = 0;
+
+void hold(std::uint32_t more, std::uint32_t fewer) {
+  paragraphs_held = paragraphs_held + more - fewer;
+  most_paragraphs_held =
+      paragraphs_held > most_paragraphs_held ? paragraphs_held : most_paragraphs_held;
+}
+
 }  // namespace
+
+std::uint32_t far_line_high_water() {
+  return most_paragraphs_held * PARAGRAPH;
+}
 
 char FarText::operator[](std::size_t at) const {
   return static_cast<char>(dos::peek_byte(segment, static_cast<std::uint16_t>(offset + at)));
@@ -63,6 +77,7 @@ FarLine::~FarLine() {
 void FarLine::release() {
   if (segment_ != 0) {
     dos::give_paragraphs(segment_);
+    hold(0, paragraphs_ + 1U);
   }
   segment_ = 0;
   paragraphs_ = 0;
@@ -77,17 +92,25 @@ bool FarLine::reserve(std::size_t size) {
   if (paragraphs == 0) {
     return false;
   }
-  if (segment_ != 0 && dos::resize_paragraphs(segment_, paragraphs)) {
-    paragraphs_ = paragraphs;
-    return true;
+  if (segment_ != 0) {
+    if (dos::resize_paragraphs(segment_, paragraphs)) {
+      hold(paragraphs, paragraphs_);
+      paragraphs_ = paragraphs;
+      return true;
+    }
+    // A grow that fails leaves the block as large as DOS could make it, which may be all the
+    // memory there is: it is brought back to its size before a block is looked for elsewhere.
+    static_cast<void>(dos::resize_paragraphs(segment_, paragraphs_));
   }
   const std::uint16_t segment = dos::take_paragraphs(paragraphs);
   if (segment == 0) {
     return false;
   }
+  hold(paragraphs + 1U, 0);
   if (segment_ != 0) {
     dos::copy_far(segment, 0, segment_, 0, length_);
     dos::give_paragraphs(segment_);
+    hold(0, paragraphs_ + 1U);
   }
   segment_ = segment;
   paragraphs_ = paragraphs;

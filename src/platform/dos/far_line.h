@@ -58,6 +58,10 @@ class FarLine {
   std::uint16_t length_ = 0;
 };
 
+// The most bytes of DOS memory that far lines held at once, each block's 16-byte header
+// included: the memory a run needs beyond its program.
+std::uint32_t far_line_high_water();
+
 // The paragraphs of the block that a line of `current` paragraphs takes to hold `size`
 // bytes: it doubles, from a read block's size, so that a line read piece by piece is moved
 // only a few times, and it never passes the one segment that the longest line fits in.
