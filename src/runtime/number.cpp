@@ -193,15 +193,36 @@ Extended power_of_ten(std::uint32_t n) {
   return power;
 }
 
-// The text of a number: a near one, or where lines lie outside the data segment a far one,
-// whose bytes are read one at a time.
-template <typename Text>
+#if defined(QUORLITH_FAR_LINES)
+// A line outside the data segment comes into a near window a piece at a time.
 struct Cursor {
-  Text text;
+  FarText text;
+  std::size_t at = 0;
+  std::size_t window_start = 0;
+  std::size_t window_length = 0;
+  char window[32] = {};
+  // A NUL past the end fits no rule of the number forms, so it ends every scan. Kept out of
+  // line: the number rules look at the next byte in many places.
+  [[gnu::noinline]] char peek() {
+    if (at >= text.size()) {
+      return '\0';
+    }
+    if (at < window_start || at - window_start >= window_length) {
+      window_start = at;
+      window_length = std::min(sizeof window, text.size() - at);
+      copy_far_text(text, at, window, window_length);
+    }
+    return window[at - window_start];
+  }
+};
+#else
+struct Cursor {
+  std::string_view text;
   std::size_t at = 0;
   // A NUL past the end fits no rule of the number forms, so it ends every scan.
   char peek() const { return at < text.size() ? text[at] : '\0'; }
 };
+#endif
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -229,8 +250,7 @@ struct Mantissa {
   std::int32_t point = 0;
 };
 
-template <typename In>
-Mantissa read_mantissa(In& in) {
+Mantissa read_mantissa(Cursor& in) {
   Mantissa m;
   bool seen_point = false;
   for (;; ++in.at) {
@@ -255,8 +275,7 @@ Mantissa read_mantissa(In& in) {
   }
 }
 
-template <typename In>
-std::int32_t read_exponent(In& in) {
+std::int32_t read_exponent(Cursor& in) {
   const char letter = in.peek();
   if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') {
     return 0;
@@ -293,8 +312,7 @@ Extended decimal_magnitude(const Mantissa& m, std::int32_t exponent) {
   return k > 0 ? multiply(value, power) : divide(value, power);
 }
 
-template <typename In>
-Extended read_decimal(In& in) {
+Extended read_decimal(Cursor& in) {
   const bool negative = in.peek() == '-';
   if (negative || in.peek() == '+') {
     ++in.at;
@@ -306,8 +324,7 @@ Extended read_decimal(In& in) {
 }
 
 // Consumes the base letter after "&"; without one the digits are octal.
-template <typename In>
-std::uint32_t read_base(In& in) {
+std::uint32_t read_base(Cursor& in) {
   std::uint32_t base = 8;
   switch (in.peek()) {
     case 'H':
@@ -331,8 +348,7 @@ std::uint32_t read_base(In& in) {
 }
 
 // The digits after "&" as a 16-bit two's-complement integer; more than 16 bits give zero.
-template <typename In>
-Extended read_radix(In& in) {
+Extended read_radix(Cursor& in) {
   const std::uint32_t base = read_base(in);
   std::uint32_t value = 0;
   for (; digit_value(in.peek()) < base; ++in.at) {
@@ -401,11 +417,8 @@ Extended add(const Extended& a, const Extended& b) {
   return round_wide(large.negative, sum, sticky, exponent);
 }
 
-namespace {
-
-template <typename Text>
-Extended parse_text(Text text) {
-  Cursor<Text> in{text};
+Extended parse_number(LineText text) {
+  Cursor in{text};
   while (is_blank(in.peek())) {
     ++in.at;
   }
@@ -415,18 +428,6 @@ Extended parse_text(Text text) {
   }
   return read_decimal(in);
 }
-
-}  // namespace
-
-Extended parse_number(std::string_view text) {
-  return parse_text(text);
-}
-
-#if defined(QUORLITH_FAR_LINES)
-Extended parse_number(FarText text) {
-  return parse_text(text);
-}
-#endif
 
 Single store_single(const Extended& value, Location where) {
   const std::uint32_t sign = value.negative ? 0x80000000 : 0;

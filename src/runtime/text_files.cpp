@@ -227,9 +227,8 @@ void TextWriter::write_piece(FarText piece, Location where) {
 #endif
 
 // Each "&" takes the next text whole; any other byte of the template stands for itself.
-template <typename WriteText>
-void TextWriter::write_template(std::string_view line_template, std::size_t count,
-                                WriteText&& write_text, Location where) {
+void TextWriter::write_template(std::string_view line_template, const std::string_view* texts,
+                                std::size_t count, const LineText* line, Location where) {
   std::size_t next_text = 0;
   std::size_t literal_start = 0;
   for (std::size_t i = 0; i <= line_template.size(); ++i) {
@@ -239,42 +238,33 @@ void TextWriter::write_template(std::string_view line_template, std::size_t coun
     write_piece(line_template.substr(literal_start, i - literal_start), where);
     literal_start = i + 1;
     if (i < line_template.size() && next_text < count) {
-      write_text(next_text++);
+      write_piece(texts[next_text++], where);
+    } else if (i < line_template.size() && line != nullptr) {
+      write_piece(*line, where);
+      line = nullptr;
     }
   }
   write_piece("\r\n", where);
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view text, Location where) {
-  write_template(
-      line_template, 1, [&](std::size_t) { write_piece(text, where); }, where);
+  write_template(line_template, &text, 1, nullptr, where);
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view first,
                             std::string_view second, Location where) {
-  write_template(
-      line_template, 2, [&](std::size_t which) { write_piece(which == 0 ? first : second, where); },
-      where);
+  const std::array<std::string_view, 2> texts = {first, second};
+  write_template(line_template, texts.data(), texts.size(), nullptr, where);
 }
 
 #if defined(QUORLITH_FAR_LINES)
 void TextWriter::write_line(std::string_view line_template, FarText text, Location where) {
-  write_template(
-      line_template, 1, [&](std::size_t) { write_piece(text, where); }, where);
+  write_template(line_template, nullptr, 0, &text, where);
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view first, FarText second,
                             Location where) {
-  write_template(
-      line_template, 2,
-      [&](std::size_t which) {
-        if (which == 0) {
-          write_piece(first, where);
-        } else {
-          write_piece(second, where);
-        }
-      },
-      where);
+  write_template(line_template, &first, 1, &second, where);
 }
 #endif
 

@@ -17,24 +17,12 @@
 
 #include "board/limits.h"
 #include "platform/platform.h"
+#include "runtime/line_text.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
 
 inline constexpr std::size_t READ_BLOCK_SIZE = 128;
-
-// A line as a reader hands it out (LineText), and a line the program keeps past its reader's
-// next read (HeldLine). Where the data segment cannot hold the longest lines, their bytes lie
-// outside it; the operations on lines below take either kind.
-#if defined(QUORLITH_FAR_LINES)
-using LineText = FarText;
-using HeldLine = FarLine;
-using LineRead = FarText;
-#else
-using LineText = std::string_view;
-using HeldLine = std::string;
-using LineRead = const std::string&;
-#endif
 
 // A file opened for input, with its read block.
 class TextReader {
@@ -99,11 +87,10 @@ class TextWriter {
 
  private:
   friend class FileTable;
-  // Writes the template with its "&"s replaced by the texts that `write_text` writes, the
-  // next one at each call, `count` of them in all.
-  template <typename WriteText>
-  void write_template(std::string_view line_template, std::size_t count, WriteText&& write_text,
-                      Location where);
+  // Writes the template with its "&"s replaced by the `count` near texts, then `line` when
+  // there is one.
+  void write_template(std::string_view line_template, const std::string_view* texts,
+                      std::size_t count, const LineText* line, Location where);
   void write_piece(std::string_view piece, Location where);
 #if defined(QUORLITH_FAR_LINES)
   void write_piece(FarText piece, Location where);

@@ -33,6 +33,11 @@ char FarText::operator[](std::size_t at) const {
   return static_cast<char>(dos::peek_byte(segment, static_cast<std::uint16_t>(offset + at)));
 }
 
+void copy_far_text(FarText text, std::size_t from, char* to, std::size_t size) {
+  dos::copy_from_far(to, text.segment, static_cast<std::uint16_t>(text.offset + from),
+                     static_cast<std::uint16_t>(size));
+}
+
 bool far_equals(FarText far, std::string_view near) {
   if (far.size() != near.size()) {
     return false;
@@ -41,8 +46,7 @@ bool far_equals(FarText far, std::string_view near) {
   for (std::size_t done = 0; done < near.size(); done += COMPARE_PIECE) {
     const std::size_t size =
         near.size() - done < COMPARE_PIECE ? near.size() - done : COMPARE_PIECE;
-    dos::copy_from_far(piece, far.segment, static_cast<std::uint16_t>(far.offset + done),
-                       static_cast<std::uint16_t>(size));
+    copy_far_text(far, done, piece, size);
     if (near.substr(done, size) != std::string_view(piece, size)) {
       return false;
     }

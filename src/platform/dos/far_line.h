@@ -23,6 +23,9 @@ struct FarText {
   char operator[](std::size_t at) const;
 };
 
+// Copies `size` bytes of `text` from its byte `from` to the near bytes at `to`.
+void copy_far_text(FarText text, std::size_t from, char* to, std::size_t size);
+
 // True when the far line holds exactly the bytes of `near`.
 bool far_equals(FarText far, std::string_view near);
 
