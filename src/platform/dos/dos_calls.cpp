@@ -108,15 +108,6 @@ void copy_far(std::uint16_t to_segment, std::uint16_t to_offset, std::uint16_t f
       : "memory");
 }
 
-std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) {
-  std::uint8_t value = 0;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-               : "=q"(value)
-               : "r"(segment), "r"(std::uint32_t{offset})
-               : "memory");
-  return value;
-}
-
 std::uint16_t take_paragraphs(std::uint16_t paragraphs) {
   Registers r;
   r.ax = 0x4800;

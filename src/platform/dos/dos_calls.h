@@ -41,7 +41,6 @@ void copy_from_far(void* to, std::uint16_t segment, std::uint16_t offset, std::u
 void copy_to_far(std::uint16_t segment, std::uint16_t offset, const void* from, std::uint16_t size);
 void copy_far(std::uint16_t to_segment, std::uint16_t to_offset, std::uint16_t from_segment,
               std::uint16_t from_offset, std::uint16_t size);
-std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset);
 
 // Memory blocks of DOS, in 16-byte paragraphs: take (48h) gives a block's segment or 0 when
 // DOS has no block that large; resize (4Ah) grows or shrinks one in place; give (49h) hands

@@ -29,10 +29,6 @@ std::uint32_t far_line_high_water() {
   return most_paragraphs_held * PARAGRAPH;
 }
 
-char FarText::operator[](std::size_t at) const {
-  return static_cast<char>(dos::peek_byte(segment, static_cast<std::uint16_t>(offset + at)));
-}
-
 void copy_far_text(FarText text, std::size_t from, char* to, std::size_t size) {
   dos::copy_from_far(to, text.segment, static_cast<std::uint16_t>(text.offset + from),
                      static_cast<std::uint16_t>(size));

@@ -20,7 +20,6 @@ struct FarText {
 
   std::size_t size() const { return length; }
   bool empty() const { return length == 0; }
-  char operator[](std::size_t at) const;
 };
 
 // Copies `size` bytes of `text` from its byte `from` to the near bytes at `to`.
