@@ -10,8 +10,9 @@ row, a full row wraps, and the text window of rows 1 to 24 scrolls.
 
     dos_cases.py HOST_PROGRAM DOS_BUILD_DIR WORK_DIR [MEASURING_BUILD_DIR]
 
-With a measuring build (QUORLITH_DOS_MEASURE), its deepest stack and its free store's peak
-are printed for the example board and for four lines of the longest length held at once.
+With a measuring build (QUORLITH_DOS_MEASURE), its deepest stack, its free store's peak, the
+most memory its lines held at once and the conventional memory that makes in all are printed
+for the example board and for four lines of the longest length held at once.
 
 Prints one line a case and "N passed, N failed"; exits 1 when any case failed.
 """
@@ -33,6 +34,8 @@ RECORDS = {"SCREEN.TXT", "STATUS.TXT", "MEASURE.TXT"}
 # The hosts' runs take turns by a lock file beside the screens; a DOS run has no such file
 # (docs/dos.md, "What DOS does not give"), so the host's has no counterpart to compare.
 HOST_LOCK_FILE = "quorlith.lck"
+
+
 def dos_lines(*lines):
     return b"".join(line + CR_LF for line in lines)
 
@@ -139,8 +142,7 @@ def longest_line_cases(example):
             ("the frame's copy", 48, 314, 1)):
         cases.append({"name": "no memory for %s ends with error 7 there" % name,
                       "board": longest_lines(example, b"3", numbers=1), "tick": 1000,
-                      "width": 80,
-                      "spare": spare,
+                      "width": 80, "spare": spare,
                       "shortage": (b"%d" % location, "cookie.asc", kept)})
     return cases
 
