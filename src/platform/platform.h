@@ -138,10 +138,6 @@ class FileSystem {
   // Writes `size` bytes at the current position. `put` < `size` with result 0 means the
   // file system took fewer bytes than it was given (the disk is full).
   virtual int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) = 0;
-#if defined(QUORLITH_FAR_LINES)
-  // Writes the bytes of a line that lies outside the program's data segment, as write does.
-  virtual int write_far(int handle, FarText data, std::size_t& put) = 0;
-#endif
   // Sets the position to `offset` bytes from the start.
   virtual int seek(int handle, std::uint64_t offset) = 0;
   // Sets the file's length to `length` bytes.
@@ -216,9 +212,7 @@ class FileSystem {
   // the directory, for writing and searching), otherwise the code create would fail with:
   // access denied for a directory the process may not write, path not found for none. Like
   // look_up_name, a file system that cannot tell fails with FAILED_WITHOUT_CODE.
-  virtual int may_create(const std::string& /*name*/) {
-    return FAILED_WITHOUT_CODE;
-  }
+  virtual int may_create(const std::string& /*name*/) { return FAILED_WITHOUT_CODE; }
   // From now on open_board_file passes the symbolic links of the account `user` (and root's)
   // in place of those of the account the process runs as, so that a tool run by root opens
   // a board's files as a run of that account would. A file system without links ignores it.
@@ -226,9 +220,11 @@ class FileSystem {
   // The account the process runs as (POSIX: its effective user id), whose links a board
   // file's name may pass through. A file system that has no accounts fails with
   // FAILED_WITHOUT_CODE.
-  virtual int running_user(std::uint32_t& /*user*/) {
-    return FAILED_WITHOUT_CODE;
-  }
+  virtual int running_user(std::uint32_t& /*user*/) { return FAILED_WITHOUT_CODE; }
+#if defined(QUORLITH_FAR_LINES)
+  // Writes the bytes of a line that lies outside the program's data segment, as write does.
+  virtual int write_far(int handle, FarText data, std::size_t& put) = 0;
+#endif
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.

@@ -95,6 +95,8 @@ class TextWriter {
 #if defined(QUORLITH_FAR_LINES)
   void write_piece(FarText piece, Location where);
 #endif
+  // Counts the `put` bytes of a write of `size`; raises the write's failure, or 61 when the
+  // file system took fewer bytes than it was given.
   void written(int code, std::size_t put, std::size_t size, Location where);
 
   FileSystem& fs_;
