@@ -251,20 +251,14 @@ void TextWriter::write_line(std::string_view line_template, std::string_view tex
   write_template(line_template, &text, 1, nullptr, where);
 }
 
-void TextWriter::write_line(std::string_view line_template, std::string_view first,
-                            std::string_view second, Location where) {
-  const std::array<std::string_view, 2> texts = {first, second};
-  write_template(line_template, texts.data(), texts.size(), nullptr, where);
+void TextWriter::write_line(std::string_view line_template, std::string_view first, LineText second,
+                            Location where) {
+  write_template(line_template, &first, 1, &second, where);
 }
 
 #if defined(QUORLITH_FAR_LINES)
 void TextWriter::write_line(std::string_view line_template, FarText text, Location where) {
   write_template(line_template, nullptr, 0, &text, where);
-}
-
-void TextWriter::write_line(std::string_view line_template, std::string_view first, FarText second,
-                            Location where) {
-  write_template(line_template, &first, 1, &second, where);
 }
 #endif
 

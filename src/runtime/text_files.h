@@ -77,12 +77,10 @@ class TextWriter {
   // Writes the line template "&" with `text`: the text's bytes, then CR LF.
   void write_line(std::string_view line_template, std::string_view text, Location where);
   // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
-  void write_line(std::string_view line_template, std::string_view first, std::string_view second,
+  void write_line(std::string_view line_template, std::string_view first, LineText second,
                   Location where);
 #if defined(QUORLITH_FAR_LINES)
   void write_line(std::string_view line_template, FarText text, Location where);
-  void write_line(std::string_view line_template, std::string_view first, FarText second,
-                  Location where);
 #endif
 
  private:
