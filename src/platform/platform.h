@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(QUORLITH_FAR_LINES)
+#include "platform/dos/far_line.h"
+#endif
+
 namespace quorlith {
 
 // A failure for which the file system gives no reason (DOS extended error code 0).
@@ -207,6 +211,10 @@ class FileSystem {
   // file's name may pass through. A file system that has no accounts fails with
   // FAILED_WITHOUT_CODE.
   virtual int running_user(std::uint32_t& /*user*/) { return FAILED_WITHOUT_CODE; }
+#if defined(QUORLITH_FAR_LINES)
+  // Writes the bytes of a line that lies outside the program's data segment, as write does.
+  virtual int write_far(int handle, FarText data, std::size_t& put) = 0;
+#endif
 
  protected:
   // Opens `name` as open_read, open_write or create does, as `how` says: the board file of a
