@@ -44,7 +44,8 @@ const std::string USAGE =
     "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] "
     "[FILE...]\n";
 // The entries go to the first new file beside the target, the whole fortune file to the
-// second, which becomes the target.
+// second, which becomes the target; entries that fit one block leave the first file the
+// whole fortune file, and it becomes the target.
 const std::string ENTRIES = ".fortunes.dat.1.tmp";
 const std::string TEMPORARY = ".fortunes.dat.2.tmp";
 
@@ -79,7 +80,7 @@ TEST(ImportTool, ReadsStandardInputWithoutFiles) {
   EXPECT_EQ(tool.process.output, "");
   EXPECT_EQ(board.fs.contents("fortunes.dat"),
             dos_lines({"1", "*", "1 stdin", "Still waters", "        run deep.", "*"}));
-  EXPECT_EQ(tool.directory.renamed, std::vector<std::string>{TEMPORARY + " -> fortunes.dat"});
+  EXPECT_EQ(tool.directory.renamed, std::vector<std::string>{ENTRIES + " -> fortunes.dat"});
   EXPECT_EQ(board.fs.names(), std::vector<std::string>{"fortunes.dat"});
 }
 
@@ -112,7 +113,7 @@ TEST(ImportTool, TakesFilesInOrderWithStandardInputAsDash) {
                        "*"}));
   // The temporary file stands beside the target, so the rename never crosses a device.
   EXPECT_EQ(tool.directory.renamed,
-            std::vector<std::string>{"out/.board.dat.2.tmp -> out/board.dat"});
+            std::vector<std::string>{"out/.board.dat.1.tmp -> out/board.dat"});
 }
 
 // At tick 1000 a count of 10 draws entry 9: the ninth entry written, after the entry with a
