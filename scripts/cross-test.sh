@@ -27,6 +27,10 @@ if [[ -n ${BUILD_DIR:-} ]]; then
   exit 2
 fi
 build=$root/build-$target
+# A relative native build is the caller's: the steps below run in other directories.
+if [[ -n ${NATIVE_BUILD:-} ]]; then
+  NATIVE_BUILD=$(realpath -m "$NATIVE_BUILD")
+fi
 read -r -a extra <<<"${CMAKE_ARGS:-}"
 step_timeout=${STEP_TIMEOUT:-900}
 # A frozen time of day that picks a known entry, in a fixed time zone.
@@ -150,6 +154,8 @@ if [[ -n ${NATIVE_BUILD:-} ]]; then
   clocks=('2026-12-22 00:00:00' "$frozen_time" '2026-12-22 12:00:00' '2026-12-22 23:59:59.99')
   cases=0
   for board in example large count-past-end no-template no-fortunes; do
+    # Every run mode and a refused one on each side, held to the board's table by
+    # tests/board/display_file_lists_test.cpp.
     for mode in 1 2 3 4 5 6 0 7; do
       with_run_mode "$boards/$board" "$mode" "$work/board"
       for ((c = 0; c < ${#clocks[@]}; c++)); do
@@ -176,14 +182,15 @@ if [[ -n ${NATIVE_BUILD:-} ]]; then
   compare_case import-missing "$boards/collection" "$frozen_time" quorlith-import missing
   compare_case import-stdin "$boards/collection" "$frozen_time" quorlith-import -
   cases=$((cases + 2))
-  # The display files of a native run, shown as a caller sees them.
+  # The display files of a native run, shown as a caller sees them: the show without a FILE
+  # takes every display file of the board's table that exists, in the order of run mode 1.
   for board in example large; do
     (cd "$boards/$board" && TZ=UTC faketime -f "$frozen_time" "$NATIVE_BUILD/quorlith" \
       >/dev/null 2>&1)
     for options in "--no-clear" "--width 40"; do
       read -r -a words <<<"$options"
       compare_case "show-$board-${options// /}" "$boards/$board" "$frozen_time" \
-        quorlith-show "${words[@]}" cookie.ans cookie.asc banner.txt ren.asc
+        quorlith-show "${words[@]}"
       cases=$((cases + 1))
     done
   done

@@ -42,6 +42,8 @@ fi
 echo "== exit status $status"
 
 echo "== files written"
+# The board's display files in the order of run mode 1, held to its table by
+# tests/board/display_file_lists_test.cpp.
 wrote=0
 for name in cookie.ans cookie.asc banner.txt ren.asc; do
   if [[ -e $run/$name ]]; then

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "board/board.h"
 #include "runtime/run_time_error.h"
 
 // A decimal text becomes an exact integer M of at most 18 digits and a power of ten k; M is
@@ -26,7 +27,6 @@ constexpr std::int32_t MAX_EXPONENT = 9999;
 constexpr std::int32_t OUT_OF_RANGE_MAGNITUDE = 4933;
 // 2^127, the value that stands for a decimal number beyond the extended range.
 constexpr Extended OVERFLOW_SUBSTITUTE{false, 127 - 63, TOP_BIT};
-constexpr std::uint32_t OVERFLOW_ERROR = 6;
 
 // 10^(8 x 2^i) for i = 0..9, rounded to nearest, ties to even (scripts/gen_powers_of_ten.py).
 constexpr std::array<Extended, 10> POWERS_OF_TEN = {{
@@ -413,7 +413,7 @@ Single store_single(const Extended& value, Location where) {
   // The value lies in [2^top, 2^(top + 1)).
   const std::int32_t top = value.exponent + 63;
   if (top > 127) {
-    raise_error(OVERFLOW_ERROR, where);
+    raise_error(ERROR_OVERFLOW, where);
   }
   // The unit of the last place kept: 24 significant bits, never finer than the subnormals.
   const std::int32_t unit = std::max(top - 23, -149);
@@ -423,7 +423,7 @@ Single store_single(const Extended& value, Location where) {
   const std::uint32_t bits =
       (static_cast<std::uint32_t>(unit + 149) << 23) + static_cast<std::uint32_t>(units);
   if (bits >= 0x7F800000) {
-    raise_error(OVERFLOW_ERROR, where);
+    raise_error(ERROR_OVERFLOW, where);
   }
   return Single{sign | bits};
 }

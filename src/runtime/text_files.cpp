@@ -12,14 +12,12 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/text_format.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
 namespace {
 
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char END_OF_TEXT = 0x1A;
 constexpr std::size_t MAX_NAME_LENGTH = 255;
 
 // The run-time error number of each DOS extended error code from 0 to HIGHEST_TOLD_CODE.
@@ -231,7 +229,7 @@ void TextWriter::write_template(std::string_view line_template, const std::strin
       write_piece(texts[next_text++], where);
     }
   }
-  write_piece("\r\n", where);
+  write_piece(LINE_END, where);
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view text, Location where) {

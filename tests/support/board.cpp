@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/board.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith::testing {
@@ -43,8 +44,8 @@ void set_up_standard_board(Board& board) {
   board.fs.add_file("fortunes.dat",
                     fortune_file("2", {{"Line one", "Line two"}, {"Second fortune"}}));
   board.fs.add_file("info.bbs", dos_lines({"Welcome", "", "*", "never shown"}));
-  for (const char* display : {"cookie.ans", "cookie.asc", "banner.txt", "ren.asc"}) {
-    board.fs.add_file(display, OLD_DISPLAY);
+  for (const DisplayFile& display : DISPLAY_FILES) {
+    board.fs.add_file(std::string(display.name), OLD_DISPLAY);
   }
 }
 

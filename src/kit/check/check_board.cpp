@@ -5,14 +5,13 @@
 #include <new>
 
 #include "board/board.h"
+#include "board/text_format.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
 
 namespace {
-
-constexpr unsigned char END_OF_TEXT = 0x1A;
 
 // The file system as the reader sees it, watching the bytes it reads for the first 0x1A,
 // where the reader's data ends: the line it stands on and its offset.
@@ -41,7 +40,7 @@ class EndOfTextWatch : public FileSystem {
       if (buffer[i] == END_OF_TEXT) {
         seen = true;
         offset = position + i;
-      } else if (buffer[i] == '\r') {
+      } else if (buffer[i] == CR) {
         ++line_ends;
       }
     }
@@ -86,8 +85,8 @@ void look_after_end(FileSystem& fs, const std::string& name, std::uint64_t offse
       }
       for (std::size_t i = 0; i < got; ++i) {
         const unsigned char byte = block[i];
-        file.text_after_end = file.text_after_end || (byte != END_OF_TEXT && byte != '\r' &&
-                                                      byte != '\n' && byte != ' ' && byte != '\t');
+        file.text_after_end = file.text_after_end || (byte != END_OF_TEXT && byte != CR &&
+                                                      byte != LF && byte != ' ' && byte != '\t');
       }
       file.bytes_after_end += got;
       if (file.bytes_after_end >= MOST_BYTES_AFTER_END) {

@@ -14,26 +14,30 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/text_format.h"
 #include "kit/check/check_fix_input.h"
 #include "kit/check/check_fix_replace.h"
 #include "kit/check/check_fortune_rules.h"
 #include "kit/check/check_phrases.h"
 #include "kit/check/check_scans.h"
 #include "kit/check/directory_check.h"
+#include "kit/common/collection_index.h"
+#include "kit/common/kit_block.h"
 #include "kit/common/replaced_file.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
 #include "kit/import/fortune_import.h"
-#include "kit/import/strfile_index.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
 
-constexpr std::string_view LINE_END = "\r\n";
 // The collection that an index copied as the fortune file indexes: FILE.dat belongs to FILE.
 constexpr std::string_view INDEXED_COLLECTION = "fortunes";
-constexpr std::size_t INDEX_HEADER = 24;
+// What ends the count line as the program reads it: a CR, or the 0x1A that ends the text.
+constexpr char FIRST_LINE_ENDING_BYTES[] = {CR, END_OF_TEXT};
+constexpr std::string_view FIRST_LINE_ENDINGS{FIRST_LINE_ENDING_BYTES,
+                                              sizeof FIRST_LINE_ENDING_BYTES};
 
 // ---- The count line
 
@@ -192,7 +196,7 @@ std::string text_changes(const TextMending& done) {
 
 // Writes what `out` holds to `made` once it holds a block or `all` is set, and clears it.
 std::uint32_t drain(FileSystem& fs, int handle, std::string& out, bool all) {
-  if (out.size() < FIX_BLOCK && !all) {
+  if (out.size() < KIT_BLOCK && !all) {
     return 0;
   }
   const std::uint32_t error = write_all(fs, handle, out);
@@ -203,7 +207,7 @@ std::uint32_t drain(FileSystem& fs, int handle, std::string& out, bool all) {
 // What the pass over the original saw besides its mend: enough to tell a copied collection
 // or its index from a fortune file.
 struct Seen {
-  std::string head;             // the first INDEX_HEADER bytes
+  std::string head;             // the first COLLECTION_INDEX_HEADER bytes
   std::uint64_t size = 0;       // the bytes read
   bool unix_separator = false;  // a line "%" ...
   bool separator = false;       // ... and a separator line "*", each ended by an LF
@@ -213,10 +217,11 @@ struct Seen {
 
 void see(Seen& seen, std::string_view piece) {
   seen.size += piece.size();
-  seen.head.append(piece.substr(0, INDEX_HEADER - std::min(seen.head.size(), INDEX_HEADER)));
+  seen.head.append(piece.substr(
+      0, COLLECTION_INDEX_HEADER - std::min(seen.head.size(), COLLECTION_INDEX_HEADER)));
   constexpr std::size_t SHORT = 8;  // longer than either line, with its CR
   while (!piece.empty()) {
-    const std::size_t end = std::min(piece.find('\n'), piece.size());
+    const std::size_t end = std::min(piece.find(LF), piece.size());
     if (!seen.long_line) {
       seen.line.append(piece.substr(0, std::min(end, SHORT + 1)));
       seen.long_line = seen.line.size() > SHORT;
@@ -225,11 +230,11 @@ void see(Seen& seen, std::string_view piece) {
       return;
     }
     std::string_view line = seen.long_line ? std::string_view() : seen.line;
-    if (!line.empty() && line.back() == '\r') {
+    if (!line.empty() && line.back() == CR) {
       line.remove_suffix(1);
     }
     seen.separator = seen.separator || (!seen.long_line && is_separator(line));
-    seen.unix_separator = seen.unix_separator || (!seen.long_line && line == "%");
+    seen.unix_separator = seen.unix_separator || (!seen.long_line && line == UNIX_SEPARATOR_LINE);
     seen.line.clear();
     seen.long_line = false;
     piece.remove_prefix(end + 1);
@@ -246,7 +251,7 @@ void finish_seeing(Seen& seen) {
 std::string mend_as_read(KitPlatform& platform, const Original& original, NewFile& made,
                          TextMending& done, Seen& seen) {
   FileSystem& fs = platform.files;
-  std::string block(FIX_BLOCK, '\0');
+  std::string block(KIT_BLOCK, '\0');
   std::string out;
   TextMender mender(out);
   std::uint32_t error = 0;
@@ -282,7 +287,7 @@ std::string mend_as_read(KitPlatform& platform, const Original& original, NewFil
 // The first line of the file open under `handle`, up to its CR or 0x1A, and where it ends.
 std::string first_line(FileSystem& fs, int handle) {
   std::string line;
-  std::string block(FIX_BLOCK, '\0');
+  std::string block(KIT_BLOCK, '\0');
   if (fs.seek(handle, 0) != 0) {
     return line;
   }
@@ -293,7 +298,7 @@ std::string first_line(FileSystem& fs, int handle) {
       return line;
     }
     const std::string_view piece(block.data(), got);
-    const std::size_t end = piece.find_first_of("\r\x1A");
+    const std::size_t end = piece.find_first_of(FIRST_LINE_ENDINGS);
     line.append(piece.substr(0, end));
     if (end != std::string_view::npos || line.size() > MOST_MENDED_LINE) {
       return line;
@@ -311,7 +316,7 @@ std::string with_count(KitPlatform& platform, const std::string& name, const Fil
     return failure;
   }
   std::uint32_t error = write_all(fs, made.handle, std::to_string(count));
-  std::string block(FIX_BLOCK, '\0');
+  std::string block(KIT_BLOCK, '\0');
   if (const int code = fs.seek(mended.handle, old.size()); code != 0) {
     error = error_number_for_code(code);
   }

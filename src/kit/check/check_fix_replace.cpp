@@ -4,6 +4,7 @@
 
 #include "kit/check/check_fix.h"
 #include "kit/common/board_input.h"
+#include "kit/common/kit_block.h"
 #include "kit/common/replaced_file.h"
 #include "kit/common/report_text.h"
 #include "runtime/text_files.h"
@@ -75,7 +76,7 @@ std::string read_blocks(FileSystem& fs, const Original& original, Take take) {
   if (const int code = fs.seek(original.handle, 0); code != 0) {
     return cannot_read(code);
   }
-  std::string block(FIX_BLOCK, '\0');
+  std::string block(KIT_BLOCK, '\0');
   for (;;) {
     std::size_t got = 0;
     if (const int code = fs.read(original.handle, reinterpret_cast<unsigned char*>(block.data()),
@@ -203,7 +204,7 @@ std::string make_beside(KitPlatform& platform, const std::string& name, const Fi
 
 std::uint32_t write_all(FileSystem& fs, int handle, std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::string_view block = bytes.substr(0, FIX_BLOCK);
+    const std::string_view block = bytes.substr(0, KIT_BLOCK);
     std::size_t put = 0;
     if (const int code = fs.write(handle, reinterpret_cast<const unsigned char*>(block.data()),
                                   block.size(), put);

@@ -12,9 +12,6 @@
 
 namespace quorlith {
 
-// Files are read and written in blocks of this many bytes.
-inline constexpr std::size_t FIX_BLOCK = 65536;
-
 // An input of the board, open for reading, and what its handle told of it.
 struct Original {
   int handle = -1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/text_format.h"
 #include "kit/common/cp437_cleaning.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
@@ -10,21 +11,10 @@
 namespace quorlith {
 namespace {
 
-constexpr char CR = '\r';
-constexpr char LF = '\n';
-constexpr char END_OF_TEXT = 0x1A;
-constexpr std::string_view LINE_END = "\r\n";
+// The bytes that end a line being read: a CR, an LF alone, and the 0x1A that ends the text.
+constexpr char LINE_ENDING_BYTES[] = {CR, LF, END_OF_TEXT};
+constexpr std::string_view LINE_ENDINGS{LINE_ENDING_BYTES, sizeof LINE_ENDING_BYTES};
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
-constexpr std::size_t INDEX_HEADER_SIZE = 24;
-
-std::uint32_t big_endian_word(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -79,7 +69,7 @@ void TextMender::take(std::string_view piece) {
       piece.remove_prefix(pair ? 1 : 0);
       continue;
     }
-    const std::size_t end = piece.find_first_of("\r\n\x1A");
+    const std::size_t end = piece.find_first_of(LINE_ENDINGS);
     if (end == std::string_view::npos) {
       add_to_line(piece);
       return;
@@ -136,22 +126,6 @@ bool is_unix_collection(std::string_view bytes) {
     start = end + 1;
   }
   return unix_separator;
-}
-
-bool is_collection_index(std::string_view bytes) {
-  return is_collection_index(bytes.substr(0, INDEX_HEADER_SIZE), bytes.size());
-}
-
-bool is_collection_index(std::string_view header, std::uint64_t size) {
-  if (header.size() < INDEX_HEADER_SIZE || size < INDEX_HEADER_SIZE) {
-    return false;
-  }
-  const std::uint32_t version = big_endian_word(header, 0);
-  const std::uint64_t offsets = std::uint64_t{big_endian_word(header, 4)} + 1;
-  const std::uint64_t after_header = size - INDEX_HEADER_SIZE;
-  // The offsets are 32 bits wide, or 64 where the tools were built so.
-  return (version == 1 || version == 2) &&
-         (after_header == offsets * 4 || after_header == offsets * 8);
 }
 
 }  // namespace quorlith

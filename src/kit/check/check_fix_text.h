@@ -1,11 +1,13 @@
-// The text mends of quorlith-check --fix, and the copied collections it recognises: pure
-// functions over a file's bytes.
+// The text mends of quorlith-check --fix, and the copied collections it recognises (their
+// indexes with kit/common/collection_index.h): pure functions over a file's bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "board/limits.h"
 
 namespace quorlith {
 
@@ -18,7 +20,7 @@ struct TextMending {
 
 // A line longer than this is passed on as it is: even written in CP437, a byte for each
 // character of at most four, it would stay longer than any line the program reads.
-inline constexpr std::size_t MOST_MENDED_LINE = std::size_t{4} * 32750;
+inline constexpr std::size_t MOST_MENDED_LINE = std::size_t{4} * MAX_LINE_LENGTH;
 
 // mend_text a piece at a time, in the memory of one line: the pieces of a file given to
 // `take` in order, then `finish`, append to `out` the bytes mend_text gives for the whole
@@ -54,12 +56,5 @@ std::string mend_text(std::string_view bytes, TextMending& done);
 // True for a fortune collection of the Unix tools: lines "%" between its entries and no
 // separator line "*", whatever its line ends.
 bool is_unix_collection(std::string_view bytes);
-
-// True for the index that the Unix tools keep of a collection: a header of version 1 or 2
-// and the count of entries, and exactly the offsets that count calls for.
-bool is_collection_index(std::string_view bytes);
-
-// The same told from the first 24 bytes of a file, `header`, and its size.
-bool is_collection_index(std::string_view header, std::uint64_t size);
 
 }  // namespace quorlith

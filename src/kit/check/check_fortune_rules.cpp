@@ -12,7 +12,9 @@
 #include <span>
 #include <string_view>
 
+#include "board/text_format.h"
 #include "kit/check/check_draw.h"
+#include "kit/common/collection_index.h"
 #include "kit/common/report_text.h"
 #include "runtime/number.h"
 #include "runtime/run_time_error.h"
@@ -21,7 +23,6 @@
 namespace quorlith {
 namespace {
 
-constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
 // The text lines of an entry that fit a screen under the header and between the frame lines.
 constexpr std::size_t MOST_ENTRY_LINES = FORTUNE_ROWS;
 
@@ -151,43 +152,18 @@ std::string file_start(FileSystem& fs, std::size_t most) {
   return bytes;
 }
 
-std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
-
-// The entries indexed, when `bytes` begin as the Unix tools' index of a collection does: a
-// version of 1 or 2, the count, the longest and shortest entry, flags of the three known
-// bits, the delimiter byte and three zero bytes, then the first entry's offset, 0.
-std::optional<std::uint32_t> strfile_entries(std::string_view bytes) {
-  constexpr std::size_t HEADER = 24;
-  if (bytes.size() < HEADER + 4) {
-    return std::nullopt;
-  }
-  constexpr std::uint32_t KNOWN_FLAGS = 7;  // random, ordered, rotated
-  const std::uint32_t version = big_endian(bytes, 0);
-  const std::uint32_t flags = big_endian(bytes, 16);
-  const bool sizes = big_endian(bytes, 12) <= big_endian(bytes, 8);
-  // A printable ASCII byte, read unsigned so that every host's char agrees.
-  const auto delimiter_byte = static_cast<unsigned char>(bytes[20]);
-  const bool delimiter = delimiter_byte > ' ' && delimiter_byte < 0x7F;
-  const bool padding = bytes[21] == 0 && bytes[22] == 0 && bytes[23] == 0;
-  const bool header = (version == 1 || version == 2) && (flags & ~KNOWN_FLAGS) == 0 && sizes &&
-                      delimiter && padding && big_endian(bytes, HEADER) == 0;
-  return header ? std::optional<std::uint32_t>(big_endian(bytes, 4)) : std::nullopt;
-}
-
 // The lines "%" at the start of an LF-only text, or nothing when it has a carriage return.
 std::uint64_t unix_separators_at_start(std::string_view bytes) {
-  if (bytes.find('\r') != std::string_view::npos) {
+  if (bytes.find(CR) != std::string_view::npos) {
     return 0;
   }
-  std::uint64_t separators = bytes.substr(0, 2) == "%\n" ? 1 : 0;
-  for (std::size_t at = bytes.find("\n%\n"); at != std::string_view::npos;
-       at = bytes.find("\n%\n", at + 2)) {
+  // The separator line with the LF before it and the one that ends it; two lines "%" in a
+  // row share the LF between them.
+  const std::string between = LF + std::string(UNIX_SEPARATOR_LINE) + LF;
+  const std::string_view first = std::string_view(between).substr(1);
+  std::uint64_t separators = bytes.substr(0, first.size()) == first ? 1 : 0;
+  for (std::size_t at = bytes.find(between); at != std::string_view::npos;
+       at = bytes.find(between, at + between.size() - 1)) {
     ++separators;
   }
   return separators;
@@ -276,10 +252,10 @@ struct FortuneScan {
     if (!skipped_line) {
       utf8.see(index, line);
     }
-    if (line.find('\n') != std::string::npos) {
+    if (line.find(LF) != std::string::npos) {
       std::size_t start = 0;
-      for (std::size_t end = line.find('\n'); end != std::string::npos;
-           start = end + 1, end = line.find('\n', start)) {
+      for (std::size_t end = line.find(LF); end != std::string::npos;
+           start = end + 1, end = line.find(LF, start)) {
         unix_separators_in_line_feeds +=
             line.compare(start, end - start, UNIX_SEPARATOR_LINE) == 0 ? 1U : 0U;
       }
@@ -359,7 +335,7 @@ void check_fortunes(Check& check) {
   scan.utf8.report(check, FORTUNE_FILE);
   check_end_of_text(check, FORTUNE_FILE, file);
   const std::string start = file_start(check.fs, MAX_LINE_LENGTH + 2);
-  if (const auto indexed = strfile_entries(start)) {
+  if (const auto indexed = indexed_entries(start)) {
     check.add(FORTUNE_FILE, 0, Kind::strfile_index, false).entries = *indexed;
   }
   if (file.line_count == 0 && file.end_error == ERROR_LINE_TOO_LONG) {

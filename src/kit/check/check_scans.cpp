@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "board/text_format.h"
 #include "kit/check/check_account.h"
 #include "kit/common/report_text.h"
 #include "kit/common/separator_lines.h"
@@ -146,7 +147,7 @@ void add_listed(Check& check, std::vector<Finding> findings) {
 }
 
 void LineFeedScan::see(std::size_t index, const std::string& line) {
-  if (line.find('\n') == std::string::npos) {
+  if (line.find(LF) == std::string::npos) {
     return;
   }
   if (first != ALL_LINES) {
@@ -154,7 +155,7 @@ void LineFeedScan::see(std::size_t index, const std::string& line) {
     return;
   }
   first = index;
-  line_feeds = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n'));
+  line_feeds = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), LF));
 }
 
 void LineFeedScan::report(Check& check, std::string_view name) const {

@@ -8,6 +8,44 @@
 namespace quorlith {
 namespace {
 
+// Text made when compiling, so that a sentence with a figure of the board can stand in the
+// table of words below, which is one of constants.
+struct FixedText {
+  std::array<char, 128> bytes{};
+  std::size_t length = 0;
+  bool overflowed = false;
+
+  constexpr FixedText& add(std::string_view text) {
+    for (const char c : text) {
+      overflowed = overflowed || length == bytes.size();
+      if (!overflowed) {
+        bytes[length++] = c;
+      }
+    }
+    return *this;
+  }
+  // `value` with its thousands grouped by commas: 1,573,040.
+  constexpr FixedText& add_grouped(std::uint64_t value) {
+    std::array<char, 32> reversed{};
+    std::size_t count = 0;
+    for (std::size_t digit = 0; digit == 0 || value > 0; ++digit, value /= 10) {
+      if (digit > 0 && digit % 3 == 0) {
+        reversed[count++] = ',';
+      }
+      reversed[count++] = static_cast<char>('0' + value % 10);
+    }
+    while (count > 0) {
+      add(std::string_view(&reversed[--count], 1));
+    }
+    return *this;
+  }
+  constexpr std::string_view view() const { return {bytes.data(), length}; }
+};
+
+constexpr FixedText LINE_TOO_LONG_MEANING =
+    FixedText().add("a line is longer than ").add_grouped(MAX_LINE_LENGTH).add(" bytes");
+static_assert(!LINE_TOO_LONG_MEANING.overflowed);
+
 // Every number the program can raise, in the order of ERROR_NUMBERS: the words its manual page
 // names it by, what happened in a sentence without its full stop, and what usually mends it,
 // wherever it happens.
@@ -18,7 +56,7 @@ constexpr std::array<ErrorWords, ERROR_NUMBERS.size()> ERROR_WORDS = {{
     {ERROR_OUT_OF_MEMORY, "out of memory", "the program could not get the memory it needed",
      "give the program more memory: end other programs, or raise the memory limit of the "
      "process (ulimit -v)"},
-    {ERROR_LINE_TOO_LONG, "line too long", "a line is longer than 32,750 bytes",
+    {ERROR_LINE_TOO_LONG, "line too long", LINE_TOO_LONG_MEANING.view(),
      "make sure the file is a text file with CR LF line ends: a file with LF-only line ends "
      "reads as one long line, which `quorlith-check --fix` mends in FILE"},
     {ERROR_OUT_OF_PAPER, "out of paper", "the name stands for a printer that is out of paper",
@@ -135,11 +173,7 @@ std::size_t text_columns(std::string_view line) {
 }
 
 std::string grouped(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) {
-    digits.insert(at - 3, ",");
-  }
-  return digits;
+  return std::string(FixedText().add_grouped(value).view());
 }
 
 }  // namespace quorlith

@@ -5,17 +5,15 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/text_format.h"
 
 namespace quorlith {
 namespace {
 
 constexpr char ESC = 0x1B;
-constexpr char CR = 0x0D;
-constexpr char LF = 0x0A;
 constexpr char TAB = 0x09;
 constexpr char BACKSPACE = 0x08;
 constexpr char BELL = 0x07;
-constexpr char END_OF_FILE = 0x1A;
 constexpr std::size_t TAB_STOP = 8;
 
 bool is_digit(char c) {
@@ -132,7 +130,7 @@ Cell control_cell(char byte, std::string_view rest) {
     case BELL:
       cell.kind = CellKind::bell;
       break;
-    case END_OF_FILE:
+    case END_OF_TEXT:
       cell.kind = CellKind::end_of_file;
       break;
     default:

@@ -17,6 +17,14 @@ inline constexpr std::string_view PAUSE_PROMPT = "Press any key to continue";
 // The most parameters an obeyed sequence holds, and the most digits each of them has.
 inline constexpr std::size_t MOST_SEQUENCE_PARAMETERS = 16;
 inline constexpr std::size_t MOST_PARAMETER_DIGITS = 3;
+// The largest number such a parameter carries: MOST_PARAMETER_DIGITS nines.
+inline constexpr std::size_t LARGEST_PARAMETER = [] {
+  std::size_t power = 1;
+  for (std::size_t digit = 0; digit < MOST_PARAMETER_DIGITS; ++digit) {
+    power *= 10;
+  }
+  return power - 1;
+}();
 // The most bytes a code or sequence takes: ESC "[", the parameters with a ";" between each
 // two, and the final byte. Whether one starts a cell is told from at most this many bytes.
 inline constexpr std::size_t CELL_LOOKAHEAD =

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/text_format.h"
 #include "kit/common/replaced_file.h"
 #include "kit/import/import_summary.h"
 #include "runtime/run_time_error.h"
@@ -11,8 +12,6 @@
 
 namespace quorlith {
 namespace {
-
-constexpr std::string_view LINE_END = "\r\n";
 
 // Writes `bytes` whole; returns 0 or the run-time error number of the failure, 61 when the
 // file system took fewer bytes than it was given.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/common/kit_block.h"
 #include "kit/import/fortune_import.h"
 #include "platform/platform.h"
 
@@ -27,7 +28,7 @@ std::string target_refusal(FileSystem& fs, const std::string& target);
 
 // The fortune file reaches the file system in writes of at most this many bytes; a line is
 // never split between writes, so only a line longer than this makes a longer one.
-inline constexpr std::size_t FORTUNE_WRITE_BLOCK = 65536;
+inline constexpr std::size_t FORTUNE_WRITE_BLOCK = KIT_BLOCK;
 
 // The fortune file on its way to the disk. The entries go to a new temporary file beside the
 // target as they come; once their count is known, the count line and those entries, read

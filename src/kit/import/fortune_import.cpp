@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/text_format.h"
 #include "runtime/text_files.h"
 
 namespace quorlith {
 namespace {
 
-constexpr std::string_view UNIX_SEPARATOR_LINE = "%";
 constexpr std::string_view SEPARATOR = SEPARATOR_LINE;
 
 // The source's name as its labels show it, with no byte that would break a line.
@@ -65,7 +65,7 @@ void FortuneImport::start_source(std::string_view name, bool rot13_text) {
 
 bool FortuneImport::take(std::string_view bytes) {
   while (stop_ == ImportStop::none && !bytes.empty()) {
-    const auto end = bytes.find('\n');
+    const auto end = bytes.find(LF);
     const std::string_view piece = bytes.substr(0, end);
     // A CR that ends a line is no part of it, so a line may take one byte more than the limit
     // before it is known to be too long.
@@ -111,7 +111,7 @@ bool FortuneImport::finish() {
 }
 
 void FortuneImport::take_line(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') {
+  if (!line.empty() && line.back() == CR) {
     line.remove_suffix(1);
   }
   if (line.size() > MAX_LINE_LENGTH) {

@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board.h"
+#include "board/text_format.h"
 #include "kit/common/board_input.h"
+#include "kit/common/kit_block.h"
 #include "kit/common/shortage_words.h"
 #include "kit/import/fortune_file_writer.h"
 #include "kit/import/fortune_import.h"
@@ -25,23 +28,33 @@ constexpr int EXIT_NOT_WRITTEN = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
     "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] [FILE...]";
-// --help: the usage, then one line for each option.
-constexpr std::string_view OPTIONS =
-    "  -o, --output FILE  write FILE instead of fortunes.dat\n"
-    "  --force            replace FILE if it exists\n"
-    "  --width N          leave out entries wider than N columns (default 79)\n"
-    "  --lines N          leave out entries of more than N lines (default 21; 0: any)\n"
-    "  --rot13            read every FILE as rotated by 13 letters\n"
-    "  -h, --help         show this help and exit\n"
-    "  --version          show the release and exit\n"
-    "  --                 end the options; FILE - is standard input, as is no FILE\n";
-constexpr std::size_t READ_BLOCK = 65536;
-constexpr std::string_view DEFAULT_TARGET = "fortunes.dat";
+constexpr std::string_view DEFAULT_TARGET = FORTUNE_FILE;
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "stdin";
-constexpr std::string_view TERMINAL_PROMPT =
-    "quorlith-import: reading fortunes from the terminal, entries between lines \"%\"; end "
-    "with Ctrl-D (on Windows Ctrl-Z, Enter), or give the fortune files to import";
+
+// --help: the usage, then one line for each option, with the defaults the import uses.
+std::string options_text() {
+  const ImportOptions defaults;
+  return "  -o, --output FILE  write FILE instead of " + std::string(DEFAULT_TARGET) +
+         "\n"
+         "  --force            replace FILE if it exists\n"
+         "  --width N          leave out entries wider than N columns (default " +
+         std::to_string(defaults.width) +
+         ")\n"
+         "  --lines N          leave out entries of more than N lines (default " +
+         std::to_string(defaults.most_lines) +
+         "; 0: any)\n"
+         "  --rot13            read every FILE as rotated by 13 letters\n"
+         "  -h, --help         show this help and exit\n"
+         "  --version          show the release and exit\n"
+         "  --                 end the options; FILE - is standard input, as is no FILE\n";
+}
+
+std::string terminal_prompt() {
+  return "quorlith-import: reading fortunes from the terminal, entries between lines \"" +
+         std::string(UNIX_SEPARATOR_LINE) +
+         "\"; end with Ctrl-D (on Windows Ctrl-Z, Enter), or give the fortune files to import";
+}
 
 struct Arguments {
   std::string target{DEFAULT_TARGET};
@@ -178,7 +191,7 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
                                              ? std::vector<std::string>{std::string(STANDARD_INPUT)}
                                              : arguments.files;
   // Left unfilled: only the bytes each read gives are taken.
-  const std::unique_ptr<unsigned char[]> block(new unsigned char[READ_BLOCK]);
+  const std::unique_ptr<unsigned char[]> block(new unsigned char[KIT_BLOCK]);
   unsigned char* const bytes = block.get();
   for (const std::string& name : names) {
     const bool standard_input = name == STANDARD_INPUT;
@@ -191,7 +204,7 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
     }
     if (standard_input && platform.process.input_is_terminal()) {
       // Without a file the import reads its input, which on a terminal is the sysop typing.
-      platform.console.write_line(TERMINAL_PROMPT);
+      platform.console.write_line(terminal_prompt());
     }
     import.start_source(
         standard_input ? shown : base_name(name),
@@ -199,8 +212,8 @@ std::string import_sources(KitPlatform& platform, const Arguments& arguments, Fo
     int code = 0;
     for (;;) {
       std::size_t got = 0;
-      code = standard_input ? platform.process.read_input(bytes, READ_BLOCK, got)
-                            : platform.files.read(handle, bytes, READ_BLOCK, got);
+      code = standard_input ? platform.process.read_input(bytes, KIT_BLOCK, got)
+                            : platform.files.read(handle, bytes, KIT_BLOCK, got);
       if (code != 0 || got == 0 ||
           !import.take(std::string_view(reinterpret_cast<const char*>(bytes), got))) {
         break;
@@ -234,7 +247,7 @@ int import_with(KitPlatform& platform, const std::vector<std::string>& args) {
     return stop(console, arguments.error, EXIT_USAGE);
   }
   if (arguments.help) {
-    platform.process.write_output(std::string(USAGE) + "\n" + std::string(OPTIONS));
+    platform.process.write_output(std::string(USAGE) + "\n" + options_text());
     return EXIT_WRITTEN;
   }
   if (arguments.version) {

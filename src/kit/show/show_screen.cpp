@@ -13,14 +13,15 @@
 #include <utility>
 
 #include "board/board.h"
+#include "board/text_format.h"
 #include "kit/common/cp437.h"
+#include "kit/common/kit_block.h"
 #include "kit/common/report_text.h"
 #include "kit/common/screen_cells.h"
 
 namespace quorlith {
 namespace {
 
-constexpr char CR = 0x0D;
 constexpr char TAB = 0x09;
 constexpr char BACKSPACE = 0x08;
 constexpr char BELL = 0x07;
@@ -29,14 +30,17 @@ constexpr std::string_view ANSI_HOME = "\x1b[H";
 constexpr std::string_view ANSI_RESET = "\x1b[0m";
 constexpr std::string_view ANSI_REVERSE = "\x1b[7m";
 constexpr std::string_view RULE_LABEL = "\u2500\u2500\u2500 clear screen ";
-constexpr std::size_t RULE_LABEL_COLUMNS = 17;
+// The columns the label takes on the sysop's terminal: one for each character of its UTF-8,
+// that is for each byte that is not a continuation byte.
+constexpr std::size_t RULE_LABEL_COLUMNS =
+    static_cast<std::size_t>(std::count_if(RULE_LABEL.begin(), RULE_LABEL.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 constexpr std::string_view RULE = "\u2500";
 constexpr std::uint8_t DEFAULT_FOREGROUND = 7;  // light grey, in ANSI and PC order alike
-// The largest number a passed sequence carries, MOST_PARAMETER_DIGITS nines.
-constexpr std::size_t LARGEST_PARAMETER = 999;
 constexpr std::size_t LOOKAHEAD = CELL_LOOKAHEAD;
 // The text waiting for the sink is handed on once it is this long.
-constexpr std::size_t SINK_PIECE = std::size_t{64} * 1024;
+constexpr std::size_t SINK_PIECE = KIT_BLOCK;
 
 // ANSI colour numbers in the order of the PC palette: black, blue, green, cyan, red, magenta,
 // brown, light grey.

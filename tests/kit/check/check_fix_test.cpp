@@ -133,12 +133,6 @@ TEST(CopiedCollection, IsToldFromAFortuneFile) {
   EXPECT_TRUE(is_unix_collection("A proverb.\r\n%\r\nAnother.\r\n"));
   EXPECT_FALSE(is_unix_collection(fortune_file("1", {{"100%", "%"}})));
   EXPECT_FALSE(is_unix_collection("%%\n 100 %\n"));
-  EXPECT_TRUE(is_collection_index(index_of(2, 3, 4)));
-  EXPECT_TRUE(is_collection_index(index_of(1, 0, 8)));
-  EXPECT_FALSE(is_collection_index(index_of(3, 3, 4)));
-  const std::string index = index_of(2, 3, 4);
-  EXPECT_FALSE(is_collection_index(index.substr(0, index.size() - 1)));
-  EXPECT_FALSE(is_collection_index("1\r\n*\r\n#\r\nA proverb.\r\n*\r\n"));
 }
 
 // ---- The board

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "board/board.h"
 #include "runtime/text_files.h"
@@ -42,8 +44,23 @@ TEST(ReportText, EveryCodeGivesANumberWithWords) {
 }
 
 TEST(ReportText, LineTooLongNamesTheLongestLine) {
-  const std::string meaning(error_words(ERROR_LINE_TOO_LONG)->meaning);
-  EXPECT_NE(meaning.find(grouped(MAX_LINE_LENGTH) + " bytes"), std::string::npos) << meaning;
+  EXPECT_EQ(error_words(ERROR_LINE_TOO_LONG)->meaning, "a line is longer than 32,750 bytes");
+}
+
+TEST(ReportText, GroupsThousandsByCommas) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1,000"},
+      {10000, "10,000"},
+      {100000, "100,000"},
+      {1573040, "1,573,040"},
+      {UINT64_MAX, "18,446,744,073,709,551,615"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(grouped(value), text) << value;
+  }
 }
 
 }  // namespace

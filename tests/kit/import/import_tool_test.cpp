@@ -327,6 +327,27 @@ TEST(ImportTool, RefusesATargetThatIsNoRegularFile) {
   }
 }
 
+// The help names the board's fortune file and the defaults of a caller's screen.
+TEST(ImportTool, AnswersHelpWithTheBoardsDefaults) {
+  Board board;
+  ImportTool tool(board);
+  EXPECT_EQ(tool.run({"--help"}), 0);
+  EXPECT_EQ(tool.process.output,
+            USAGE +
+                "  -o, --output FILE  write FILE instead of fortunes.dat\n"
+                "  --force            replace FILE if it exists\n"
+                "  --width N          leave out entries wider than N columns (default 79)\n"
+                "  --lines N          leave out entries of more than N lines (default 21; 0: "
+                "any)\n"
+                "  --rot13            read every FILE as rotated by 13 letters\n"
+                "  -h, --help         show this help and exit\n"
+                "  --version          show the release and exit\n"
+                "  --                 end the options; FILE - is standard input, as is no "
+                "FILE\n");
+  EXPECT_EQ(tool.console.text, "");
+  EXPECT_TRUE(board.fs.names().empty());
+}
+
 TEST(ImportTool, WritesNothingWhenItCannotDoItsWork) {
   const struct {
     std::vector<std::string> arguments;
