@@ -42,6 +42,9 @@ class MemoryFile : public FileSystem {
     return 0;
   }
   int close(int) override { return 0; }
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return open_plainly(name, how, handle);
+  }
   int open_write(const std::string&, int&) override { return INVALID_FUNCTION; }
   int create(const std::string&, int&) override { return INVALID_FUNCTION; }
   int write(int, const unsigned char*, std::size_t, std::size_t&) override {

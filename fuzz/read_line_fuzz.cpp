@@ -110,6 +110,9 @@ class CheckingFile : public FileSystem {
     FUZZ_CHECK(handle == HANDLE);
     return 0;
   }
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return open_plainly(name, how, handle);
+  }
   int open_write(const std::string&, int&) override { return refuse(); }
   int create(const std::string&, int&) override { return refuse(); }
   int write(int, const unsigned char*, std::size_t, std::size_t&) override { return refuse(); }

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(QUORLITH_FAR_LINES)
+#include "platform/dos/far_line.h"
+#endif
+
 namespace quorlith {
 
 // A failure for which the file system gives no reason (DOS extended error code 0).
@@ -153,20 +157,10 @@ class FileSystem {
   //   read or write waits on another program; a directory fails with access denied.
   // - An existing file opened for writing that has more than one name, in a directory that
   //   another account may write, fails with CODE_LINK_REFUSED (board_file_rule.h).
-  // The POSIX file system applies both rules; the base forwards to open_read, open_write and
-  // create, which suits the in-memory file system and Windows, where making a symbolic link
-  // takes a right that a board's account does not hold and a directory holds no FIFOs.
-  virtual int open_board_file(const std::string& name, BoardOpen how, int& handle) {
-    switch (how) {
-      case BoardOpen::read:
-        return open_read(name, handle);
-      case BoardOpen::write:
-        return open_write(name, handle);
-      case BoardOpen::create:
-        break;
-    }
-    return create(name, handle);
-  }
+  // Every file system states its own: the POSIX one applies these rules; Windows, where making
+  // a symbolic link takes a right that a board's account does not hold and a directory holds
+  // no FIFOs, and DOS, which has neither, open plainly.
+  virtual int open_board_file(const std::string& name, BoardOpen how, int& handle) = 0;
 
   // Makes the process that opened `handle` (by open_write or create) the only writer of the
   // file until the handle is closed; closing it, or the process ending, ends the lock. While
@@ -225,6 +219,25 @@ class FileSystem {
   // file's name may pass through. A file system that has no accounts fails with
   // FAILED_WITHOUT_CODE.
   virtual int running_user(std::uint32_t& /*user*/) { return FAILED_WITHOUT_CODE; }
+#if defined(QUORLITH_FAR_LINES)
+  // Writes the bytes of a line that lies outside the program's data segment, as write does.
+  virtual int write_far(int handle, FarText data, std::size_t& put) = 0;
+#endif
+
+ protected:
+  // Opens `name` as open_read, open_write or create does, as `how` says: the board file of a
+  // file system that has no link or device to refuse.
+  int open_plainly(const std::string& name, BoardOpen how, int& handle) {
+    switch (how) {
+      case BoardOpen::read:
+        return open_read(name, handle);
+      case BoardOpen::write:
+        return open_write(name, handle);
+      case BoardOpen::create:
+        break;
+    }
+    return create(name, handle);
+  }
 };
 
 // The text screen. Raises nothing: a console that cannot be written is no reason to stop.

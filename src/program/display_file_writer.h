@@ -32,7 +32,7 @@ void write_display_file(Runtime& runtime) {
     constexpr Location WRITE_TEMPLATE = at(STAGE, Step::write_template_line);
     // The template part ends at its first separator line; nothing after it is read.
     for (;;) {
-      const std::string& line = files.banner_template->read_line(READ_TEMPLATE);
+      const LineText line = files.banner_template->read_line(READ_TEMPLATE);
       if (lines_equal(line, SEPARATOR_LINE)) {
         break;
       }
@@ -40,7 +40,7 @@ void write_display_file(Runtime& runtime) {
     }
   }
   constexpr Location READ_HEADER = at(STAGE, Step::read_header);
-  const std::string& header = files.configuration.read_line(READ_HEADER);
+  const LineText header = files.configuration.read_line(READ_HEADER);
   if constexpr (LAYOUT.opening == Opening::after_header_read) {
     constexpr Location WRITE_OPENING = at(STAGE, Step::write_opening_line);
     output.write_line("&", LAYOUT.opening_line, WRITE_OPENING);
@@ -50,10 +50,10 @@ void write_display_file(Runtime& runtime) {
   // Copied: the frame is written again after the entry, and the reader's line holds only
   // until its next read.
   constexpr Location READ_FRAME = at(STAGE, Step::read_frame);
-  const std::string frame = copy_line(files.configuration.read_line(READ_FRAME), READ_FRAME);
+  const HeldLine frame = copy_line(files.configuration.read_line(READ_FRAME), READ_FRAME);
   constexpr Location WRITE_FRAME = at(STAGE, Step::write_frame);
   output.write_line("&&", LAYOUT.frame_colour, frame, WRITE_FRAME);
-  copy_fortune(files.fortunes, files.entry, STAGE, [&output](std::string_view line) {
+  copy_fortune(files.fortunes, files.entry, STAGE, [&output](LineText line) {
     constexpr Location WRITE_ENTRY_LINE = at(STAGE, Step::write_entry_line);
     output.write_line("&&", DISPLAY.layout.text_colour, line, WRITE_ENTRY_LINE);
   });

@@ -9,7 +9,7 @@
 namespace quorlith {
 
 Single draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
-  const std::string& count_line = fortunes.read_line(at(stage, Step::read_count));
+  const LineText count_line = fortunes.read_line(at(stage, Step::read_count));
   const Single count = store_single(parse_number(count_line), at(stage, Step::store_count));
   return draw_entry_number(runtime.clock, runtime.random_state, count, at(stage, Step::draw_entry));
 }
@@ -28,7 +28,7 @@ void copy_fortune(TextReader& fortunes, Single entry, Stage stage, const Fortune
   // The skipped line is never shown, even when it is a separator.
   fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::read_skipped_line));
   for (;;) {
-    const std::string& line = fortunes.read_line(at(stage, Step::read_entry_line));
+    const LineText line = fortunes.read_line(at(stage, Step::read_entry_line));
     if (lines_equal(line, SEPARATOR_LINE)) {
       return;
     }

@@ -15,7 +15,7 @@
 namespace quorlith {
 
 // Writes one line of the chosen fortune; it is called for each line before the next is read.
-using FortuneSink = std::function<void(std::string_view line)>;
+using FortuneSink = std::function<void(LineText line)>;
 
 // Reads the count line of `fortunes`, which must stand at the start of the file, and draws
 // an entry number from a generator freshly seeded from the clock. Raises 62 for an empty

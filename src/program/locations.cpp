@@ -21,7 +21,7 @@ std::vector<Place> all_places() {
       if ((info.stages & (StageSet{1} << stage)) == 0) {
         continue;
       }
-      const auto number = stage * 100 + static_cast<std::uint32_t>(info.step);
+      const std::uint32_t number = at(static_cast<Stage>(stage), info.step).number;
       const DisplayFile* display = display_of(static_cast<Stage>(stage));
       const std::string_view file = !info.file.empty()   ? info.file
                                     : display != nullptr ? display->name
@@ -40,11 +40,6 @@ const Place* find_place(std::uint32_t number) {
       places.begin(), places.end(), number,
       [](const Place& place, std::uint32_t wanted) { return place.number < wanted; });
   return found != places.end() && found->number == number ? &*found : nullptr;
-}
-
-bool can_end_with(std::uint32_t number, std::uint32_t error) {
-  const Place* place = find_place(number);
-  return place != nullptr && place->step->errors.has(error);
 }
 
 }  // namespace quorlith

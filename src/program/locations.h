@@ -1,6 +1,6 @@
 // The places of the program where a run can end with a run-time error, each with the fixed
-// number that the report "Error N at pgm-ctr: L" shows as L. A number is the stage times 100
-// plus the step: the stage says what the run was doing (reading the run mode, or writing one
+// number that the report "Error N at pgm-ctr: L" shows as L. A number is made of a stage and a
+// step (Location): the stage says what the run was doing (reading the run mode, or writing one
 // display file), the step what it was doing there. The numbers are part of what the program
 // shows its users and never change; a new place takes a new step number.
 #pragma once
@@ -153,241 +153,60 @@ inline constexpr ErrorSet CLOSE_ERRORS = FILE_SYSTEM_ERRORS;
 // Storing a converted number meets only the overflow.
 inline constexpr ErrorSet STORE_ERRORS = {ERROR_OVERFLOW};
 
-// A usual reason for a step to fail, and the error number it gives.
-struct Cause {
-  std::uint32_t error = 0;
-  std::string_view words;  // completes "Usually ..."
-};
-
-// What a step does, which says which remedy fits a failure of it.
-enum class Action { open_input, open_display, read, write, close, store, draw };
-
-// A step, the stages that have it, what it does, what usually makes it fail and every error
-// it can end a run with. The file a step works on is the display file of its stage where the
-// step says "the display file".
+// A step, the stages that have it, the file it works on and every error it can end a run with.
+// What the sysop reads about each step is the kit's (kit/check/step_prose.h): the program
+// shows only the numbers.
 struct StepInfo {
   Step step;
   StageSet stages;
   std::string_view file;  // the file the step works on; empty for the stage's display file
-  Action action;
-  std::string_view what;
-  std::array<Cause, 2> usual;  // the most usual first; an error of 0 ends the list
-  ErrorSet errors;             // every error a run can end with at this step
+  ErrorSet errors;        // every error a run can end with at this step
 };
 
 inline constexpr std::array<StepInfo, 26> STEPS = {{
-    {Step::open_configuration,
-     stages({Stage::configuration}) | GENERATOR_STAGES,
-     CONFIGURATION_FILE,
-     Action::open_input,
-     "opening the configuration file",
-     {{{ERROR_FILE_NOT_FOUND, "the file is missing"},
-       {ERROR_ACCESS_DENIED, "the user the board runs as cannot read it"}}},
-     OPEN_ERRORS},
-    {Step::read_run_mode,
-     stages({Stage::configuration}) | GENERATOR_STAGES,
-     CONFIGURATION_FILE,
-     Action::read,
-     "reading line 1, the run mode",
-     {{{ERROR_READ_PAST_END, "the file is empty or begins with a 0x1A byte"}}},
+    {Step::open_configuration, stages({Stage::configuration}) | GENERATOR_STAGES,
+     CONFIGURATION_FILE, OPEN_ERRORS},
+    {Step::read_run_mode, stages({Stage::configuration}) | GENERATOR_STAGES, CONFIGURATION_FILE,
      READ_ERRORS},
-    {Step::close_configuration,
-     stages({Stage::configuration}) | GENERATOR_STAGES,
-     CONFIGURATION_FILE,
-     Action::close,
-     "closing the configuration file",
-     {{{ERROR_DEVICE_IO, "a fault of the disk"}}},
-     CLOSE_ERRORS},
-    {Step::store_run_mode,
-     stages({Stage::configuration}),
-     CONFIGURATION_FILE,
-     Action::store,
-     "storing the run mode",
-     {{{ERROR_OVERFLOW, "the run mode is too large for a number, such as 1e39"}}},
-     STORE_ERRORS},
-    {Step::open_fortunes,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::open_input,
-     "opening the fortune file",
-     {{{ERROR_FILE_NOT_FOUND, "the file is missing"},
-       {ERROR_ACCESS_DENIED, "the user the board runs as cannot read it"}}},
-     OPEN_ERRORS},
-    {Step::open_display,
-     GENERATOR_STAGES,
-     "",
-     Action::open_display,
-     "opening the display file for writing",
-     {{{ERROR_ACCESS_DENIED,
-        "the file is read-only, a directory, or in a directory the board's user cannot write"},
-       {ERROR_PROTECTED_OR_IN_USE,
-        "another run keeps it locked, or it is an input file under another name"}}},
-     OPEN_ERRORS},
-    {Step::open_template,
-     stages({Stage::banner}),
-     BANNER_TEMPLATE_FILE,
-     Action::open_input,
-     "opening the banner template",
-     {{{ERROR_FILE_NOT_FOUND, "the file is missing"},
-       {ERROR_ACCESS_DENIED, "the user the board runs as cannot read it"}}},
-     OPEN_ERRORS},
-    {Step::read_count,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::read,
-     "reading the count line",
-     {{{ERROR_READ_PAST_END, "the file is empty or begins with a 0x1A byte"},
-       {ERROR_LINE_TOO_LONG, "its LF-only line ends make the file one long line"}}},
-     READ_ERRORS},
-    {Step::store_count,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::store,
-     "storing the count",
-     {{{ERROR_OVERFLOW, "the count is too large for a number, such as 1e39"}}},
-     STORE_ERRORS},
+    {Step::close_configuration, stages({Stage::configuration}) | GENERATOR_STAGES,
+     CONFIGURATION_FILE, CLOSE_ERRORS},
+    {Step::store_run_mode, stages({Stage::configuration}), CONFIGURATION_FILE, STORE_ERRORS},
+    {Step::open_fortunes, GENERATOR_STAGES, FORTUNE_FILE, OPEN_ERRORS},
+    {Step::open_display, GENERATOR_STAGES, "", OPEN_ERRORS},
+    {Step::open_template, stages({Stage::banner}), BANNER_TEMPLATE_FILE, OPEN_ERRORS},
+    {Step::read_count, GENERATOR_STAGES, FORTUNE_FILE, READ_ERRORS},
+    {Step::store_count, GENERATOR_STAGES, FORTUNE_FILE, STORE_ERRORS},
     // The draw takes no memory and its entry number never exceeds the count, so no run ends
     // there; its place stays, since the program hands it to the draw.
-    {Step::draw_entry,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::draw,
-     "drawing the entry number",
-     {},
-     {}},
-    {Step::read_template_line,
-     stages({Stage::banner}),
-     BANNER_TEMPLATE_FILE,
-     Action::read,
-     "reading the template part",
-     {{{ERROR_READ_PAST_END, "the template has no line \"*\" to end its template part"}}},
-     READ_ERRORS},
-    {Step::write_template_line,
-     stages({Stage::banner}),
-     "",
-     Action::write,
-     "writing a template line",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::write_opening_line,
-     stages({Stage::ansi, Stage::pipe}),
-     "",
-     Action::write,
-     "writing the opening line",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::read_header,
-     GENERATOR_STAGES,
-     CONFIGURATION_FILE,
-     Action::read,
-     "reading line 2, the header line",
-     {{{ERROR_READ_PAST_END, "the configuration file has only one line"}}},
-     READ_ERRORS},
-    {Step::write_header,
-     GENERATOR_STAGES,
-     "",
-     Action::write,
-     "writing the header line",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::read_frame,
-     GENERATOR_STAGES,
-     CONFIGURATION_FILE,
-     Action::read,
-     "reading line 3, the frame line",
-     {{{ERROR_READ_PAST_END, "the configuration file has only two lines"}}},
-     READ_ERRORS},
-    {Step::write_frame,
-     GENERATOR_STAGES,
-     "",
-     Action::write,
-     "writing the frame line",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::scan_for_entry,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::read,
-     "looking for the drawn entry",
-     {{{ERROR_READ_PAST_END,
-        "the count is larger than the number of entries by two or more, or negative"},
-       {ERROR_LINE_TOO_LONG, "its LF-only line ends make the rest of the file one long line"}}},
-     READ_ERRORS},
-    {Step::read_skipped_line,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::read,
-     "reading the drawn entry's skipped line",
-     // A count one too large finds its entry's separator, the file's last line, and fails here.
-     {{{ERROR_READ_PAST_END,
-        "the count is one larger than the number of entries, so the drawn entry's separator is "
-        "the one that closes the last entry, and the file ends there"}}},
-     READ_ERRORS},
-    {Step::read_entry_line,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::read,
-     "reading a line of the drawn entry",
-     {{{ERROR_READ_PAST_END, "the last entry is not closed by a line \"*\""}}},
-     READ_ERRORS},
-    {Step::write_entry_line,
-     GENERATOR_STAGES,
-     "",
-     Action::write,
-     "writing a line of the fortune",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::write_closing_frame,
-     GENERATOR_STAGES,
-     "",
-     Action::write,
-     "writing the closing frame line",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::write_closing_code,
-     stages({Stage::pipe}),
-     "",
-     Action::write,
-     "writing the closing code",
-     {{{ERROR_DISK_FULL, "the disk is full"}}},
-     WRITE_ERRORS},
-    {Step::close_fortunes,
-     GENERATOR_STAGES,
-     FORTUNE_FILE,
-     Action::close,
-     "closing the fortune file",
-     {{{ERROR_DEVICE_IO, "a fault of the disk"}}},
-     CLOSE_ERRORS},
-    {Step::close_display,
-     GENERATOR_STAGES,
-     "",
-     Action::close,
-     "closing the display file",
-     {{{ERROR_GENERAL_FAILURE,
-        "a network file system that tells of a full disk only when the file is closed"},
-       {ERROR_DEVICE_IO, "a fault of the disk"}}},
-     CLOSE_ERRORS},
-    {Step::close_template,
-     stages({Stage::banner}),
-     BANNER_TEMPLATE_FILE,
-     Action::close,
-     "closing the banner template",
-     {{{ERROR_DEVICE_IO, "a fault of the disk"}}},
-     CLOSE_ERRORS},
+    {Step::draw_entry, GENERATOR_STAGES, FORTUNE_FILE, {}},
+    {Step::read_template_line, stages({Stage::banner}), BANNER_TEMPLATE_FILE, READ_ERRORS},
+    {Step::write_template_line, stages({Stage::banner}), "", WRITE_ERRORS},
+    {Step::write_opening_line, stages({Stage::ansi, Stage::pipe}), "", WRITE_ERRORS},
+    {Step::read_header, GENERATOR_STAGES, CONFIGURATION_FILE, READ_ERRORS},
+    {Step::write_header, GENERATOR_STAGES, "", WRITE_ERRORS},
+    {Step::read_frame, GENERATOR_STAGES, CONFIGURATION_FILE, READ_ERRORS},
+    {Step::write_frame, GENERATOR_STAGES, "", WRITE_ERRORS},
+    {Step::scan_for_entry, GENERATOR_STAGES, FORTUNE_FILE, READ_ERRORS},
+    {Step::read_skipped_line, GENERATOR_STAGES, FORTUNE_FILE, READ_ERRORS},
+    {Step::read_entry_line, GENERATOR_STAGES, FORTUNE_FILE, READ_ERRORS},
+    {Step::write_entry_line, GENERATOR_STAGES, "", WRITE_ERRORS},
+    {Step::write_closing_frame, GENERATOR_STAGES, "", WRITE_ERRORS},
+    {Step::write_closing_code, stages({Stage::pipe}), "", WRITE_ERRORS},
+    {Step::close_fortunes, GENERATOR_STAGES, FORTUNE_FILE, CLOSE_ERRORS},
+    {Step::close_display, GENERATOR_STAGES, "", CLOSE_ERRORS},
+    {Step::close_template, stages({Stage::banner}), BANNER_TEMPLATE_FILE, CLOSE_ERRORS},
 }};
 
-// Every usual cause is one of the errors of its step.
-constexpr bool usual_causes_are_raised() {
+// A step's number stays below a stage's width, so that a location tells its stage and step.
+constexpr bool steps_fit_a_stage() {
   for (const StepInfo& info : STEPS) {
-    for (const Cause& cause : info.usual) {
-      if (cause.error != 0 && !info.errors.has(cause.error)) {
-        return false;
-      }
+    if (static_cast<std::uint32_t>(info.step) >= Location::STAGE_WIDTH) {
+      return false;
     }
   }
   return true;
 }
-static_assert(usual_causes_are_raised(), "a step's usual causes are among its errors");
+static_assert(steps_fit_a_stage(), "every step number fits below a stage's width");
 
 constexpr bool has_step(Stage stage, Step step) {
   for (const StepInfo& info : STEPS) {
@@ -407,7 +226,8 @@ constexpr Location at(Stage stage, Step step) {
   if (std::is_constant_evaluated() && !has_step(stage, step)) {
     this_stage_has_no_such_step();
   }
-  return Location{static_cast<std::uint32_t>(stage) * 100 + static_cast<std::uint32_t>(step)};
+  return Location{static_cast<std::uint32_t>(stage) * Location::STAGE_WIDTH +
+                  static_cast<std::uint32_t>(step)};
 }
 
 // A place of the program as a sysop looks it up.
@@ -422,8 +242,5 @@ std::vector<Place> all_places();
 
 // The place numbered `number`, or nullptr when the program has none such.
 const Place* find_place(std::uint32_t number);
-
-// True when a run can end with error `error` at place `number`.
-bool can_end_with(std::uint32_t number, std::uint32_t error);
 
 }  // namespace quorlith

@@ -56,8 +56,8 @@ RunMode read_run_mode(Runtime& runtime) {
   TextReader& configuration = runtime.files.open_input(RUN_MODE_FILE_NUMBER, CONFIGURATION_FILE,
                                                        at(STAGE, Step::open_configuration));
   // A copy: closing the file ends its reader, and the run mode is stored after the close.
-  const std::string line = copy_line(configuration.read_line(at(STAGE, Step::read_run_mode)),
-                                     at(STAGE, Step::read_run_mode));
+  const HeldLine line = copy_line(configuration.read_line(at(STAGE, Step::read_run_mode)),
+                                  at(STAGE, Step::read_run_mode));
   runtime.files.close_file(RUN_MODE_FILE_NUMBER, at(STAGE, Step::close_configuration));
   const Single value = store_single(parse_number(line), at(STAGE, Step::store_run_mode));
   if (run_mode_refused(value)) {

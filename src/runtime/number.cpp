@@ -193,12 +193,36 @@ Extended power_of_ten(std::uint32_t n) {
   return power;
 }
 
+#if defined(QUORLITH_FAR_LINES)
+// A line outside the data segment comes into a near window a piece at a time.
+struct Cursor {
+  FarText text;
+  std::size_t at = 0;
+  std::size_t window_start = 0;
+  std::size_t window_length = 0;
+  char window[32] = {};
+  // A NUL past the end fits no rule of the number forms, so it ends every scan. Kept out of
+  // line: the number rules look at the next byte in many places.
+  [[gnu::noinline]] char peek() {
+    if (at >= text.size()) {
+      return '\0';
+    }
+    if (at < window_start || at - window_start >= window_length) {
+      window_start = at;
+      window_length = std::min(sizeof window, text.size() - at);
+      copy_far_text(text, at, window, window_length);
+    }
+    return window[at - window_start];
+  }
+};
+#else
 struct Cursor {
   std::string_view text;
   std::size_t at = 0;
   // A NUL past the end fits no rule of the number forms, so it ends every scan.
   char peek() const { return at < text.size() ? text[at] : '\0'; }
 };
+#endif
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -393,7 +417,7 @@ Extended add(const Extended& a, const Extended& b) {
   return round_wide(large.negative, sum, sticky, exponent);
 }
 
-Extended parse_number(std::string_view text) {
+Extended parse_number(LineText text) {
   Cursor in{text};
   while (is_blank(in.peek())) {
     ++in.at;

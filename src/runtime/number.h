@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/single.h"
+#include "runtime/line_text.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
@@ -33,7 +34,7 @@ Extended add(const Extended& a, const Extended& b);
 
 // The leading number of a text line: blanks skipped, then the decimal form or the radix form
 // after "&". Text that does not start with a number gives zero. Raises nothing.
-Extended parse_number(std::string_view text);
+Extended parse_number(LineText text);
 
 // Stores an extended real into a single-precision variable, rounding to nearest, ties to
 // even. Raises RunTimeError 6 (overflow), located at `where`, when the rounded magnitude

@@ -20,9 +20,14 @@ namespace quorlith {
 
 // A place in the program: the number that a report shows after "pgm-ctr:". Every operation
 // that can fail takes the place it is called from; the program's places and their fixed
-// numbers are listed in program/locations.h.
+// numbers are listed in program/locations.h. A number is the stage times STAGE_WIDTH plus the
+// step: the stage says what the run was doing, the step what it was doing there.
 struct Location {
+  static constexpr std::uint32_t STAGE_WIDTH = 100;
   std::uint32_t number;
+
+  constexpr std::uint32_t stage() const { return number / STAGE_WIDTH; }
+  constexpr std::uint32_t step() const { return number % STAGE_WIDTH; }
 };
 
 // For the sysop's tools, which report an error by its number alone: no report of the program

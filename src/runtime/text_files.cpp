@@ -145,10 +145,29 @@ TextReader::LineEnd TextReader::scan_line(Take&& take, Location where) {
   }
 }
 
-const std::string& TextReader::read_line(Location where) {
-  return with_memory(where, [this, where]() -> const std::string& {
+namespace {
+
+#if defined(QUORLITH_FAR_LINES)
+// DOS says when it has no memory for a far line; it raises 7 here, at the read that needed it.
+void append_piece(FarLine& line, std::string_view piece, Location where) {
+  if (!line.append(piece)) {
+    raise_shortage(where);
+  }
+}
+#else
+// A shortage of the free store raises 7 through read_line's with_memory.
+void append_piece(std::string& line, std::string_view piece, Location /*where*/) {
+  line.append(piece);
+}
+#endif
+
+}  // namespace
+
+LineRead TextReader::read_line(Location where) {
+  return with_memory(where, [this, where]() -> LineRead {
     line_.clear();
-    const LineEnd end = scan_line([this](std::string_view piece) { line_.append(piece); }, where);
+    const LineEnd end = scan_line(
+        [this, where](std::string_view piece) { append_piece(line_, piece, where); }, where);
     if (end == LineEnd::end_of_data && line_.empty()) {
       raise_error(ERROR_READ_PAST_END, where);
     }
@@ -200,6 +219,14 @@ void TextReader::skip_until_counted(std::string_view line, std::uint32_t wanted,
 
 // ---- Writing ------------------------------------------------------------------------
 
+void TextWriter::written(int code, std::size_t put, std::size_t size, Location where) {
+  position_ += put;
+  check(code, where);
+  if (put < size) {
+    raise_error(ERROR_DISK_FULL, where);
+  }
+}
+
 void TextWriter::write_piece(std::string_view piece, Location where) {
   if (piece.empty()) {
     return;
@@ -207,16 +234,24 @@ void TextWriter::write_piece(std::string_view piece, Location where) {
   std::size_t put = 0;
   const int code =
       fs_.write(handle_, reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), put);
-  position_ += put;
-  check(code, where);
-  if (put < piece.size()) {
-    raise_error(ERROR_DISK_FULL, where);
-  }
+  written(code, put, piece.size(), where);
 }
+
+#if defined(QUORLITH_FAR_LINES)
+// An empty piece is never written: a write of no bytes cuts a DOS file at its position.
+void TextWriter::write_piece(FarText piece, Location where) {
+  if (piece.empty()) {
+    return;
+  }
+  std::size_t put = 0;
+  const int code = fs_.write_far(handle_, piece, put);
+  written(code, put, piece.size(), where);
+}
+#endif
 
 // Each "&" takes the next text whole; any other byte of the template stands for itself.
 void TextWriter::write_template(std::string_view line_template, const std::string_view* texts,
-                                std::size_t count, Location where) {
+                                std::size_t count, const LineText* line, Location where) {
   std::size_t next_text = 0;
   std::size_t literal_start = 0;
   for (std::size_t i = 0; i <= line_template.size(); ++i) {
@@ -227,20 +262,28 @@ void TextWriter::write_template(std::string_view line_template, const std::strin
     literal_start = i + 1;
     if (i < line_template.size() && next_text < count) {
       write_piece(texts[next_text++], where);
+    } else if (i < line_template.size() && line != nullptr) {
+      write_piece(*line, where);
+      line = nullptr;
     }
   }
   write_piece(LINE_END, where);
 }
 
 void TextWriter::write_line(std::string_view line_template, std::string_view text, Location where) {
-  write_template(line_template, &text, 1, where);
+  write_template(line_template, &text, 1, nullptr, where);
 }
 
-void TextWriter::write_line(std::string_view line_template, std::string_view first,
-                            std::string_view second, Location where) {
-  const std::array<std::string_view, 2> texts = {first, second};
-  write_template(line_template, texts.data(), texts.size(), where);
+void TextWriter::write_line(std::string_view line_template, std::string_view first, LineText second,
+                            Location where) {
+  write_template(line_template, &first, 1, &second, where);
 }
+
+#if defined(QUORLITH_FAR_LINES)
+void TextWriter::write_line(std::string_view line_template, FarText text, Location where) {
+  write_template(line_template, nullptr, 0, &text, where);
+}
+#endif
 
 // ---- The file table -----------------------------------------------------------------
 
@@ -424,6 +467,20 @@ bool lines_equal(std::string_view a, std::string_view b) {
 std::string copy_line(std::string_view line, Location where) {
   return with_memory(where, [line] { return std::string(line); });
 }
+
+#if defined(QUORLITH_FAR_LINES)
+bool lines_equal(FarText a, std::string_view b) {
+  return far_equals(a, b);
+}
+
+FarLine copy_line(FarText line, Location where) {
+  FarLine copy;
+  if (!copy.assign(line)) {
+    raise_shortage(where);
+  }
+  return copy;
+}
+#endif
 
 void write_console_line(Console& console, std::string_view text) {
   console.write_line(text);

@@ -17,6 +17,7 @@
 
 #include "board/limits.h"
 #include "platform/platform.h"
+#include "runtime/line_text.h"
 #include "runtime/run_time_error.h"
 
 namespace quorlith {
@@ -33,7 +34,7 @@ class TextReader {
   // when the line cannot be held. The line is the reader's own buffer: it holds until this
   // reader's next read_line or the close of its file, so a caller that keeps a line across
   // either copies it.
-  const std::string& read_line(Location where);
+  LineRead read_line(Location where);
 
   // Reads past the next text line under exactly the rules of read_line, raising what it
   // raises but 7, and keeps none of its bytes: true when the line holds `line`'s bytes. A
@@ -69,7 +70,7 @@ class TextReader {
   bool data_ended_ = false;
   // Cleared at each read_line and never shrunk, so after the longest line so far nothing is
   // allocated any more.
-  std::string line_;
+  HeldLine line_;
 };
 
 // A file opened for output. It keeps no buffer: each piece is handed to the file system
@@ -81,14 +82,25 @@ class TextWriter {
   // Writes the line template "&" with `text`: the text's bytes, then CR LF.
   void write_line(std::string_view line_template, std::string_view text, Location where);
   // Writes the line template "&&": the bytes of `first`, those of `second`, then CR LF.
-  void write_line(std::string_view line_template, std::string_view first, std::string_view second,
+  void write_line(std::string_view line_template, std::string_view first, LineText second,
                   Location where);
+#if defined(QUORLITH_FAR_LINES)
+  void write_line(std::string_view line_template, FarText text, Location where);
+#endif
 
  private:
   friend class FileTable;
+  // Writes the template with its "&"s replaced by the `count` near texts, then `line` when
+  // there is one.
   void write_template(std::string_view line_template, const std::string_view* texts,
-                      std::size_t count, Location where);
+                      std::size_t count, const LineText* line, Location where);
   void write_piece(std::string_view piece, Location where);
+#if defined(QUORLITH_FAR_LINES)
+  void write_piece(FarText piece, Location where);
+#endif
+  // Counts the `put` bytes of a write of `size`; raises the write's failure, or 61 when the
+  // file system took fewer bytes than it was given.
+  void written(int code, std::size_t put, std::size_t size, Location where);
 
   FileSystem& fs_;
   int handle_;
@@ -159,6 +171,11 @@ bool lines_equal(std::string_view a, std::string_view b);
 
 // A copy of `line` that outlives the reader's buffer; raises 7 when it cannot be held.
 std::string copy_line(std::string_view line, Location where);
+
+#if defined(QUORLITH_FAR_LINES)
+bool lines_equal(FarText a, std::string_view b);
+FarLine copy_line(FarText line, Location where);
+#endif
 
 // Shows `text` as one line on the console.
 void write_console_line(Console& console, std::string_view text);

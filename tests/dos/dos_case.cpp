@@ -4,7 +4,8 @@
 //   DOSCASE [/M] [/K kilobytes] tick columns program [arguments]
 //
 // With /M, the figures that a measuring build of the program leaves at 0040:00F0 (its deepest
-// stack and its free store's peak, in bytes) are written to MEASURE.TXT.
+// stack, its free store's peak and the most memory its far lines held, in bytes) are written
+// to MEASURE.TXT.
 // With /K, all of DOS's free memory but `kilobytes` is held for the length of the run, which
 // leaves the program less than it needs.
 // Sets the colour text mode of 40 or 80 columns, which clears the screen, stops the timer interrupt
@@ -201,6 +202,8 @@ void write_measures() {
   write_decimal(handle, quorlith::dos::peek_dword(0x0040, 0x00F0));
   write_bytes(handle, "\r\nheap ", 7);
   write_decimal(handle, quorlith::dos::peek_dword(0x0040, 0x00F4));
+  write_bytes(handle, "\r\nfar ", 6);
+  write_decimal(handle, quorlith::dos::peek_dword(0x0040, 0x00F8));
   write_bytes(handle, "\r\n", 2);
   close_file(handle);
 }

@@ -10,8 +10,9 @@ row, a full row wraps, and the text window of rows 1 to 24 scrolls.
 
     dos_cases.py HOST_PROGRAM DOS_BUILD_DIR WORK_DIR [MEASURING_BUILD_DIR]
 
-With a measuring build (QUORLITH_DOS_MEASURE), its deepest stack and its free store's peak
-are printed for the example board and for the longest line the program holds.
+With a measuring build (QUORLITH_DOS_MEASURE), its deepest stack, its free store's peak, the
+most memory its lines held at once and the conventional memory that makes in all are printed
+for the example board and for four lines of the longest length held at once.
 
 Prints one line a case and "N passed, N failed"; exits 1 when any case failed.
 """
@@ -33,10 +34,6 @@ RECORDS = {"SCREEN.TXT", "STATUS.TXT", "MEASURE.TXT"}
 # The hosts' runs take turns by a lock file beside the screens; a DOS run has no such file
 # (docs/dos.md, "What DOS does not give"), so the host's has no counterpart to compare.
 HOST_LOCK_FILE = "quorlith.lck"
-# A line the DOS program holds in its data segment beside the banner's other files: a line's
-# buffer grows by doubling, and the old buffer is still held while the next is taken, so a
-# line that needs the step past 15,360 bytes does not fit beside the rest (docs/dos.md).
-LONGEST_HELD_LINE = 15360
 
 
 def dos_lines(*lines):
@@ -115,16 +112,39 @@ def cases(root):
         # Too little memory is refused on standard output, here the screen, before the banner.
         {"name": "too little memory", "board": example, "tick": 1000, "width": 80,
          "hold": 60, "expected": ({}, screen_of(b"Program too big", 80), 1)},
-        # A line longer than the data segment holds: the run ends with error 7 at the read
-        # that needed the memory, the plain generator's read of an entry line (3 x 100 + 18),
-        # after the header and the frame line; the host shows the line.
-        {"name": "a line of %d bytes ends with error 7 at its read" % MAX_LINE_LENGTH,
-         "board": dict(with_run_mode(example, b"3"),
-                       **{"fortunes.dat": fortunes(b"1", [b"#", b"w" * MAX_LINE_LENGTH])}),
-         "tick": 0, "width": 80, "shortage_at": b"318",
-         "like": dict(with_run_mode(example, b"3"),
-                      **{"fortunes.dat": fortunes(b"1", [b"#", b"w"])})},
+    ] + longest_line_cases(example)
+
+
+def longest_lines(example, mode, entry_length=MAX_LINE_LENGTH, numbers=MAX_LINE_LENGTH):
+    """A board whose header, frame, template and entry lines are all of the longest length,
+    so that the banner holds four at once, and whose run mode and count lines are padded to
+    `numbers` bytes, which the number rules read to their end."""
+    board = dict(example)
+    board["vpq.txt"] = dos_lines(b" " * (numbers - len(mode)) + mode,
+                                 b"h" * MAX_LINE_LENGTH, b"f" * MAX_LINE_LENGTH)
+    board["info.bbs"] = dos_lines(b"t" * MAX_LINE_LENGTH, b"t", b"*")
+    board["fortunes.dat"] = dos_lines(b"0" * (numbers - 1) + b"1", b"*", b"#",
+                                      b"e" * entry_length, b"e", b"*")
+    return board
+
+
+def longest_line_cases(example):
+    cases = [
+        {"name": "lines of %d bytes, four held at once" % MAX_LINE_LENGTH,
+         "board": longest_lines(example, b"1"), "tick": 1000, "width": 80},
+        {"name": "a line of %d bytes ends with error 15" % (MAX_LINE_LENGTH + 1),
+         "board": longest_lines(example, b"1", MAX_LINE_LENGTH + 1), "tick": 1000, "width": 80},
     ]
+    # Too little memory outside the program for a line: error 7 at the read or the copy that
+    # needed it, in the plain generator (stage 3), with the lines written before it kept.
+    for name, spare, location, kept in (
+            ("the header's read", 16, 312, 0),
+            ("the frame's copy", 48, 314, 1)):
+        cases.append({"name": "no memory for %s ends with error 7 there" % name,
+                      "board": longest_lines(example, b"3", numbers=1), "tick": 1000,
+                      "width": 80, "spare": spare,
+                      "shortage": (b"%d" % location, "cookie.asc", kept)})
+    return cases
 
 
 def seconds_of_tick(tick):
@@ -222,15 +242,15 @@ def main():
         case_dir = "C%03d" % number
         if "expected" in case:
             files, screen, status = case["expected"]
-        elif "shortage_at" in case:
+        elif "shortage" in case:
+            location, display, kept = case["shortage"]
             host_dir = os.path.join(work, "host", case_dir)
-            write_board(host_dir, case["like"])
+            write_board(host_dir, case["board"])
             console = run_host_console(host_program, host_dir, case["tick"])
-            screen = screen_of(console + b"\nError 7 at pgm-ctr: " + case["shortage_at"], 80)
+            screen = screen_of(console + b"\nError 7 at pgm-ctr: " + location, case["width"])
             status = 1
-            written = files_of(host_dir)
-            files = {"cookie.asc": b"".join(written["cookie.asc"].split(CR_LF)[i] + CR_LF
-                                            for i in range(2))}
+            lines = files_of(host_dir)[display].split(CR_LF)
+            files = {display: b"".join(line + CR_LF for line in lines[:kept])}
         else:
             host_dir = os.path.join(work, "host", case_dir)
             write_board(host_dir, case["board"])
@@ -239,6 +259,10 @@ def main():
         expected.append((case["name"], files, screen, status))
         write_board(os.path.join(work, case_dir), case["board"])
         hold = b"/K %d " % case["hold"] if "hold" in case else b""
+        if "spare" in case:
+            # The memory the program's block takes, and `spare` KiB beside it for the lines.
+            program = (program_memory(os.path.join(dos_build, "quorlith.exe")) + 1023) // 1024
+            hold = b"/K %d " % (program + case["spare"])
         batch += case.get("before", []) + [
             b"CD \\" + case_dir.encode(),
             b"\\DOSCASE.EXE %s%d %d \\QUORLITH.EXE" % (hold, case["tick"], case["width"]),
@@ -253,11 +277,10 @@ def main():
     measures = []
     if measuring:
         shutil.copy(os.path.join(measuring, "quorlith.exe"), os.path.join(work, "MEASURE.EXE"))
-        longest = with_run_mode(example_board(root), b"4")
-        longest["fortunes.dat"] = fortunes(b"1", [b"#", b"w" * LONGEST_HELD_LINE])
         for number, (name, board) in enumerate(
                 [("the example board, run mode 1", example_board(root)),
-                 ("a line of %d bytes in the banner" % LONGEST_HELD_LINE, longest)], 1):
+                 ("four lines of %d bytes in the banner" % MAX_LINE_LENGTH,
+                  longest_lines(example_board(root), b"4"))], 1):
             write_board(os.path.join(work, "M%d" % number), board)
             batch += [b"CD \\M%d" % number, b"\\DOSCASE.EXE /M 1000 80 \\MEASURE.EXE", b"CD \\"]
             measures.append((name, os.path.join(work, "M%d" % number)))
@@ -304,13 +327,34 @@ def main():
         figures = read_or_none(os.path.join(directory, "MEASURE.TXT")) or b""
         if status == b"0":
             passed += 1
-            print("ok   measured, %s: %s" % (name, figures.decode().replace("\r\n", " ").strip()))
+            print("ok   measured, %s: %s, conventional memory %d" % (
+                name, figures.decode().replace("\r\n", " ").strip(),
+                conventional_memory(measuring, figures)))
         else:
             failed += 1
             print("FAIL measuring, %s: exit status %r" % (name, status))
     print("DOSBox ran %d cases in %.1f s" % (len(expected) + 2 + len(measures), seconds))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
+
+
+def program_memory(program):
+    """The bytes of the program's own block: its program segment prefix, the code segment,
+    whose paragraphs the .EXE header gives as the stack segment, and the 64 KiB data
+    segment."""
+    with open(program, "rb") as f:
+        header = f.read(16)
+    return 256 + int.from_bytes(header[14:16], "little") * 16 + 65536
+
+
+def conventional_memory(build, figures):
+    """The bytes of conventional memory a run takes: the program's block and the far lines'
+    blocks at their peak."""
+    far = 0
+    for line in figures.decode().split("\r\n"):
+        if line.startswith("far "):
+            far = int(line[4:])
+    return program_memory(os.path.join(build, "quorlith.exe")) + far
 
 
 def board_names(board):

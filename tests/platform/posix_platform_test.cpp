@@ -15,11 +15,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host_platform.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 #include "support/board.h"
+#include "support/memory_file_system.h"
 #include "support/temporary_directory.h"
 #include "support/test_location.h"
 
@@ -422,6 +425,44 @@ TEST_F(RealDisk, LinkOfAnotherAccountIsRefused) {
   int handle = -1;
   EXPECT_EQ(fs_.open_board_file(path("roots"), BoardOpen::read, handle), 0);
   fs_.close(handle);
+}
+
+// The tests' memory file system stands in for this one: told what look_up_name tells of a
+// name, it refuses to open it as this one does.
+TEST_F(RealDisk, MemoryFileSystemRefusesWhatThisOneRefuses) {
+  testing::write_file(path("file"), "text\r\n");
+  std::filesystem::create_directory(path("dir"));
+  std::filesystem::create_symlink("file", path("own"));
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink(path("fifo"), path("fifolink"));
+  std::vector<std::pair<std::string, BoardOpen>> cases = {
+      {path("file"), BoardOpen::read},      {path("own"), BoardOpen::write},
+      {"/dev/null", BoardOpen::write},      {path("dir"), BoardOpen::read},
+      {path("dir"), BoardOpen::create},     {path("fifo"), BoardOpen::read},
+      {path("fifolink"), BoardOpen::write}, {"/dev/zero", BoardOpen::read},
+  };
+  if (::geteuid() == 0) {
+    std::filesystem::create_symlink(path("file"), path("planted"));
+    ASSERT_EQ(::lchown(path("planted").c_str(), 65534, 65534), 0);
+    cases.emplace_back(path("planted"), BoardOpen::read);
+  }
+  testing::MemoryFileSystem memory;
+  memory.account = static_cast<std::uint32_t>(::geteuid());
+  for (const auto& [name, how] : cases) {
+    NameFacts facts;
+    ASSERT_EQ(fs_.look_up_name(name, facts), 0) << name;
+    memory.set_kind(name, facts);
+    if (facts.leads_to == NameKind::regular_file || facts.null_device) {
+      memory.add_file(name, "");
+    }
+    int real = -1;
+    int stand_in = -1;
+    const int code = fs_.open_board_file(name, how, real);
+    EXPECT_EQ(memory.open_board_file(name, how, stand_in), code) << name;
+    if (code == 0) {
+      fs_.close(real);
+    }
+  }
 }
 
 // A screen reader's flock(2), shared or exclusive, is another kind of lock: the run takes

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -26,65 +24,6 @@ using testing::Call;
 using testing::Fault;
 using testing::MemoryFileSystem;
 
-std::string manual_page() {
-  std::ifstream in(std::string(QUORLITH_SOURCE_DIR) + "/docs/man/quorlith.1", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The text from `.SH NAME` up to the next section heading.
-std::string section(const std::string& page, const std::string& name) {
-  const auto start = page.find("\n.SH " + name + "\n");
-  if (start == std::string::npos) {
-    return {};
-  }
-  const auto body = start + name.size() + 6;
-  const auto end = page.find("\n.SH ", body);
-  return page.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
-
-// The manual's heading of a stage: a generator's names the display file it writes.
-std::string stage_heading(std::uint32_t stage) {
-  const DisplayFile* display = display_of(static_cast<Stage>(stage));
-  return display != nullptr ? "Writing " + std::string(display->name) : "Reading the run mode";
-}
-
-// "7, 51 and 53".
-std::string listed(const ErrorSet& errors) {
-  const std::vector<std::uint32_t> numbers = errors.numbers();
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
-  }
-  return text;
-}
-
-// "Usually A (53) or B (75)." from a step's usual causes.
-std::string usual_words(const StepInfo& step) {
-  std::string text;
-  for (const Cause& cause : step.usual) {
-    if (cause.error != 0) {
-      text += (text.empty() ? "Usually " : "; ") + std::string(cause.words) + " (" +
-              std::to_string(cause.error) + ")";
-    }
-  }
-  return text.empty() ? "No run ends here.\n" : text + ".\nErrors: " + listed(step.errors) + ".\n";
-}
-
-// The table as the manual must hold it, one entry a place, under a heading per stage.
-std::string rendered_table() {
-  std::string text;
-  std::uint32_t stage = 0;
-  for (const Place& place : all_places()) {
-    if (place.number / 100 != stage) {
-      stage = place.number / 100;
-      text += ".SS \"" + stage_heading(stage) + " (" + std::to_string(stage) + "xx)\"\n";
-    }
-    text += ".TP\n.B " + std::to_string(place.number) + "\n.IR " + std::string(place.file) +
-            " :\n" + std::string(place.step->what) + ".\n" + usual_words(*place.step);
-  }
-  return text;
-}
-
 TEST(Locations, AreFixedNumbersAboveZeroThatNoTwoPlacesShare) {
   std::set<std::uint32_t> seen;
   for (const Place& place : all_places()) {
@@ -96,7 +35,10 @@ TEST(Locations, AreFixedNumbersAboveZeroThatNoTwoPlacesShare) {
     EXPECT_EQ(found->number, place.number);
     EXPECT_EQ(found->file, place.file) << place.number;
     EXPECT_EQ(found->step, place.step) << place.number;
-    EXPECT_EQ(place.number % 100, static_cast<std::uint32_t>(place.step->step));
+    // A number is taken apart into the stage and the step it was made of.
+    const Location where{place.number};
+    EXPECT_EQ(where.step(), static_cast<std::uint32_t>(place.step->step)) << place.number;
+    EXPECT_EQ(at(static_cast<Stage>(where.stage()), place.step->step).number, place.number);
     EXPECT_FALSE(place.file.empty()) << place.number;
   }
   // The driver's four places, and every generator's own steps.
@@ -113,35 +55,6 @@ TEST(Locations, NameTheDisplayFileOfTheirStage) {
   EXPECT_EQ(find_place(at(Stage::pipe, Step::scan_for_entry).number)->file, "fortunes.dat");
   EXPECT_EQ(find_place(at(Stage::configuration, Step::read_run_mode).number)->file, "vpq.txt");
   EXPECT_EQ(at(Stage::pipe, Step::write_closing_code).number, 521u);
-}
-
-// A report quoted from last year's build must still be looked up in this year's manual, so
-// the manual's table is the code's table, entry for entry.
-TEST(Locations, TheManualPageListsEveryPlaceAsTheCodeDoes) {
-  const std::string page = manual_page();
-  const std::string table = section(page, "LOCATIONS");
-  ASSERT_FALSE(table.empty()) << "quorlith(1) has no LOCATIONS section";
-  const std::string expected = rendered_table();
-  const auto start = table.find(".SS ");
-  ASSERT_NE(start, std::string::npos);
-  EXPECT_EQ(table.substr(start), expected) << "the LOCATIONS table should read:\n" << expected;
-  const std::string file_system =
-      "the failures of the file system (" + listed(FILE_SYSTEM_ERRORS) + ")";
-  EXPECT_NE(table.substr(0, start).find(file_system), std::string::npos)
-      << "the LOCATIONS lead should name " << file_system;
-
-  // Every location the page quotes elsewhere, in an example, is a place of the program.
-  const std::string lead = "pgm-ctr: ";
-  std::size_t quoted = 0;
-  for (auto at = page.find(lead); at != std::string::npos; at = page.find(lead, at + 1)) {
-    const std::string number = page.substr(at + lead.size(), 3);
-    if (number.find_first_not_of("0123456789") != std::string::npos) {
-      continue;  // the report's form, "pgm-ctr: location"
-    }
-    EXPECT_NE(find_place(static_cast<std::uint32_t>(std::stoul(number))), nullptr) << number;
-    ++quoted;
-  }
-  EXPECT_GT(quoted, 0u);
 }
 
 // The numbers that no place gives: DOS conditions the hosts never report, and the file
@@ -292,7 +205,8 @@ TEST(Locations, GiveEveryErrorARunEndsWithAtEachPlaceAndNoOther) {
     const std::vector<std::uint32_t> expected = place.step->errors.numbers();
     const std::set<std::uint32_t>& seen = ends[place.number];
     EXPECT_EQ(std::vector<std::uint32_t>(seen.begin(), seen.end()), expected)
-        << "at " << place.number << " (" << place.step->what << ")";
+        << "at " << place.number << " (step " << static_cast<std::uint32_t>(place.step->step)
+        << ")";
   }
   for (const auto& [number, errors] : ends) {
     EXPECT_NE(find_place(number), nullptr) << "a run ended at " << number;

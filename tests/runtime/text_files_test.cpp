@@ -308,6 +308,9 @@ TEST(WriteLine, TemplatesPassEveryByteUnchanged) {
   EXPECT_EQ(written([](TextWriter& w) { w.write_line("&", "&_!\\#", TEST_HERE); }), "&_!\\#\r\n");
   EXPECT_EQ(written([](TextWriter& w) { w.write_line("&&", "\x1b[1m", "T", TEST_HERE); }),
             "\x1b[1mT\r\n");
+  // Each text fills one "&", in order; an "&" past the texts stands for nothing.
+  EXPECT_EQ(written([](TextWriter& w) { w.write_line("<&|&|&>", "a", "b", TEST_HERE); }),
+            "<a|b|>\r\n");
   const std::string every_byte = [] {
     std::string bytes;
     for (int b = 0; b < 256; ++b) {

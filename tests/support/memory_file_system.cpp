@@ -467,11 +467,11 @@ int MemoryFileSystem::open_board_file(const std::string& name, BoardOpen how, in
     const std::optional<std::uint32_t> judge = links_followed_as ? links_followed_as : account;
     const int refusal = judge ? board_file_refusal(facts, *judge)
                               : refusal_of_kind(facts.leads_to, facts.null_device);
-    if (refusal == CODE_LINK_REFUSED || refusal == CODE_NOT_A_FILE) {
+    if (refusal != 0) {
       return refusal;
     }
   }
-  return FileSystem::open_board_file(name, how, handle);
+  return open_plainly(name, how, handle);
 }
 
 int MemoryFileSystem::running_user(std::uint32_t& user) {

@@ -165,9 +165,10 @@ class MemoryFileSystem : public FileSystem {
   // denied, as in a directory that the process may not write.
   void deny_new_files() { new_files_denied_ = true; }
   // As the host's open: a name that set_kind made one the board's file rule refuses (a FIFO,
-  // a device other than the null device, a link of another account than `account` when that
-  // is set) fails with the rule's code and opens nothing; any other name opens as
-  // open_read, open_write or create open it.
+  // a device other than the null device, a directory, a link of another account than
+  // `account` when that is set) fails with the rule's code and opens nothing; any other name
+  // opens as open_read, open_write or create open it, so a directory of add_directory opens
+  // for reading and fails at its first read.
   int open_board_file(const std::string& name, BoardOpen how, int& handle) override;
   // Keeps whose links a tool asked open_board_file to pass, which open_board_file then judges
   // the links that set_kind made by.

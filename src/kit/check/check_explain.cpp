@@ -1,6 +1,6 @@
 // What a report means comes from the program's table of steps: the place names the step, and
 // the step's row gives every error a run can end with there, so a report the program cannot
-// give is refused.
+// give is refused. The words about the step and its remedies are the kit's step prose.
 #include "kit/check/check_explain.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "board/board.h"
 #include "kit/check/check_findings.h"
+#include "kit/check/step_prose.h"
 #include "kit/common/report_text.h"
 #include "platform/platform.h"
 #include "program/locations.h"
@@ -23,95 +24,30 @@ std::string quoted_name(std::string_view file) {
   return "\"" + std::string(file) + "\"";
 }
 
+// `words` with FILE made the name of `file` and SECONDS the lock's wait.
+std::string remedy_words(std::string_view words, std::string_view file) {
+  std::string text(words);
+  const auto put = [&text](std::string_view mark, const std::string& value) {
+    for (auto at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+      text.replace(at, mark.size(), value);
+    }
+  };
+  put("SECONDS", std::to_string(LOCK_WAIT_SECONDS));
+  put("FILE", std::string(file));
+  return text;
+}
+
 // The usual remedy for `error` at `step` on `file`, where it says more than the error's own.
-std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& info,
+std::optional<std::string> remedy_at(std::uint32_t error, const StepInfo& step,
                                      std::string_view file) {
-  const Step step = info.step;
-  const Action action = info.action;
-  const std::string name = quoted_name(file);
-  if (error == ERROR_READ_PAST_END) {
-    switch (step) {
-      case Step::scan_for_entry:
-        return "the count on line 1 of " + name +
-               " is larger than the number of entries, or negative: `quorlith-check --fix` "
-               "makes it the number of entries";
-      case Step::read_skipped_line:
-        return name +
-               " ends right after the separator line of the drawn entry: give every "
-               "entry its skipped line, its text and a closing line \"*\"";
-      case Step::read_entry_line:
-        return "the drawn entry is not closed by a line \"*\": end " + name +
-               " with a separator line";
-      case Step::read_template_line:
-        return name +
-               " has no line \"*\" that ends its template part: add one after the "
-               "template";
-      case Step::read_header:
-      case Step::read_frame:
-        return name +
-               " has fewer than three lines: line 2 is the header line, line 3 the "
-               "frame line";
-      case Step::read_run_mode:
-      case Step::read_count:
-        return name + " is empty or begins with a 0x1A byte";
-      case Step::open_fortunes:
-      case Step::open_display:
-      case Step::open_configuration:
-      case Step::open_template:
-      case Step::store_count:
-      case Step::draw_entry:
-      case Step::write_template_line:
-      case Step::write_opening_line:
-      case Step::write_header:
-      case Step::write_frame:
-      case Step::write_entry_line:
-      case Step::write_closing_frame:
-      case Step::write_closing_code:
-      case Step::close_fortunes:
-      case Step::close_display:
-      case Step::close_configuration:
-      case Step::close_template:
-      case Step::store_run_mode:
-        // Only a read meets the end of a file; the table keeps the rest from here.
-        return std::nullopt;
+  for (const Remedy& remedy : prose_of(step).remedies) {
+    if (remedy.error == error) {
+      return remedy_words(remedy.words, file);
     }
   }
-  if (error == ERROR_ACCESS_DENIED && action == Action::open_display) {
-    return "the directory or " + name + " is not writable by the user the board runs as, or " +
-           name + " is a directory: give that user write permission";
-  }
-  if (error == ERROR_PROTECTED_OR_IN_USE && action == Action::open_display) {
-    // Every way a run ends so while opening its display file: the lock it waits for, the
-    // rule that no input is emptied, and a file system that takes no writes.
-    return "another run of quorlith, or another program, held a lock on " + name +
-           " for more than " + std::to_string(LOCK_WAIT_SECONDS) + " seconds; or " + name +
-           " is one of the board's input files under another name (a link), which a run "
-           "refuses to empty; or the file system that holds it is read-only: let the other "
-           "run finish first, make " +
-           name + " a file of its own, or mount the file system for writing";
-  }
-  if (error == ERROR_ACCESS_DENIED && action == Action::open_input) {
-    return name +
-           " cannot be read by the user the board runs as, or is a directory: give "
-           "that user read permission";
-  }
-  if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
-      action == Action::open_display) {
-    // A run creates a missing display file, so only a name that leads nowhere fails here.
-    return name +
-           " is a symbolic link that leads to a name in a directory that does not exist (a "
-           "dangling link), or the board directory went away during the run: remove the link "
-           "or make it lead to a file of the board";
-  }
-  if (error == ERROR_FILE_NOT_FOUND) {
-    return name +
-           " is missing in the board directory: put it there, or run quorlith in the "
-           "directory that holds it";
-  }
-  if (error == ERROR_OVERFLOW) {
-    // Only the stores of the run mode and the count overflow, each from line 1 of its file.
-    return "the number on line 1 of " + name +
-           " is too large, such as 1e39: write it plainly, as digits";
+  if (error == MISSING_FILE.error) {
+    return remedy_words(MISSING_FILE.words, file);
   }
   return std::nullopt;
 }
@@ -128,7 +64,7 @@ std::string run_modes_phrase(RunModes modes) {
 
 // The stage of place `number` in words.
 std::string stage_words(std::uint32_t number) {
-  const std::uint32_t stage = number / 100;
+  const std::uint32_t stage = Location{number}.stage();
   if (stage == static_cast<std::uint32_t>(Stage::configuration)) {
     return "reading the run mode at the start of every run";
   }
@@ -285,13 +221,14 @@ Explanation explain_report(std::string_view report) {
   const ErrorWords* words = error_words(error);
   if (words == nullptr || !place->step->errors.has(error)) {
     return {false, "Quorlith never ends with error " + std::to_string(error) + " at place " +
-                       std::to_string(number) + " (" + std::string(place->step->what) + ").\n"};
+                       std::to_string(number) + " (" + std::string(prose_of(*place->step).what) +
+                       ").\n"};
   }
   const std::string file = quoted_name(place->file);
   std::string text =
       "Error " + std::to_string(error) + " at pgm-ctr: " + std::to_string(number) + "\n";
-  text += "Where: " + stage_words(number) + "; the step: " + std::string(place->step->what) +
-          "; the file: " + file + ".\n";
+  text += "Where: " + stage_words(number) +
+          "; the step: " + std::string(prose_of(*place->step).what) + "; the file: " + file + ".\n";
   text += "What: " + error_phrase(error) + ": " + std::string(words->meaning) + ".\n";
   std::string remedy =
       remedy_at(error, *place->step, place->file).value_or(std::string(words->remedy));

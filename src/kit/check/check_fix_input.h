@@ -36,6 +36,11 @@ class MendedInput : public FileSystem {
   int create(const std::string& name, int& handle) override {
     return name == name_ ? CODE_ACCESS_DENIED : fs_.create(name, handle);
   }
+  // The mended file is the check's own, made beside the original; every other name opens by
+  // the board's file rule of `fs`, as a run opens it.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return name == name_ ? open_plainly(name, how, handle) : fs_.open_board_file(name, how, handle);
+  }
   int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
     std::uint64_t* position = position_of(handle);
     if (position == nullptr) {

@@ -15,6 +15,17 @@ void call_dos(Registers& r) {
   r.carry = carry != 0;
 }
 
+void call_dos_in(std::uint16_t segment, Registers& r) {
+  std::uint8_t carry = 0;
+  // The segment is read before DS changes, the carry written after DS is back.
+  asm volatile("push %%ds\n\tmovw %[segment], %%ds\n\tint $0x21\n\tpop %%ds\n\tsetc %[carry]"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
+                 "+D"(r.di), [carry] "=m"(carry)
+               : [segment] "m"(segment)
+               : "memory", "cc");
+  r.carry = carry != 0;
+}
+
 void call_video(Registers& r) {
   // Some video BIOSes lose BP while scrolling; it is the frame pointer here.
   asm volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
@@ -85,6 +96,43 @@ void copy_to_far(std::uint16_t segment, std::uint16_t offset, const void* from,
                : "+S"(source), "+D"(offset), "+c"(size)
                : "r"(segment)
                : "memory");
+}
+
+void copy_far(std::uint16_t to_segment, std::uint16_t to_offset, std::uint16_t from_segment,
+              std::uint16_t from_offset, std::uint16_t size) {
+  asm volatile(
+      "push %%ds\n\tpush %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%ds\n\trep movsb\n\t"
+      "pop %%es\n\tpop %%ds"
+      : "+S"(from_offset), "+D"(to_offset), "+c"(size)
+      : "r"(to_segment), "r"(from_segment)
+      : "memory");
+}
+
+std::uint16_t take_paragraphs(std::uint16_t paragraphs) {
+  Registers r;
+  r.ax = 0x4800;
+  r.bx = paragraphs;
+  call_dos(r);
+  return r.carry ? 0 : r.ax;
+}
+
+// 4Ah and 49h name the block in ES, which is the data segment again when the call returns.
+bool resize_paragraphs(std::uint16_t segment, std::uint16_t paragraphs) {
+  std::uint16_t ax = 0x4A00;
+  std::uint8_t carry = 0;
+  asm volatile("push %%es\n\tmovw %w[segment], %%es\n\tint $0x21\n\tsetc %[carry]\n\tpop %%es"
+               : "+a"(ax), "+b"(paragraphs), [carry] "=m"(carry)
+               : [segment] "r"(segment)
+               : "cx", "dx", "memory", "cc");
+  return carry == 0;
+}
+
+void give_paragraphs(std::uint16_t segment) {
+  std::uint16_t ax = 0x4900;
+  asm volatile("push %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpop %%es"
+               : "+a"(ax)
+               : "r"(segment)
+               : "memory", "cc");
 }
 
 std::uint32_t bios_ticks() {

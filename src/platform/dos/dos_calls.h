@@ -21,6 +21,9 @@ struct Registers {
 
 void call_dos(Registers& registers);    // int 21h
 void call_video(Registers& registers);  // int 10h
+// int 21h with DS = `segment` for the call: a call whose DS:DX names bytes outside the
+// program's data segment.
+void call_dos_in(std::uint16_t segment, Registers& registers);
 
 // The extended error code of the last failing DOS call (59h, DOS 3 and later). The call
 // destroys DS, ES, SI, DI and BP, which are kept around it.
@@ -36,6 +39,15 @@ std::uint32_t peek_dword(std::uint16_t segment, std::uint16_t offset);
 void poke_dword(std::uint16_t segment, std::uint16_t offset, std::uint32_t value);
 void copy_from_far(void* to, std::uint16_t segment, std::uint16_t offset, std::uint16_t size);
 void copy_to_far(std::uint16_t segment, std::uint16_t offset, const void* from, std::uint16_t size);
+void copy_far(std::uint16_t to_segment, std::uint16_t to_offset, std::uint16_t from_segment,
+              std::uint16_t from_offset, std::uint16_t size);
+
+// Memory blocks of DOS, in 16-byte paragraphs: take (48h) gives a block's segment or 0 when
+// DOS has no block that large; resize (4Ah) grows or shrinks one in place; give (49h) hands
+// it back.
+std::uint16_t take_paragraphs(std::uint16_t paragraphs);
+bool resize_paragraphs(std::uint16_t segment, std::uint16_t paragraphs);
+void give_paragraphs(std::uint16_t segment);
 
 // The BIOS count of timer ticks since midnight at 0040:006C, in one read: a 32-bit load is
 // one instruction, which the timer interrupt cannot split.

@@ -12,6 +12,7 @@ namespace quorlith {
 namespace {
 
 using dos::call_dos;
+using dos::call_dos_in;
 using dos::call_video;
 using dos::Registers;
 
@@ -92,6 +93,11 @@ class DosFileSystem : public FileSystem {
     return code;
   }
 
+  // DOS has no links and no FIFOs, and a run's board files are never its devices' names.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return open_plainly(name, how, handle);
+  }
+
   int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override {
     Registers r;
     r.ax = 0x3F00;
@@ -120,6 +126,22 @@ class DosFileSystem : public FileSystem {
         return 0;  // the disk is full
       }
     }
+    return 0;
+  }
+
+  // A line is under 64 KiB, so one call writes it whole unless the disk fills.
+  int write_far(int handle, FarText data, std::size_t& put) override {
+    put = 0;
+    Registers r;
+    r.ax = 0x4000;
+    r.bx = static_cast<std::uint16_t>(handle);
+    r.cx = data.length;
+    r.dx = data.offset;
+    call_dos_in(data.segment, r);
+    if (r.carry) {
+      return failure_code(r.ax);
+    }
+    put = r.ax;
     return 0;
   }
 

@@ -9,6 +9,7 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_heap.h"
 #include "platform/dos/dos_layout.h"
+#include "platform/dos/far_line.h"
 
 int main(int argc, char** argv);
 
@@ -124,6 +125,7 @@ void report_measures() {
   const auto depth = static_cast<std::uint32_t>(STACK_TOP - reinterpret_cast<std::uintptr_t>(byte));
   poke_dword(0x0040, MEASURE_OFFSET, depth);
   poke_dword(0x0040, MEASURE_OFFSET + 4, static_cast<std::uint32_t>(heap().high_water()));
+  poke_dword(0x0040, MEASURE_OFFSET + 8, far_line_high_water());
 }
 #else
 void mark_stack() {}

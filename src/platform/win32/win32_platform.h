@@ -41,6 +41,11 @@ class Win32FileSystem : public FileSystem {
   int open_read(const std::string& name, int& handle) override;
   int open_write(const std::string& name, int& handle) override;
   int create(const std::string& name, int& handle) override;
+  // A board's account cannot make a symbolic link, and a directory holds no FIFOs: a board
+  // file opens as open_read, open_write or create opens it.
+  int open_board_file(const std::string& name, BoardOpen how, int& handle) override {
+    return open_plainly(name, how, handle);
+  }
   int read(int handle, unsigned char* buffer, std::size_t size, std::size_t& got) override;
   int write(int handle, const unsigned char* data, std::size_t size, std::size_t& put) override;
   int seek(int handle, std::uint64_t offset) override;

@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "kit/check/directory_check.h"
+#include "kit/check/step_prose.h"
 #include "program/locations.h"
 #include "support/board.h"
 #include "support/memory_file_system.h"
@@ -139,8 +140,12 @@ TEST(ExplainReport, AcceptsAtEveryPlaceExactlyTheErrorsOfItsStep) {
       const Explanation explanation = explain_report(report);
       EXPECT_EQ(explanation.known, place.step->errors.has(error)) << report;
       if (explanation.known) {
-        EXPECT_NE(explanation.text.find(std::string(place.step->what)), std::string::npos);
+        EXPECT_NE(explanation.text.find(std::string(prose_of(*place.step).what)),
+                  std::string::npos);
         EXPECT_NE(explanation.text.find("\"" + std::string(place.file) + "\""), std::string::npos);
+        // Every mark of a remedy's words is filled in.
+        EXPECT_EQ(explanation.text.find("FILE"), std::string::npos) << explanation.text;
+        EXPECT_EQ(explanation.text.find("SECONDS"), std::string::npos) << explanation.text;
       }
     }
   }
@@ -206,7 +211,8 @@ TEST(ExplainReport, TakesEveryEndTheCheckForesees) {
         expect_explained(finding.error, finding.place);
       }
       for (const FailingEntries& failing : finding.failing) {
-        expect_explained(failing.error, finding.place + static_cast<std::uint32_t>(failing.step));
+        const auto stage = static_cast<Stage>(Location{finding.place}.stage());
+        expect_explained(failing.error, at(stage, failing.step).number);
       }
     }
     EXPECT_GT(foreseen, 0u) << board.what;
