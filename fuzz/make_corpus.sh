@@ -45,6 +45,10 @@ line_seed '\x80\xef\x7f\x00x' '\r\n'
 line_seed '\x80\xc8\x00\x00\n' ''
 # The same file in short reads.
 line_seed '\x85\x2c\x01\x80y' 'A\r\nB\rC\r\n\r\nD\x1aE'
+# Skips to the first separator (byte 3 picks the count), the line after it read next, within
+# the first block and beyond it.
+line_seed '\x00\x00\x00\x01\x00' '*\r\nA\r\n*\r\nB\r\n'
+line_seed '\x00\x00\x00\x01\x00' "$(printf 'x%.0s' $(seq 127))\\r\\n*\\r\\nnext\\r\\n*\\r\\n"
 
 # ---- program: eleven control bytes, then vpq.txt, fortunes.dat and info.bbs ----------------
 # Control: tick (four bytes, little-endian); failing call kind + 1, nth, DOS code, short-write

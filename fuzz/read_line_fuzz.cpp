@@ -4,7 +4,7 @@
 // to the byte after the old block, and nothing is read once the file has ended. The lines
 // are compared with a reference split of the whole file made here by the line rules, and a
 // second reader skips every line instead, which must find the same separators, fail alike
-// and make the same calls.
+// and make the same calls; a third skips to a count of separators in one call.
 //
 // Input: five control bytes, then the file's bytes.
 //   0     bits 0-6, short reads: 0 serves every read whole, any other value cuts reads to
@@ -202,5 +202,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(skip_error == error);
   FUZZ_CHECK(skipped_file.calls == file.calls);
   skipping.close_file(1, UNREPORTED);
+
+  // A third reader skips at once to a count of separators, one beyond them all included: it
+  // stops right after the line that brings the count there, or fails where the others did.
+  const auto separators = static_cast<std::size_t>(
+      std::count(expected.lines.begin(), expected.lines.end(), SEPARATOR_LINE));
+  const auto wanted = static_cast<std::uint32_t>(data[3] % (separators + 2));
+  std::size_t stop = expected.lines.size();  // the line the count reaches `wanted` on
+  for (std::size_t i = 0, seen = 0; i < expected.lines.size() && stop == expected.lines.size();
+       ++i) {
+    seen += expected.lines[i] == SEPARATOR_LINE ? 1U : 0U;
+    stop = seen == wanted ? i : stop;
+  }
+  CheckingFile counted_file(bytes, data[0] & 0x7F);
+  FileTable counting(counted_file);
+  TextReader& counter = counting.open_input(1, "fuzz.txt", UNREPORTED);
+  std::uint32_t counted_error = 0;
+  try {
+    counter.skip_until_counted(SEPARATOR_LINE, wanted, LAST_EXACT_WHOLE_SINGLE, UNREPORTED);
+  } catch (const RunTimeError& failure) {
+    counted_error = failure.number;
+  }
+  const bool reached = stop < expected.lines.size();
+  FUZZ_CHECK(counted_error == (reached ? 0 : error));
+  if (!reached) {
+    FUZZ_CHECK(counted_file.calls == file.calls);
+  } else if (stop + 1 < expected.lines.size()) {
+    FUZZ_CHECK(counter.read_line(UNREPORTED) == expected.lines[stop + 1]);
+  }
+  counting.close_file(1, UNREPORTED);
   return 0;
 }

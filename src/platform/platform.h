@@ -198,6 +198,14 @@ class FileSystem {
   virtual int look_up_name(const std::string& /*name*/, NameFacts& /*facts*/) {
     return FAILED_WITHOUT_CODE;
   }
+  // The kind of `name` itself, a symbolic link not followed, as look_up_name tells it, for a
+  // caller that needs nothing more; a file system may tell it with fewer calls.
+  virtual int look_up_kind(const std::string& name, NameKind& kind) {
+    NameFacts facts;
+    const int code = look_up_name(name, facts);
+    kind = facts.kind;
+    return code;
+  }
   // 0 when create(name) could add the file `name` to its directory now (POSIX access(2) on
   // the directory, for writing and searching), otherwise the code create would fail with:
   // access denied for a directory the process may not write, path not found for none. Like

@@ -16,14 +16,15 @@ Single draw_fortune(Runtime& runtime, TextReader& fortunes, Stage stage) {
 
 void copy_fortune(TextReader& fortunes, Single entry, Stage stage, const FortuneSink& sink) {
   // The separator count is a single like every number of the program: it stops growing at
-  // 2^24, so an entry number beyond that is never reached and the scan reads to the end.
-  std::int32_t separators = 0;
-  do {
-    if (fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::scan_for_entry)) &&
-        separators < static_cast<std::int32_t>(LAST_EXACT_WHOLE_SINGLE)) {
-      ++separators;
-    }
-  } while (!singles_equal(single_of_whole(separators), entry));
+  // 2^24, so an entry number beyond that is never reached and the scan reads to the end. The
+  // count equals the entry number only when that is a whole number from 0 to 2^24, and then
+  // exactly when the two are the same whole number, so the scan compares whole numbers.
+  std::uint32_t wanted = 0;
+  if (!whole_count_of(entry, wanted)) {
+    wanted = LAST_EXACT_WHOLE_SINGLE + 1;
+  }
+  fortunes.skip_until_counted(SEPARATOR_LINE, wanted, LAST_EXACT_WHOLE_SINGLE,
+                              at(stage, Step::scan_for_entry));
   // The skipped line is never shown, even when it is a separator.
   fortunes.skip_line(SEPARATOR_LINE, at(stage, Step::read_skipped_line));
   for (;;) {

@@ -175,21 +175,46 @@ LineRead TextReader::read_line(Location where) {
   });
 }
 
-bool TextReader::skip_line(std::string_view line, Location where) {
+namespace {
+
+// A scanned line's pieces held against `line`, none of them kept.
+struct LineMatch {
+  std::string_view line;
   std::size_t length = 0;
   bool same = true;
-  const LineEnd end = scan_line(
-      [&](std::string_view piece) {
-        // While the line is the same so far, `length` is within `line`.
-        same = same && piece.size() <= line.size() - length &&
-               std::equal(piece.begin(), piece.end(), line.begin() + length);
-        length += piece.size();
-      },
-      where);
-  if (end == LineEnd::end_of_data && length == 0) {
+
+  void operator()(std::string_view piece) {
+    // While the line is the same so far, `length` is within `line`.
+    same = same && piece.size() <= line.size() - length &&
+           std::equal(piece.begin(), piece.end(), line.begin() + length);
+    length += piece.size();
+  }
+  bool matched() const { return same && length == line.size(); }
+};
+
+}  // namespace
+
+// The scan is inlined in both, so a scan of many lines makes no call for each.
+bool TextReader::skip_line(std::string_view line, Location where) {
+  LineMatch match{line};
+  if (scan_line(match, where) == LineEnd::end_of_data && match.length == 0) {
     raise_error(ERROR_READ_PAST_END, where);
   }
-  return same && length == line.size();
+  return match.matched();
+}
+
+void TextReader::skip_until_counted(std::string_view line, std::uint32_t wanted, std::uint32_t most,
+                                    Location where) {
+  std::uint32_t count = 0;
+  do {
+    LineMatch match{line};
+    if (scan_line(match, where) == LineEnd::end_of_data && match.length == 0) {
+      raise_error(ERROR_READ_PAST_END, where);
+    }
+    if (match.matched() && count < most) {
+      ++count;
+    }
+  } while (count != wanted);
 }
 
 // ---- Writing ------------------------------------------------------------------------

@@ -40,6 +40,11 @@ class TextReader {
   // raises but 7, and keeps none of its bytes: true when the line holds `line`'s bytes. A
   // line that is only compared or skipped costs no copy.
   bool skip_line(std::string_view line, Location where);
+  // Skips lines by skip_line, counting those that hold `line`'s bytes up to `most`, until
+  // the count after a line is `wanted` (one beyond `most` is never reached): a scan that
+  // keeps no line costs no call for each.
+  void skip_until_counted(std::string_view line, std::uint32_t wanted, std::uint32_t most,
+                          Location where);
 
  private:
   friend class FileTable;

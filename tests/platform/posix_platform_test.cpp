@@ -297,6 +297,28 @@ TEST_F(RealDisk, LinksShareTheIdOfTheirFile) {
   EXPECT_EQ(fs_.identify_name(path("missing"), missing), CODE_FILE_NOT_FOUND);
 }
 
+// The kind alone, told by one lstat, is the kind that the whole look-up tells, its code too.
+TEST_F(RealDisk, KindAloneIsTheKindOfTheWholeLookUp) {
+  testing::write_file(path("file"), "a");
+  std::filesystem::create_directory(path("dir"));
+  std::filesystem::create_symlink("file", path("link"));
+  std::filesystem::create_symlink("missing", path("dangling"));
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  for (const std::string& name :
+       {path("file"), path("dir"), path("link"), path("dangling"), path("fifo"), path("missing"),
+        path("file/inside"), std::string("/dev/null"), std::string(5000, 'n')}) {
+    SCOPED_TRACE(name.substr(0, 80));
+    NameFacts facts;
+    const int code = fs_.look_up_name(name, facts);
+    NameKind kind = NameKind::other;
+    EXPECT_EQ(fs_.look_up_kind(name, kind), code);
+    EXPECT_EQ(kind, facts.kind);
+  }
+  NameKind kind = NameKind::missing;
+  ASSERT_EQ(fs_.look_up_kind(path("link"), kind), 0);
+  EXPECT_EQ(kind, NameKind::symbolic_link);
+}
+
 // ---- Board files -------------------------------------------------------------------------
 
 // What open_board_file makes of each kind of name, as the account the test runs as; links

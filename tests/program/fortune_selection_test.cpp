@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,14 @@ TEST(CopyFortune, FindsTheEntryAndStopsAtItsSeparator) {
       {"last separator without line end", "*\r\n#1\r\nA\r\n*", 1, 0, {"A"}},
       {"R 0, line 2 not a separator", "L2\r\nL3\r\nL4\r\n*\r\nL6\r\n", 0, 0, {"L4"}},
       {"R 0, line 2 a separator", "*\r\n#1\r\nA\r\n*\r\n", 0, 62, {}},
+      {"R -0 is R 0", "L2\r\nL3\r\nL4\r\n*\r\nL6\r\n", -0.0F, 0, {"L4"}},
       {"negative R", "*\r\n#1\r\nA\r\n*\r\n", -1, 62, {}},
+      {"a fraction is never reached", "*\r\n#1\r\nA\r\n*\r\n#2\r\nB\r\n*\r\n", 1.5F, 62, {}},
+      {"NaN is never reached",
+       "*\r\n#1\r\nA\r\n*\r\n",
+       std::numeric_limits<float>::quiet_NaN(),
+       62,
+       {}},
       {"count beyond the entries", "*\r\n#1\r\nA\r\n*\r\n", 2, 62, {}},
       {"ends at the chosen separator", "*\r\n#1\r\nA\r\n*", 2, 62, {}},
       {"entry not closed", "*\r\n#1\r\nA\r\nB", 1, 62, {"A", "B"}},

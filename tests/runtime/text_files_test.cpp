@@ -221,6 +221,71 @@ TEST(SkipLine, EndsEveryLineWhereReadLineDoes) {
   EXPECT_EQ(scan_all(contents[11], "*", true).error, 15u);
 }
 
+// Where a counted skip leaves the reader: the line read after it (or the error of the skip
+// or of that read) and the reads and seeks made, by skip_until_counted or by skip_line one
+// line at a time under the same count.
+struct CountedOutcome {
+  std::string next;
+  std::uint32_t error = 0;
+  std::vector<std::pair<Call, std::size_t>> calls;
+};
+
+CountedOutcome skip_counted(const std::string& content, std::uint32_t wanted, std::uint32_t most,
+                            bool at_once) {
+  MemoryFileSystem fs;
+  fs.add_file("in", content);
+  FileTable files(fs);
+  TextReader& reader = files.open_input(1, "in", TEST_HERE);
+  CountedOutcome outcome;
+  try {
+    if (at_once) {
+      reader.skip_until_counted("*", wanted, most, TEST_HERE);
+    } else {
+      std::uint32_t count = 0;
+      do {
+        if (reader.skip_line("*", TEST_HERE) && count < most) {
+          ++count;
+        }
+      } while (count != wanted);
+    }
+    outcome.next = reader.read_line(TEST_HERE);
+  } catch (const RunTimeError& error) {
+    outcome.error = error.number;
+  }
+  for (const auto& record : fs.calls()) {
+    outcome.calls.emplace_back(record.call, record.size);
+  }
+  return outcome;
+}
+
+TEST(SkipUntilCounted, StopsWhereSkippingLineByLineDoes) {
+  const std::string contents[] = {
+      "pre\r\n*\r\n#1\r\nA\r\n*\r\n#2\r\nB\r\n*\r\n",
+      std::string(126, 'x') + "\r\n*\r\n" + std::string(200, 'y') + "\r\n*\r\nlast",
+      "*\r\n*\x1a*\r\n",
+      "*\r\n" + std::string(MAX_LINE_LENGTH, 'q') + "q\r\n*\r\n",
+  };
+  const struct {
+    std::uint32_t wanted;
+    std::uint32_t most;
+  } counts[] = {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {2, 1}};
+  for (const std::string& content : contents) {
+    for (const auto& count : counts) {
+      SCOPED_TRACE(std::to_string(content.size()) + " bytes, wanted " +
+                   std::to_string(count.wanted) + " of at most " + std::to_string(count.most));
+      const CountedOutcome one_by_one = skip_counted(content, count.wanted, count.most, false);
+      const CountedOutcome at_once = skip_counted(content, count.wanted, count.most, true);
+      EXPECT_EQ(at_once.next, one_by_one.next);
+      EXPECT_EQ(at_once.error, one_by_one.error);
+      EXPECT_EQ(at_once.calls, one_by_one.calls);
+    }
+  }
+  // The cases reach what they are for: a stop mid-file, a count never reached, a long line.
+  EXPECT_EQ(skip_counted(contents[0], 2, 5, true).next, "#2");
+  EXPECT_EQ(skip_counted(contents[0], 2, 1, true).error, 62u);
+  EXPECT_EQ(skip_counted(contents[3], 2, 5, true).error, 15u);
+}
+
 TEST(ReadLine, ReadFailureRaisesMappedNumber) {
   MemoryFileSystem fs;
   fs.add_file("in", std::string(200, 'a'));

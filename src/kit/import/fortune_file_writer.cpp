@@ -37,12 +37,12 @@ bool target_taken(FileSystem& fs, const std::string& target) {
 }
 
 std::string target_refusal(FileSystem& fs, const std::string& target) {
-  NameFacts facts;
-  if (fs.look_up_name(target, facts) != 0) {
+  NameKind kind = NameKind::missing;
+  if (fs.look_up_kind(target, kind) != 0) {
     return {};
   }
   std::string_view what;
-  switch (facts.kind) {
+  switch (kind) {
     case NameKind::missing:
     case NameKind::regular_file:
       return {};
@@ -117,7 +117,12 @@ std::uint32_t FortuneFileWriter::put(std::string_view line) {
 }
 
 std::uint32_t FortuneFileWriter::flush() {
-  const std::uint32_t error = block_.empty() ? 0 : write_block(fs_, entries_, block_);
+  spilled_ = spilled_ || !block_.empty();
+  return flush_to(entries_);
+}
+
+std::uint32_t FortuneFileWriter::flush_to(int handle) {
+  const std::uint32_t error = block_.empty() ? 0 : write_block(fs_, handle, block_);
   block_.clear();
   return error;
 }
@@ -150,14 +155,22 @@ std::uint32_t FortuneFileWriter::copy_entries(int to) {
   }
 }
 
+// Entries that never left the first block need no second file: the file made for them
+// takes the count line and then that block, the same bytes in the same writes, and is the
+// one renamed.
 std::string FortuneFileWriter::finish(std::size_t count) {
-  if (const std::uint32_t error = flush(); error != 0) {
-    return write_failure(error);
+  if (spilled_) {
+    if (const std::uint32_t error = flush(); error != 0) {
+      return write_failure(error);
+    }
   }
   if (std::string refusal = target_refusal(fs_, target_); !refusal.empty()) {
     return refusal;
   }
-  if (const int code = directory_.create_new(target_, whole_, whole_name_); code != 0) {
+  if (!spilled_) {
+    whole_ = std::exchange(entries_, -1);
+    whole_name_ = std::exchange(entries_name_, {});
+  } else if (const int code = directory_.create_new(target_, whole_, whole_name_); code != 0) {
     whole_ = -1;
     whole_name_.clear();
     return "cannot create a temporary file beside " + shown_name(target_) + ": " +
@@ -179,7 +192,7 @@ std::string FortuneFileWriter::finish(std::size_t count) {
   const std::string count_line = std::to_string(count) + std::string(LINE_END);
   std::uint32_t error = write_block(fs_, whole_, count_line);
   if (error == 0) {
-    error = copy_entries(whole_);
+    error = spilled_ ? copy_entries(whole_) : flush_to(whole_);
   }
   if (error != 0) {
     return write_failure(error);

@@ -33,10 +33,11 @@ inline constexpr std::size_t FORTUNE_WRITE_BLOCK = KIT_BLOCK;
 // The fortune file on its way to the disk. The entries go to a new temporary file beside the
 // target as they come; once their count is known, the count line and those entries, read
 // back through the handle they were written through, go to a second one, which is renamed
-// to the target. No temporary file is ever opened again by name: a name that another
-// account may write the directory of can lead elsewhere by the time it is opened. No name
-// but the target's is left when the writer ends, whatever failed; the target is as it was
-// unless the rename was made.
+// to the target. Entries that all fit in the first block are never written before the count:
+// the count line and that block go to the first file, which is then the one renamed. No temporary
+// file is ever opened again by name: a name that another account may write the directory of can
+// lead elsewhere by the time it is opened. No name but the target's is left when the writer ends,
+// whatever failed; the target is as it was unless the rename was made.
 class FortuneFileWriter : public FortuneLines {
  public:
   // `superuser`: the tool runs as root, which gives a replaced file's owner back only as
@@ -71,6 +72,7 @@ class FortuneFileWriter : public FortuneLines {
 
  private:
   std::uint32_t flush();
+  std::uint32_t flush_to(int handle);
   std::uint32_t copy_entries(int to);
   std::string rename_to_target();
   void drop(int& handle, std::string& name);
@@ -83,6 +85,7 @@ class FortuneFileWriter : public FortuneLines {
   std::optional<FileFacts> replaced_;  // the target as open() found it, when it replaces one
   std::string owner_note_;
   std::string block_;
+  bool spilled_ = false;  // a block of entries went to the entries file
   int entries_ = -1;
   std::string entries_name_;
   int whole_ = -1;

@@ -480,6 +480,16 @@ int PosixFileSystem::look_up_name(const std::string& name, NameFacts& facts) {
   }
 }
 
+int PosixFileSystem::look_up_kind(const std::string& name, NameKind& kind) {
+  kind = NameKind::missing;
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) {
+    return errno == ENOENT ? 0 : extended_code_for_errno(errno, false);
+  }
+  kind = kind_of(status.st_mode);
+  return 0;
+}
+
 int PosixFileSystem::running_user(std::uint32_t& user) {
   user = static_cast<std::uint32_t>(::geteuid());
   return 0;

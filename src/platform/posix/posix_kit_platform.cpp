@@ -86,8 +86,10 @@ extern "C" void remove_pending_names(int signal_number) {
   ::raise(signal_number);
 }
 
-// Installed once, with the first new file. A signal that the process was started with
-// ignored (a job started with nohup) stays ignored.
+// Installed once, with the first new file, in one call a signal: the handler goes in and the
+// action it replaced comes back. A signal that the process was started with ignored (a job
+// started with nohup) stays ignored: its action is put back while the ending signals are
+// held, and one that came meanwhile is dropped with it, never handled.
 void catch_ending_signals() {
   static bool installed = false;
   if (installed) {
@@ -98,16 +100,19 @@ void catch_ending_signals() {
   sigemptyset(&all_ending);
   for_each_ending_signal(
       [&all_ending](int signal_number) { sigaddset(&all_ending, signal_number); });
-  for_each_ending_signal([&all_ending](int signal_number) {
-    struct sigaction action {};
-    if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
-      return;  // unknown here (an emulator keeps some for itself), or ignored on purpose
+  sigset_t held_before;
+  ::sigprocmask(SIG_BLOCK, &all_ending, &held_before);
+  struct sigaction handler {};
+  handler.sa_handler = remove_pending_names;
+  handler.sa_mask = all_ending;
+  for_each_ending_signal([&handler](int signal_number) {
+    struct sigaction before {};
+    // A signal unknown here (an emulator keeps some for itself) fails and is left alone.
+    if (::sigaction(signal_number, &handler, &before) == 0 && before.sa_handler == SIG_IGN) {
+      ::sigaction(signal_number, &before, nullptr);
     }
-    action = {};
-    action.sa_handler = remove_pending_names;
-    action.sa_mask = all_ending;
-    ::sigaction(signal_number, &action, nullptr);
   });
+  ::sigprocmask(SIG_SETMASK, &held_before, nullptr);
 }
 
 // Arms a slot for `name`; false when every slot is taken or the name does not fit.

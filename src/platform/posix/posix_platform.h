@@ -33,6 +33,8 @@ class PosixFileSystem : public FileSystem {
   int identify_handle(int handle, FileId& id) override;
   int identify_name(const std::string& name, FileId& id) override;
   int look_up_name(const std::string& name, NameFacts& facts) override;
+  // lstat(2) alone.
+  int look_up_kind(const std::string& name, NameKind& kind) override;
   int may_create(const std::string& name) override;
   void follow_links_as(std::uint32_t user) override;
   int running_user(std::uint32_t& user) override;

@@ -12,6 +12,8 @@ namespace quorlith::testing {
 namespace {
 
 const std::vector<std::string> ENTRY = {"*", "1 s", "Text", "*"};
+// 150,000 bytes: more than the first block, so the entries go to a file of their own first.
+const std::vector<std::string> MANY(3000, std::string(48, 'p'));
 
 // Writes `lines` through a writer for "fortunes.dat" and finishes with a count of 1; returns
 // what failed.
@@ -29,15 +31,15 @@ std::string write_through(MemoryFileSystem& fs, MemoryDirectoryCalls& directory,
   return writer.finish(1);
 }
 
+// Entries that fit the first block are written once, after the count, in the one new file.
 TEST(FortuneFileWriter, WritesTheCountThenTheEntriesUnderANewNameThenRenames) {
   MemoryFileSystem fs;
   MemoryDirectoryCalls directory(fs);
   EXPECT_EQ(write_through(fs, directory, ENTRY, false), "");
   EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines({"1", "*", "1 s", "Text", "*"}));
-  EXPECT_EQ(directory.created,
-            (std::vector<std::string>{".fortunes.dat.1.tmp", ".fortunes.dat.2.tmp"}));
-  EXPECT_EQ(directory.renamed, (std::vector<std::string>{".fortunes.dat.2.tmp -> fortunes.dat"}));
-  EXPECT_EQ(directory.removed, (std::vector<std::string>{".fortunes.dat.1.tmp"}));
+  EXPECT_EQ(directory.created, (std::vector<std::string>{".fortunes.dat.1.tmp"}));
+  EXPECT_EQ(directory.renamed, (std::vector<std::string>{".fortunes.dat.1.tmp -> fortunes.dat"}));
+  EXPECT_TRUE(directory.removed.empty());
   EXPECT_TRUE(directory.access_given.empty());
   EXPECT_EQ(fs.names(), std::vector<std::string>{"fortunes.dat"});
   EXPECT_EQ(fs.open_handles(), 0u);
@@ -49,24 +51,45 @@ TEST(FortuneFileWriter, WritesTheCountThenTheEntriesUnderANewNameThenRenames) {
 }
 
 // A collection of megabytes must not cost two system calls a line: the lines reach the file
-// system in blocks, never more than a block at a time.
+// system in blocks, never more than a block at a time. Entries beyond the first block go to
+// a file of their own and are copied after the count into a second; a first block filled to
+// its last byte still needs no second file.
 TEST(FortuneFileWriter, GathersTheLinesIntoBlocks) {
-  MemoryFileSystem fs;
-  MemoryDirectoryCalls directory(fs);
-  const std::vector<std::string> lines(3000, std::string(48, 'p'));  // 150,000 bytes
-  EXPECT_EQ(write_through(fs, directory, lines, false), "");
-  std::vector<std::string> expected = lines;
-  expected.insert(expected.begin(), "1");
-  EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines(expected));
-  for (const char* name : {".fortunes.dat.1.tmp", ".fortunes.dat.2.tmp"}) {
-    std::size_t writes = 0;
-    for (const CallRecord& call : fs.calls_on(name)) {
-      if (call.call == Call::write) {
-        ++writes;
-        EXPECT_LE(call.size, FORTUNE_WRITE_BLOCK);
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::size_t> writes;  // on the first new file, then the second, if any
+  } cases[] = {
+      {"three blocks", MANY, {3, 4}},  // the count line, then 3 blocks
+      {"the first block to its last byte",
+       std::vector<std::string>(2048, std::string(30, 'q')),
+       {2}},
+      {"one byte beyond the first block",
+       std::vector<std::string>(2049, std::string(30, 'q')),
+       {2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    MemoryDirectoryCalls directory(fs);
+    EXPECT_EQ(write_through(fs, directory, c.lines, false), "");
+    std::vector<std::string> expected = c.lines;
+    expected.insert(expected.begin(), "1");
+    EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines(expected));
+    ASSERT_EQ(directory.created.size(), c.writes.size());
+    EXPECT_EQ(directory.renamed,
+              std::vector<std::string>{directory.created.back() + " -> fortunes.dat"});
+    EXPECT_EQ(directory.removed.size(), c.writes.size() - 1);
+    for (std::size_t file = 0; file < c.writes.size(); ++file) {
+      std::size_t writes = 0;
+      for (const CallRecord& call : fs.calls_on(directory.created[file])) {
+        if (call.call == Call::write) {
+          ++writes;
+          EXPECT_LE(call.size, FORTUNE_WRITE_BLOCK);
+        }
       }
+      EXPECT_EQ(writes, c.writes[file]) << directory.created[file];
     }
-    EXPECT_EQ(writes, name[14] == '1' ? 3u : 4u) << name;  // the count line, then 3 blocks
   }
 }
 
@@ -75,25 +98,32 @@ TEST(FortuneFileWriter, LeavesTheTargetAsItWasAfterAFailure) {
   const std::string whole = ".fortunes.dat.2.tmp";
   const struct {
     const char* what;
+    const std::vector<std::string>& lines;
     Fault fault;
     std::string message;
   } cases[] = {
-      {"disk full part way", Fault(Call::write, 1, 0, false, 7, entries),
+      {"disk full part way", MANY, Fault(Call::write, 1, 0, false, 7, entries),
        "cannot write fortunes.dat: error 61 (disk full)"},
-      {"write fault", Fault(Call::write, 1, 29, false, 0, entries),
+      {"write fault", MANY, Fault(Call::write, 1, 29, false, 0, entries),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"the entries cannot go back to the start", Fault(Call::seek, 1, 6, false, 0, entries),
+      {"the entries cannot go back to the start", MANY, Fault(Call::seek, 1, 6, false, 0, entries),
        "cannot write fortunes.dat: error 51 (internal error)"},
-      {"the fortune file cannot be identified", Fault(Call::identify, 1, 31, false, 0, whole),
+      {"the fortune file cannot be identified", MANY, Fault(Call::identify, 1, 31, false, 0, whole),
        "cannot write fortunes.dat: error 57 (general failure)"},
-      {"cannot create", Fault(Call::create, 1, 5, false, 0, entries),
+      {"cannot create", ENTRY, Fault(Call::create, 1, 5, false, 0, entries),
        "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
-      {"cannot read the entries back", Fault(Call::read, 1, 30, false, 0, entries),
+      {"cannot read the entries back", MANY, Fault(Call::read, 1, 30, false, 0, entries),
        "cannot write fortunes.dat: error 72 (device I/O error)"},
-      {"second file full", Fault(Call::write, 2, 0, false, 3, whole),
+      {"second file full", MANY, Fault(Call::write, 2, 0, false, 3, whole),
        "cannot write fortunes.dat: error 61 (disk full)"},
-      {"second file cannot be made", Fault(Call::create, 1, 5, false, 0, whole),
+      {"second file cannot be made", MANY, Fault(Call::create, 1, 5, false, 0, whole),
        "cannot create a temporary file beside fortunes.dat: error 75 (access denied)"},
+      {"the one file cannot take the count", ENTRY, Fault(Call::write, 1, 29, false, 0, entries),
+       "cannot write fortunes.dat: error 72 (device I/O error)"},
+      {"the one file full after the count", ENTRY, Fault(Call::write, 2, 0, false, 3, entries),
+       "cannot write fortunes.dat: error 61 (disk full)"},
+      {"the one file cannot be identified", ENTRY, Fault(Call::identify, 1, 31, false, 0, entries),
+       "cannot write fortunes.dat: error 57 (general failure)"},
   };
   for (const auto& c : cases) {
     for (const bool earlier : {false, true}) {
@@ -104,7 +134,7 @@ TEST(FortuneFileWriter, LeavesTheTargetAsItWasAfterAFailure) {
         fs.add_file("fortunes.dat", "earlier\r\n");
       }
       fs.fail(c.fault);
-      EXPECT_EQ(write_through(fs, directory, ENTRY, true), c.message);
+      EXPECT_EQ(write_through(fs, directory, c.lines, true), c.message);
       EXPECT_TRUE(directory.renamed.empty());
       EXPECT_EQ(fs.names(),
                 earlier ? std::vector<std::string>{"fortunes.dat"} : std::vector<std::string>{});
@@ -184,7 +214,7 @@ TEST(FortuneFileWriter, HoldsTheNameAgainstTheFileWrittenAfterTheRename) {
     fs.add_file("fortunes.dat", "earlier\r\n");
     c.arrange(fs);
     EXPECT_EQ(write_through(fs, directory, ENTRY, true), c.message);
-    EXPECT_EQ(directory.renamed, std::vector<std::string>{".fortunes.dat.2.tmp -> fortunes.dat"});
+    EXPECT_EQ(directory.renamed, std::vector<std::string>{".fortunes.dat.1.tmp -> fortunes.dat"});
     EXPECT_EQ(fs.names(), std::vector<std::string>{"fortunes.dat"});
     EXPECT_EQ(fs.contents("fortunes.dat"), c.left);
     EXPECT_EQ(fs.open_handles(), 0u);
@@ -203,7 +233,7 @@ TEST(FortuneFileWriter, ReplacesAnExistingFileOnlyWhenAskedAndKeepsItsAccess) {
   EXPECT_EQ(fs.contents("fortunes.dat"), "earlier\r\n");
   EXPECT_EQ(write_through(fs, directory, ENTRY, true), "");
   EXPECT_EQ(fs.contents("fortunes.dat"), dos_lines({"1", "*", "1 s", "Text", "*"}));
-  EXPECT_EQ(directory.access_given, (std::vector<std::string>{".fortunes.dat.4.tmp: 0644"}));
+  EXPECT_EQ(directory.access_given, (std::vector<std::string>{".fortunes.dat.2.tmp: 0644"}));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ const std::string USAGE =
     "usage: quorlith-import [-o FILE] [--force] [--width N] [--lines N] [--rot13] "
     "[FILE...]\n";
 // The entries go to the first new file beside the target, the whole fortune file to the
-// second, which becomes the target.
+// second, which becomes the target; entries that fit one block leave the first file the
+// whole fortune file, and it becomes the target.
 const std::string ENTRIES = ".fortunes.dat.1.tmp";
 const std::string TEMPORARY = ".fortunes.dat.2.tmp";
 
@@ -79,7 +80,7 @@ TEST(ImportTool, ReadsStandardInputWithoutFiles) {
   EXPECT_EQ(tool.process.output, "");
   EXPECT_EQ(board.fs.contents("fortunes.dat"),
             dos_lines({"1", "*", "1 stdin", "Still waters", "        run deep.", "*"}));
-  EXPECT_EQ(tool.directory.renamed, std::vector<std::string>{TEMPORARY + " -> fortunes.dat"});
+  EXPECT_EQ(tool.directory.renamed, std::vector<std::string>{ENTRIES + " -> fortunes.dat"});
   EXPECT_EQ(board.fs.names(), std::vector<std::string>{"fortunes.dat"});
 }
 
@@ -112,7 +113,7 @@ TEST(ImportTool, TakesFilesInOrderWithStandardInputAsDash) {
                        "*"}));
   // The temporary file stands beside the target, so the rename never crosses a device.
   EXPECT_EQ(tool.directory.renamed,
-            std::vector<std::string>{"out/.board.dat.2.tmp -> out/board.dat"});
+            std::vector<std::string>{"out/.board.dat.1.tmp -> out/board.dat"});
 }
 
 // At tick 1000 a count of 10 draws entry 9: the ninth entry written, after the entry with a
@@ -491,10 +492,48 @@ TEST(ImportProgram, KeepsTheReplacedFilesPermissionsAndOwner) {
   EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
 }
 
+// An import started on a pipe on standard input that the caller holds open (`writer`), so
+// the import is sure to be reading when a signal comes; returns once its temporary file is
+// there.
+pid_t start_import_on_pipe(const TemporaryDirectory& board, int& writer) {
+  int ends[2] = {-1, -1};
+  EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  writer = ends[1];
+  const std::string entry = "Patience is a virtue.\n%\n";
+  EXPECT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
+  posix_spawn_file_actions_t actions;
+  EXPECT_EQ(::posix_spawn_file_actions_init(&actions), 0);
+  EXPECT_EQ(::posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO), 0);
+  std::vector<std::string> words = cross_emulator();
+  words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), "-"});
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) {
+    // NOLINTNEXTLINE(performance-inefficient-vector-operation)
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[0]);
+  // The temporary file appears once the import has started on its source.
+  bool started = false;
+  for (int wait = 0; wait < 1000 && !started; ++wait) {
+    for (const std::string& name : board.names()) {
+      started = started || name.rfind(".fortunes.dat.", 0) == 0;
+    }
+    if (!started) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_TRUE(started);
+  return child;
+}
+
 // An import stopped by any signal that ends a process and can be caught removes its
-// temporary file and ends by that signal. The source is a pipe on standard input that this
-// test holds open, so the import is sure to be reading when the signal comes. No core is dumped for
-// the signals that would dump one.
+// temporary file and ends by that signal. No core is dumped for the signals that would dump
+// one.
 TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
   std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
                               SIGALRM, SIGXCPU, SIGTRAP, SIGVTALRM, SIGPROF};
@@ -509,38 +548,9 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
   for (const int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     const TemporaryDirectory board("import");
-    int ends[2] = {-1, -1};
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const int writer = ends[1];
-    const std::string entry = "Patience is a virtue.\n%\n";
-    ASSERT_EQ(::write(writer, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(::posix_spawn_file_actions_init(&actions), 0);
-    ASSERT_EQ(::posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO), 0);
-    std::vector<std::string> words = cross_emulator();
-    words.insert(words.end(), {QUORLITH_IMPORT_BINARY, "-o", board.path("fortunes.dat"), "-"});
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-      // NOLINTNEXTLINE(performance-inefficient-vector-operation)
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[0]);
-    // The temporary file appears once the import has started on its source.
-    bool started = false;
-    for (int wait = 0; wait < 1000 && !started; ++wait) {
-      for (const std::string& name : board.names()) {
-        started = started || name.rfind(".fortunes.dat.", 0) == 0;
-      }
-      if (!started) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    EXPECT_TRUE(started);
+    int writer = -1;
+    const pid_t child = start_import_on_pipe(board, writer);
+    ASSERT_GT(child, 0);
     ::kill(child, signal_number);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -549,6 +559,26 @@ TEST(ImportProgram, RemovesItsTemporaryFileWhenStoppedBySignal) {
     EXPECT_EQ(board.names(), std::vector<std::string>{});
   }
   ::setrlimit(RLIMIT_CORE, &core);
+}
+
+// A signal that the import was started with ignored, as by nohup, stays ignored once the
+// import catches the others: it neither ends the import nor leaves the others held.
+TEST(ImportProgram, LeavesASignalIgnoredThatItWasStartedWithIgnored) {
+  const TemporaryDirectory board("import");
+  const auto before = std::signal(SIGHUP, SIG_IGN);  // the child inherits it across exec
+  int writer = -1;
+  const pid_t child = start_import_on_pipe(board, writer);
+  std::signal(SIGHUP, before);
+  ASSERT_GT(child, 0);
+  ::kill(child, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "ended by an ignored signal";
+  ::kill(child, SIGTERM);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(board.names(), std::vector<std::string>{});
 }
 
 // The host's special files stay what they are: a FIFO, a link and, where the test may make
