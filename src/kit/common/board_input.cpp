@@ -17,14 +17,25 @@ int unless_short_of_memory(int code) {
   return code;
 }
 
+// True when `name` is refused for the kind of file it leads to before anything is opened. A
+// name through links is left to the open, which judges each link for the account whose links
+// the tool follows before it weighs the kind of file at the end.
+bool refused_by_kind(FileSystem& fs, const std::string& name) {
+  // A regular file at the end of the name is never refused for its kind: one look at the
+  // name's own kind spares the look at every part before it, for each of many sources.
+  NameKind kind = NameKind::missing;
+  if (unless_short_of_memory(fs.look_up_kind(name, kind)) == 0 && kind == NameKind::regular_file) {
+    return false;
+  }
+  NameFacts facts;
+  return unless_short_of_memory(fs.look_up_name(name, facts)) == 0 && facts.link_owners.empty() &&
+         refusal_of_kind(facts.leads_to, facts.null_device) == CODE_NOT_A_FILE;
+}
+
 }  // namespace
 
 int open_input(FileSystem& fs, const std::string& name, int& handle) {
-  // A name through links is left to the open, which judges each link for the account whose
-  // links the tool follows before it weighs the kind of file at the end.
-  NameFacts facts;
-  if (unless_short_of_memory(fs.look_up_name(name, facts)) == 0 && facts.link_owners.empty() &&
-      refusal_of_kind(facts.leads_to, facts.null_device) == CODE_NOT_A_FILE) {
+  if (refused_by_kind(fs, name)) {
     return CODE_NOT_A_FILE;
   }
   return unless_short_of_memory(fs.open_board_file(name, BoardOpen::read, handle));
