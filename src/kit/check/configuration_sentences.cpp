@@ -18,11 +18,7 @@ std::string run_mode_reads(const found::RunModeRead& values) {
 }  // namespace
 
 std::string no_run_mode_line(const found::RunEnds& values) {
-  return capitalised(values.end.error == ERROR_READ_PAST_END
-                         ? "there is no line 1 (the file is empty or begins with a " +
-                               end_of_text_byte() + " byte)"
-                         : unread_line(values.end.error, "line 1")) +
-         ", so " + runs_end(values.end) + ".";
+  return first_line_unread(values.end, "line 1", "line 1");
 }
 
 std::string run_mode_too_large(const found::RunEndQuoting& values) {

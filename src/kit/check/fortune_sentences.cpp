@@ -24,11 +24,7 @@ std::string drawn_range(const found::Draw& values) {
 }  // namespace
 
 std::string no_count_line(const found::RunEnds& values) {
-  return capitalised(values.end.error == ERROR_READ_PAST_END
-                         ? "there is no count line (the file is empty or begins with a " +
-                               end_of_text_byte() + " byte)"
-                         : unread_line(values.end.error, "the count line")) +
-         ", so " + runs_end(values.end) + ".";
+  return first_line_unread(values.end, "count line", "the count line");
 }
 
 std::string unix_collection_too_long(const found::RunEndCounting& values) {

@@ -219,6 +219,15 @@ std::string unread_line(std::uint32_t error, std::string_view what) {
   return std::string(what) + " cannot be read";
 }
 
+std::string first_line_unread(const RunEnd& end, std::string_view missing, std::string_view what) {
+  return capitalised(end.error == ERROR_READ_PAST_END
+                         ? "there is no " + std::string(missing) +
+                               " (the file is empty or begins with a " + end_of_text_byte() +
+                               " byte)"
+                         : unread_line(end.error, what)) +
+         ", so " + runs_end(end) + ".";
+}
+
 std::string wraps(std::string_view what, std::uint64_t columns) {
   return std::string(what) + " is " + grouped(columns) + " columns wide, so it wraps on an " +
          std::to_string(SCREEN_WIDTH) + "-column screen.";

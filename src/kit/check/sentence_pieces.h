@@ -50,6 +50,11 @@ std::string runs_end(const RunEnd& end);
 // Why `what`, a line, cannot be had: "there is no line 1" for the read-past-end error.
 std::string unread_line(std::uint32_t error, std::string_view what);
 
+// The sentence on a file whose first line, `what`, a run cannot read, and how the runs end:
+// "There is no `missing` (the file is empty or begins with a 0x1A byte), so ..." for the
+// read-past-end error, else unread_line's words.
+std::string first_line_unread(const RunEnd& end, std::string_view missing, std::string_view what);
+
 // "`what` is N columns wide, so it wraps on an 80-column screen."
 std::string wraps(std::string_view what, std::uint64_t columns);
 
