@@ -22,5 +22,6 @@ cmake --build "$dos" --parallel
 cmake -S "$root" -B "$dos-measure" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/dos.cmake" \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQUORLITH_DOS_MEASURE=ON
 cmake --build "$dos-measure" --parallel --target quorlith
+echo "measured, the program: $(stat -c %s "$dos/quorlith.exe") bytes"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 python3 "$root/tests/dos/dos_cases.py" "$native/quorlith" "$dos" "$work" "$dos-measure"
