@@ -55,7 +55,14 @@ case $target in
 esac
 
 work=$(mktemp -d)
+# scripts/wine-run.sh notes here each run it had to start again, for the report at the end.
+export QUORLITH_WINE_RESTARTS=$work/wine-restarts
 cleanup() {
+  if [[ -s $QUORLITH_WINE_RESTARTS ]]; then
+    echo "wine could not start a process $(wc -l <"$QUORLITH_WINE_RESTARTS") time(s);" \
+      "each run was started again:"
+    cat "$QUORLITH_WINE_RESTARTS"
+  fi
   rm -rf "$work"
   if [[ -n $exe ]]; then
     wineserver -k 2>/dev/null || true

@@ -22,9 +22,12 @@ chmod 0755 "$home"
 echo "== $tests under wine as $( ((${#as[@]})) && echo nobody || id -un)"
 # A prefix and a server of the account's own: wine refuses a prefix another account owns.
 "${as[@]}" env HOME="$home" WINEPREFIX="$home/prefix" WINEDEBUG=-all \
-  WINEDLLOVERRIDES="mscoree,mshtml=" timeout "${STEP_TIMEOUT:-900}" \
-  wine "$build/quorlith_tests.exe" --gtest_filter="$tests" 2>&1 |
-  tee "$home/log"
+  WINEDLLOVERRIDES="mscoree,mshtml=" QUORLITH_WINE_RESTARTS="$home/restarts" \
+  timeout "${STEP_TIMEOUT:-900}" "$(dirname "$0")/wine-run.sh" wine \
+  "$build/quorlith_tests.exe" --gtest_filter="$tests" 2>&1 | tee "$home/log"
+if [[ -s $home/restarts ]]; then
+  cat "$home/restarts"
+fi
 "${as[@]}" env WINEPREFIX="$home/prefix" wineserver -k 2>/dev/null || true
 if grep -q "SKIPPED\|FAILED" "$home/log" || ! grep -q "PASSED" "$home/log"; then
   echo "the read-only tests did not pass as an unprivileged account" >&2

@@ -18,10 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Built programs and tests run under wine; the wine prefix and its server are the caller's
-# (scripts/cross-test.sh makes both).
+# Built programs and tests run under wine, through scripts/wine-run.sh, which starts a run
+# again only when wine itself could not start it; the wine prefix and its server are the
+# caller's (scripts/cross-test.sh makes both).
 find_program(QUORLITH_WINE NAMES wine wine64)
 if(QUORLITH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLITH_WINE}
+  get_filename_component(quorlith_source "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${quorlith_source}/scripts/wine-run.sh;${QUORLITH_WINE}"
       CACHE STRING "The command that runs a program built for the target")
 endif()
