@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "kit/common/board_input.h"
+#include "kit/common/kit_block.h"
 #include "kit/common/report_text.h"
 #include "kit/common/shortage_words.h"
 #include "kit/show/show_screen.h"
@@ -22,7 +23,6 @@ constexpr int EXIT_NOT_SHOWN = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr std::string_view STANDARD_INPUT = "-";
 constexpr std::string_view STANDARD_INPUT_NAME = "standard input";
-constexpr std::size_t READ_BLOCK = std::size_t{32} * 1024;
 constexpr std::string_view PROGRAM_NAME = "quorlith-show";
 constexpr std::string_view USAGE = "usage: quorlith-show [--no-clear] [--width N] [FILE...]";
 // --help: the usage, then one line for each option.
@@ -194,7 +194,7 @@ int show_with(KitPlatform& platform, OutputConsole& output, const std::vector<st
     }
   }
   ReadiedOutput readied(output);
-  std::string block(READ_BLOCK, '\0');
+  std::string block(KIT_BLOCK, '\0');
   int status = EXIT_SHOWN;
   bool shown = false;
   for (const std::string& name : names) {
