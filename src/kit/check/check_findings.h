@@ -218,7 +218,7 @@ struct UnclosedEntry {
   std::uint64_t entry;
   std::uint32_t error;
 };
-struct LineText {
+struct LookAlikeLine {
   using Kinds = KindAmong<Kind::separator_look_alike>;
   std::string text;
 };
@@ -319,11 +319,11 @@ struct LockBits {
 
 using FindingValues =
     std::variant<found::RunEnds, found::RunEndQuoting, found::RunEndCounting, found::RunEndByName,
-                 found::ScreenNotAFile, found::ReadingStops, found::UnclosedEntry, found::LineText,
-                 found::LineFeeds, found::Utf8Lines, found::HiddenBytes, found::NoValues,
-                 found::LinkTarget, found::RunModeRead, found::Width, found::EntryWidth,
-                 found::Draw, found::Entry, found::TallEntry, found::UnixSeparators, found::Indexed,
-                 found::DirectoryWriters, found::LockBits>;
+                 found::ScreenNotAFile, found::ReadingStops, found::UnclosedEntry,
+                 found::LookAlikeLine, found::LineFeeds, found::Utf8Lines, found::HiddenBytes,
+                 found::NoValues, found::LinkTarget, found::RunModeRead, found::Width,
+                 found::EntryWidth, found::Draw, found::Entry, found::TallEntry,
+                 found::UnixSeparators, found::Indexed, found::DirectoryWriters, found::LockBits>;
 
 // True when exactly one group of `FindingValues` lists `kind`.
 template <typename... Groups>

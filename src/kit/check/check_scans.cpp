@@ -162,7 +162,8 @@ void Utf8Scan::report(Check& check, std::string_view name) const {
 void see_look_alike(Listed& listed, std::string_view name, std::size_t index,
                     const std::string& line) {
   if (looks_like_separator(line)) {
-    listed.add(Finding::of(name, index + 1, Kind::separator_look_alike, found::LineText{line}));
+    listed.add(
+        Finding::of(name, index + 1, Kind::separator_look_alike, found::LookAlikeLine{line}));
   }
 }
 

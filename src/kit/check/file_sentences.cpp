@@ -89,7 +89,7 @@ std::string hidden_by_end_of_text(const found::HiddenBytes& values) {
          (values.more_after_end ? " or more" : "") + " after it.";
 }
 
-std::string separator_look_alike(const found::LineText& values) {
+std::string separator_look_alike(const found::LookAlikeLine& values) {
   return quoted(values.text) + " looks like a separator line but is not one, since only " +
          separator_in_quotes() + " alone is, so the program reads it as text.";
 }

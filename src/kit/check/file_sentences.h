@@ -13,7 +13,7 @@ std::string cannot_open(const Finding& finding, const found::RunEndQuoting& valu
 std::string cannot_open_for_writing(const found::RunEnds& values);
 std::string line_feeds(const Finding& finding, const found::LineFeeds& values);
 std::string hidden_by_end_of_text(const found::HiddenBytes& values);
-std::string separator_look_alike(const found::LineText& values);
+std::string separator_look_alike(const found::LookAlikeLine& values);
 std::string byte_order_mark(const Finding& finding, const found::NoValues& /*values*/);
 std::string utf8_text(const Finding& finding, const found::Utf8Lines& values);
 std::string input_not_a_file(const found::RunEndByName& values);

@@ -351,11 +351,11 @@ TEST(CheckWording, EveryFile) {
       "than 21 lines, which scroll off a 24-line screen.");
   expect_words<Kind::separator_look_alike>(
       "info.bbs", 1,
-      {{found::LineText{" *"},
+      {{found::LookAlikeLine{" *"},
         "info.bbs:1: \" *\" looks like a separator line but is not one, since only "
         "\"*\" alone is, so the program reads it as text."}});
   expect_later_words<Kind::separator_look_alike>(
-      "info.bbs", 1, found::LineText{" *"}, 3,
+      "info.bbs", 1, found::LookAlikeLine{" *"}, 3,
       "info.bbs:1: This line and 3 more lines after it look like separator lines and "
       "are not.");
 }
