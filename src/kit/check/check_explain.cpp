@@ -12,6 +12,7 @@
 
 #include "board/board.h"
 #include "kit/check/check_findings.h"
+#include "kit/check/sentence_pieces.h"
 #include "kit/check/step_prose.h"
 #include "kit/common/report_text.h"
 #include "platform/platform.h"
@@ -24,7 +25,8 @@ std::string quoted_name(std::string_view file) {
   return "\"" + std::string(file) + "\"";
 }
 
-// `words` with FILE made the name of `file` and SECONDS the lock's wait.
+// `words` with FILE made the name of `file`, SECONDS the lock's wait and LINES the lines of
+// the configuration file in a word.
 std::string remedy_words(std::string_view words, std::string_view file) {
   std::string text(words);
   const auto put = [&text](std::string_view mark, const std::string& value) {
@@ -34,6 +36,7 @@ std::string remedy_words(std::string_view words, std::string_view file) {
     }
   };
   put("SECONDS", std::to_string(LOCK_WAIT_SECONDS));
+  put("LINES", number_word(CONFIGURATION_LINES));
   put("FILE", std::string(file));
   return text;
 }

@@ -16,6 +16,7 @@
 #include "kit/common/report_text.h"
 #include "kit/common/shortage_words.h"
 #include "program/command_line.h"
+#include "program/locations.h"
 #include "runtime/number.h"
 #include "runtime/text_files.h"
 
@@ -26,6 +27,9 @@ constexpr int EXIT_USAGE = 2;
 constexpr std::string_view USAGE =
     "usage: quorlith-check [-q] [--fix] [--user NAME] [--at HH:MM[:SS] [--jitter SECONDS]] [DIR]\n"
     "       quorlith-check --explain REPORT";
+// The report that --help gives as an example: a count past the last entry, as the plain
+// screen's look for the drawn entry meets it.
+constexpr Location HELP_EXAMPLE_PLACE = at(Stage::plain, Step::scan_for_entry);
 // --help: the usage, then one line for each option, and the exit statuses.
 std::string options_text() {
   return "  -q, --quiet       no line on standard error for a board with no findings\n"
@@ -35,7 +39,10 @@ std::string options_text() {
          "  --jitter SECONDS  with --at: the event's random delay, 0 to " +
          std::to_string(MOST_JITTER_SECONDS) +
          " seconds\n"
-         "  --explain REPORT  explain a report such as \"Error 62 at pgm-ctr: 316\", or an\n"
+         "  --explain REPORT  explain a report such as \"Error " +
+         std::to_string(ERROR_READ_PAST_END) +
+         " at pgm-ctr: " + std::to_string(HELP_EXAMPLE_PLACE.number) +
+         "\", or an\n"
          "                    error number alone\n"
          "  -h, --help        show this help and exit\n"
          "  --version         show the release and exit\n"

@@ -21,7 +21,8 @@ struct Cause {
 };
 
 // The remedy for `error` at a step, where it says more than the error's own. In `words`, FILE
-// stands for the name of the file the step works on and SECONDS for LOCK_WAIT_SECONDS.
+// stands for the name of the file the step works on, SECONDS for LOCK_WAIT_SECONDS and LINES
+// for CONFIGURATION_LINES in a word.
 struct Remedy {
   std::uint32_t error = 0;
   std::string_view words;
@@ -66,7 +67,7 @@ constexpr std::array<Remedy, 4> at_end_of_file(std::string_view words) {
 
 inline constexpr std::string_view EMPTY_FILE = "\"FILE\" is empty or begins with a 0x1A byte";
 inline constexpr std::string_view SHORT_CONFIGURATION =
-    "\"FILE\" has fewer than three lines: line 2 is the header line, line 3 the frame line";
+    "\"FILE\" has fewer than LINES lines: line 2 is the header line, line 3 the frame line";
 
 inline constexpr Cause MISSING_INPUT = {ERROR_FILE_NOT_FOUND, "the file is missing"};
 inline constexpr Cause INPUT_NOT_READABLE = {ERROR_ACCESS_DENIED,
