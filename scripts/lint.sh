@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Static analysis: clang-format with .clang-format over every C++ file of the tree, no
 # "#include" that climbs out of a folder with "..", clang-tidy with the checks of .clang-tidy
-# over the program's sources, its tests and its fuzz targets, and cppcheck over the program's
-# sources. Builds in the preset lint (build-lint/). Exits non-zero on any finding.
+# over the program's sources, its tests and its fuzz targets (the DOS-only ones in a DOS build),
+# and cppcheck over the program's sources. Builds in the preset lint (build-lint/) and in
+# build-lint-dos/. Exits non-zero on any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-lint
@@ -40,6 +41,27 @@ printf '%s\n' "${sources[@]}" |
   tee "$build/clang-tidy.log"
 if grep -qE '(warning|error):' "$build/clang-tidy.log"; then
   echo "clang-tidy found problems" >&2
+  exit 1
+fi
+
+# The DOS-only sources are in the DOS build's compile database alone, so they are analysed
+# there, with the DOS compiler's flags (build-lint-dos/).
+dos_build=$root/build-lint-dos
+cmake -S "$root" -B "$dos_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/dos.cmake" \
+  >/dev/null
+cmake --build "$dos_build" --parallel >/dev/null
+mapfile -t dos_sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' | while read -r source; do
+  if grep -qF "\"file\": \"$root/$source\"" "$dos_build/compile_commands.json" &&
+    ! grep -qF "\"file\": \"$root/$source\"" "$build/compile_commands.json"; then
+    echo "$source"
+  fi
+done)
+echo "clang-tidy, DOS build: ${#dos_sources[@]} files"
+printf '%s\n' "${dos_sources[@]}" |
+  xargs -P "$(nproc)" -n 1 clang-tidy -p "$dos_build" --quiet 2>/dev/null |
+  tee "$dos_build/clang-tidy.log"
+if grep -qE '(warning|error):' "$dos_build/clang-tidy.log"; then
+  echo "clang-tidy found problems in the DOS build's sources" >&2
   exit 1
 fi
 

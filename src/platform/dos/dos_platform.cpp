@@ -316,7 +316,7 @@ class ScreenConsole : public Console {
     Registers r;
     r.ax = 0x0200;
     r.bx = static_cast<std::uint16_t>(page_ << 8);
-    r.dx = static_cast<std::uint16_t>((static_cast<unsigned>(row_) << 8) | column_);
+    r.dx = static_cast<std::uint16_t>(row_ * 0x100U + column_);  // DH the row, DL the column
     call_video(r);
   }
 

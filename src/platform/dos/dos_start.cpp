@@ -17,9 +17,12 @@ extern "C" {
 std::uint16_t quorlith_psp_segment = 1;  // in the load image, so set before the clearing
 unsigned char quorlith_start_stack[quorlith::dos::START_STACK_SIZE]
     __attribute__((aligned(16))) = {1};
+// The linker script's names (dos_exe.ld) for the constructors' table and the end of the data.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
 extern unsigned char __bss_end[];
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 int quorlith_refusal();
 int quorlith_start();
 }

@@ -11,6 +11,9 @@
 #include "platform/dos/dos_heap.h"
 #include "platform/dos/dos_layout.h"
 
+// The names below are the ones the compiler's code, the C++ library's headers and the linker
+// script (dos_exe.ld) use, so they keep their reserved spelling.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 namespace std {
 [[noreturn]] void __throw_bad_alloc();
 }
@@ -52,6 +55,7 @@ int errno = 0;
   quorlith::dos::end_process(1);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 
 namespace quorlith::dos {
 namespace {
@@ -63,6 +67,7 @@ alignas(Heap) unsigned char heap_object[sizeof(Heap)];
 void start_heap() {
   const auto start = (reinterpret_cast<std::uintptr_t>(__bss_end) + 3) & ~std::uintptr_t{3};
   const std::uintptr_t end = STACK_TOP - STACK_SIZE;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is the end of the program's data.
   new (heap_object) Heap(reinterpret_cast<unsigned char*>(start), end - start);
 }
 
