@@ -27,22 +27,36 @@ fi
 cmake --preset lint >/dev/null
 cmake --build --preset lint >/dev/null  # generated headers exist before analysis
 
+# in_database BUILD SOURCE: whether the compile database of BUILD has an entry for SOURCE.
+in_database() {
+  grep -qF "\"file\": \"$root/$2\"" "$1/compile_commands.json"
+}
+
+# tidy BUILD WHAT SOURCE...: clang-tidy over the sources with the flags of BUILD; a finding
+# ends the lint.
+tidy() {
+  local tidy_build=$1 what=$2
+  shift 2
+  echo "clang-tidy, $what: $# files"
+  printf '%s\n' "$@" |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p "$tidy_build" --quiet 2>/dev/null |
+    tee "$tidy_build/clang-tidy.log"
+  if grep -qE '(warning|error):' "$tidy_build/clang-tidy.log"; then
+    echo "clang-tidy found problems in the $what" >&2
+    exit 1
+  fi
+}
+
 # Only what this host builds: the other operating system's platform files and tests have no
 # entry in the compile database, and their system headers are not here.
 # The layering and compile probes are not analysed: most of them are meant not to compile.
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' ':!tests/layering' ':!tests/compile_probes' | while read -r source; do
-  if grep -qF "\"file\": \"$root/$source\"" "$build/compile_commands.json"; then
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' ':!tests/layering' \
+  ':!tests/compile_probes' | while read -r source; do
+  if in_database "$build" "$source"; then
     echo "$source"
   fi
 done)
-echo "clang-tidy: ${#sources[@]} files"
-printf '%s\n' "${sources[@]}" |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null |
-  tee "$build/clang-tidy.log"
-if grep -qE '(warning|error):' "$build/clang-tidy.log"; then
-  echo "clang-tidy found problems" >&2
-  exit 1
-fi
+tidy "$build" "host build's sources" "${sources[@]}"
 
 # The DOS-only sources are in the DOS build's compile database alone, so they are analysed
 # there, with the DOS compiler's flags (build-lint-dos/).
@@ -51,19 +65,11 @@ cmake -S "$root" -B "$dos_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/
   >/dev/null
 cmake --build "$dos_build" --parallel >/dev/null
 mapfile -t dos_sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' | while read -r source; do
-  if grep -qF "\"file\": \"$root/$source\"" "$dos_build/compile_commands.json" &&
-    ! grep -qF "\"file\": \"$root/$source\"" "$build/compile_commands.json"; then
+  if in_database "$dos_build" "$source" && ! in_database "$build" "$source"; then
     echo "$source"
   fi
 done)
-echo "clang-tidy, DOS build: ${#dos_sources[@]} files"
-printf '%s\n' "${dos_sources[@]}" |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p "$dos_build" --quiet 2>/dev/null |
-  tee "$dos_build/clang-tidy.log"
-if grep -qE '(warning|error):' "$dos_build/clang-tidy.log"; then
-  echo "clang-tidy found problems in the DOS build's sources" >&2
-  exit 1
-fi
+tidy "$dos_build" "DOS build's own sources" "${dos_sources[@]}"
 
 echo "cppcheck"
 cppcheck --enable=warning,performance,portability --std=c++20 --error-exitcode=1 \
