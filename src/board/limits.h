@@ -11,6 +11,10 @@ namespace quorlith {
 // ERROR_LINE_TOO_LONG.
 inline constexpr std::size_t MAX_LINE_LENGTH = 32750;
 
+// The program reads its input files a block of this many bytes at a time: each read call
+// asks for one block.
+inline constexpr std::size_t READ_BLOCK_SIZE = 128;
+
 // The board's callers see 80 columns and 24 rows. A line of 80 characters leaves the cursor
 // on the next row, so the row after it shows empty: the widest line that fits is one less.
 inline constexpr std::size_t SCREEN_WIDTH = 80;

@@ -22,8 +22,6 @@
 
 namespace quorlith {
 
-inline constexpr std::size_t READ_BLOCK_SIZE = 128;
-
 // A file opened for input, with its read block.
 class TextReader {
  public:

@@ -138,6 +138,15 @@ TEST(ReadLine, EndOfTextStopsTheReadingForGood) {
   EXPECT_EQ(block_offsets(fs), std::vector<std::size_t>{0});
 }
 
+// Each call the reader made of the file system, with its size (a seek's offset).
+std::vector<std::pair<Call, std::size_t>> calls_and_sizes(const MemoryFileSystem& fs) {
+  std::vector<std::pair<Call, std::size_t>> calls;
+  for (const auto& record : fs.calls()) {
+    calls.emplace_back(record.call, record.size);
+  }
+  return calls;
+}
+
 TEST(ReadLine, ReadsInBlocksWithASeekBeforeEachRefill) {
   MemoryFileSystem fs;
   fs.add_file("in", std::string(300, 'a') + "\r\n");
@@ -147,10 +156,7 @@ TEST(ReadLine, ReadsInBlocksWithASeekBeforeEachRefill) {
   EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
   EXPECT_EQ(error_of([&] { reader.read_line(TEST_HERE); }), 62u);
 
-  std::vector<std::pair<Call, std::size_t>> seen;
-  for (const auto& record : fs.calls()) {
-    seen.emplace_back(record.call, record.size);
-  }
+  const std::vector<std::pair<Call, std::size_t>> seen = calls_and_sizes(fs);
   const std::vector<std::pair<Call, std::size_t>> expected = {
       {Call::open_read, 0}, {Call::read, 128}, {Call::seek, 128}, {Call::read, 128},
       {Call::seek, 256},    {Call::read, 128}, {Call::seek, 302}, {Call::read, 128},
@@ -180,9 +186,7 @@ ScanOutcome scan_all(const std::string& content, std::string_view wanted, bool s
   } catch (const RunTimeError& error) {
     outcome.error = error.number;
   }
-  for (const auto& record : fs.calls()) {
-    outcome.calls.emplace_back(record.call, record.size);
-  }
+  outcome.calls = calls_and_sizes(fs);
   return outcome;
 }
 
@@ -252,9 +256,7 @@ CountedOutcome skip_counted(const std::string& content, std::uint32_t wanted, st
   } catch (const RunTimeError& error) {
     outcome.error = error.number;
   }
-  for (const auto& record : fs.calls()) {
-    outcome.calls.emplace_back(record.call, record.size);
-  }
+  outcome.calls = calls_and_sizes(fs);
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dos/far_line.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/dos/dos_calls.h"
 
@@ -51,21 +52,16 @@ bool far_equals(FarText far, std::string_view near) {
 }
 
 FarLine::FarLine(FarLine&& other) noexcept
-    : segment_(other.segment_), paragraphs_(other.paragraphs_), length_(other.length_) {
-  other.segment_ = 0;
-  other.paragraphs_ = 0;
-  other.length_ = 0;
-}
+    : segment_(std::exchange(other.segment_, 0)),
+      paragraphs_(std::exchange(other.paragraphs_, 0)),
+      length_(std::exchange(other.length_, 0)) {}
 
 FarLine& FarLine::operator=(FarLine&& other) noexcept {
   if (this != &other) {
     release();
-    segment_ = other.segment_;
-    paragraphs_ = other.paragraphs_;
-    length_ = other.length_;
-    other.segment_ = 0;
-    other.paragraphs_ = 0;
-    other.length_ = 0;
+    segment_ = std::exchange(other.segment_, 0);
+    paragraphs_ = std::exchange(other.paragraphs_, 0);
+    length_ = std::exchange(other.length_, 0);
   }
   return *this;
 }

@@ -2,15 +2,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/limits.h"
 #include "platform/dos/far_line.h"
 
 namespace quorlith {
 namespace {
 
 constexpr std::size_t PARAGRAPH = 16;
-constexpr std::uint16_t FIRST_PARAGRAPHS = 128 / PARAGRAPH;  // one read block
-constexpr std::uint16_t SEGMENT_PARAGRAPHS = 0x1000;         // 64 KiB, the most one segment reaches
-constexpr std::size_t LARGEST_SIZE = 0xFFFF;                 // a length is 16 bits
+constexpr std::uint16_t FIRST_PARAGRAPHS = READ_BLOCK_SIZE / PARAGRAPH;  // one read block
+constexpr std::uint16_t SEGMENT_PARAGRAPHS = 0x1000;  // 64 KiB, the most one segment reaches
+constexpr std::size_t LARGEST_SIZE = 0xFFFF;          // a length is 16 bits
 
 }  // namespace
 
